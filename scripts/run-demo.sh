@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts yrlmoh on a demo game folder whose dedicated server is
+# our stand-in. The demo keeps its own settings below build/demo, so your real settings stay untouched.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+build=${YRL_BUILD_DIR:-$root/build}
+demo=$build/demo
+game=$demo/game
+
+mkdir -p "$game/main" "$demo/config/yrlmoh" "$demo/pk3src/maps/dm" "$demo/pk3src/maps/obj"
+install -m 0755 "$build/bin/vozar_lnxded" "$game/vozar_lnxded"
+# A small add-on archive with a few maps, and a game archive that discovery must leave alone.
+for m in dm/stalingrad dm/bridge_night obj/v2_rocket; do
+  printf 'demo map %s\n' "$m" > "$demo/pk3src/maps/$m.bsp"
+done
+(cd "$demo/pk3src" && rm -f "$game/main/user-demo-maps.pk3" && zip -qr "$game/main/user-demo-maps.pk3" maps)
+(cd "$demo/pk3src" && rm -f "$game/main/pak0.pk3" && zip -qr "$game/main/pak0.pk3" maps)
+
+conf=$demo/config/yrlmoh/yrlmoh.conf
+if [ ! -f "$conf" ]; then
+  printf '[General]\ngameAppPath=%s\nautoUpdateCheck=0\n' "$game" > "$conf"
+fi
+
+echo "Demo game folder: $game"
+export XDG_CONFIG_HOME=$demo/config
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: starting the program under Xvfb (xvfb-run)." >&2
+  exec xvfb-run -a "$build/bin/yrlmoh" "$@"
+fi
+exec "$build/bin/yrlmoh" "$@"

@@ -1,0 +1,44 @@
+#include "consolelog.h"
+
+#include "serversettings.h"
+
+namespace yrl {
+
+void ConsoleLog::reset(const QString &banner)
+{
+    m_text = banner;
+}
+
+// Latin-1 gives one character per byte, so the status poll's column positions hold for any byte.
+void ConsoleLog::appendChunk(const QByteArray &bytes)
+{
+    add(QString::fromLatin1(bytes));
+}
+
+void ConsoleLog::appendText(const QString &text)
+{
+    add(text);
+}
+
+const QString &ConsoleLog::text() const
+{
+    return m_text;
+}
+
+void ConsoleLog::add(const QString &piece)
+{
+    // An empty chunk (the server closed its output) must not wipe a full log.
+    if (piece.isEmpty())
+        return;
+    if (m_text.size() > kBound)
+        m_text = piece;
+    else
+        m_text.append(piece);
+}
+
+int quitPlayerCount(const QString &noOfPlayersText)
+{
+    return leadingInt(noOfPlayersText);
+}
+
+} // namespace yrl

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace yrl {
+
+// The bounded console text. Not thread-safe by itself: the owner locks.
+class ConsoleLog
+{
+public:
+    static constexpr qsizetype kBound = 16384;
+
+    void reset(const QString &banner);         // replaces all text
+    void appendChunk(const QByteArray &bytes); // Latin-1, one character per byte
+    void appendText(const QString &text);      // lines of our own, same bound rule
+    const QString &text() const;
+
+private:
+    void add(const QString &piece);
+
+    QString m_text;
+};
+
+// The leading integer of the noOfPlayers text ("3 player(s) and 3 bot(s)" gives 3).
+int quitPlayerCount(const QString &noOfPlayersText);
+
+} // namespace yrl

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every server option the administrator edits, as plain values. Texts of numeric fields are kept as
+// typed (the document stores them that way); readers take their integer value with leadingInt().
+struct ServerSettings {
+    // General group
+    QString serverName;
+    QString serverLocation;
+    QString serverHours;
+    QString adminName;
+    QString adminEmail;
+    bool enableServMess = true;
+    QString servMessTime;
+    QString servMessWait;
+    QString servMessText;
+    bool leadMessEnabled = true;
+
+    // Network group
+    QString netPortLabel;
+    QString setRconPass;
+    QString maxPlayersLabel;
+    QString minPingLabel;
+    QString maxPingLabel;
+    QString maxReconnectLabel;
+    bool setGameSpy = true;
+    bool showInYRLServerList = true;
+    bool isOnlineServer = true;
+    QString onlineServer1;
+    QString onlineServer2;
+    QString onlineServer3;
+
+    // Server group
+    QString joinTimeLabel;
+    QString respwanTimeLabel;
+    QString spectateTimeLabel;
+    QString kickTimeLabel;
+    QString muteMessagesLabel;
+    QString unmuteTimeLabel;
+    bool setDiffMapVersion = false;
+    bool enableAutoKick = true;
+    QStringList banList;
+
+    // Game group
+    QString fragLimitLabel;
+    QString timeLimitLabel;
+    QString roundLimitLabel;
+    QString captureLimitLabel;
+    QString gravityLabel;
+    QString botsLabel;
+    bool setAllowVoting = true;
+    bool setAllowCheating = false;
+    bool setForceBalance = false;
+    bool setFriendlyFire = false;
+    bool setSpectateOwn = true;
+    QString teamKillWarn;
+    QString teamKillKick;
+    bool dropHealthPack = true;
+    bool enableRealism = true;
+
+    // Maps
+    int gameType = 0; // index of the game-type item
+    QStringList selectedMaps;
+
+    static ServerSettings defaults();
+    bool operator==(const ServerSettings &) const = default;
+};
+
+namespace yrl {
+
+inline constexpr const char *kVersion = "0.1";
+inline constexpr const char *kDefaultMessageSiteHost = "maps.yrlmoh.example";
+
+// The default text of the server messages: one message a line, each ending in a line feed.
+QString defaultServerMessages();
+
+// The integer a text begins with: optional blanks and sign, then digits. "12abc" is 12, "abc" is 0.
+// Values beyond the range of int saturate instead of wrapping.
+int leadingInt(const QString &text);
+
+// Game types offered by the program. The index is what a document stores; the tag is what the
+// server takes as g_gametype and what picks the stock maps.
+struct GameType {
+    int tag;
+    const char *title;
+};
+inline constexpr GameType kGameTypes[] = {
+    {1, "Free-For-All"},
+    {2, "Team Match"},
+    {3, "Round-Based Match"},
+    {4, "Objective Match"},
+};
+inline constexpr int kGameTypeCount = sizeof(kGameTypes) / sizeof(kGameTypes[0]);
+int gameTypeTag(int index); // 0 for an index outside the list
+
+} // namespace yrl

@@ -1,0 +1,38 @@
+#include "statusline.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+const char *kColourProperty = "statusColour";
+}
+
+void setStatusLine(QLabel *label, const QString &text, StatusColour colour)
+{
+    static const char *const sheets[] = {"color: black;", "color: #c00000;", "color: #0030c0;"};
+    label->setText(text);
+    label->setStyleSheet(QString::fromLatin1(sheets[static_cast<int>(colour)]));
+    label->setProperty(kColourProperty, static_cast<int>(colour));
+}
+
+StatusColour statusLineColour(const QLabel *label)
+{
+    return static_cast<StatusColour>(label->property(kColourProperty).toInt());
+}
+
+void startSpinner(QProgressBar *spinner)
+{
+    spinner->setRange(0, 0);
+    spinner->setVisible(true);
+}
+
+void stopSpinner(QProgressBar *spinner)
+{
+    spinner->setRange(0, 1);
+    spinner->setVisible(false);
+}
+
+bool spinnerTurning(const QProgressBar *spinner)
+{
+    return !spinner->isHidden() && spinner->maximum() == 0;
+}

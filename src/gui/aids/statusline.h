@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+
+// Status lines carry a colour: black for a good state, red for a problem, blue for an action under way.
+enum class StatusColour { Black, Red, Blue };
+
+void setStatusLine(QLabel *label, const QString &text, StatusColour colour);
+StatusColour statusLineColour(const QLabel *label);
+
+// The progress spinners are busy-indicator progress bars, shown only while turning.
+void startSpinner(QProgressBar *spinner);
+void stopSpinner(QProgressBar *spinner);
+bool spinnerTurning(const QProgressBar *spinner);

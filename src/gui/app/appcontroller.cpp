@@ -1,0 +1,14 @@
+#include "appcontroller.h"
+
+#include <QSettings>
+
+AppController::AppController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void AppController::initialize()
+{
+    // No registration defaults: every missing preference is written with its default at start-up.
+    QSettings().sync();
+}

@@ -1,0 +1,7 @@
+#include "prefspanel.h"
+
+PrefsPanel::PrefsPanel(QWidget *parent)
+    : QDialog(parent)
+{
+    ui.setupUi(this);
+}

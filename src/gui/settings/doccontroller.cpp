@@ -1,0 +1,261 @@
+#include "doccontroller.h"
+
+#include "aids/statusline.h"
+#include "app/mainwindow.h"
+#include "app/managementwindow.h"
+#include "app/preferences.h"
+#include "app/prefspanel.h"
+#include "configfile.h"
+#include "settingcontrols.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <cstdio>
+
+DocController::DocController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void DocController::setOutlets(const Outlets &outlets)
+{
+    o = outlets;
+    connectActions();
+}
+
+void DocController::connectActions()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    connectSliderPairs(ui);
+    for (int i = 0; i < yrl::kGameTypeCount; ++i)
+        ui.gameType->addItem(QString::fromLatin1(yrl::kGameTypes[i].title), yrl::kGameTypes[i].tag);
+
+    connect(ui.networkDefaultsButton, &QPushButton::clicked, this, &DocController::setNetworkDefaults);
+    connect(ui.serverDefaultsButton, &QPushButton::clicked, this, &DocController::setServerDefaults);
+    connect(ui.gameDefaultsButton, &QPushButton::clicked, this, &DocController::setGameDefaults);
+    connect(ui.prefsMenuItem, &QAction::triggered, this, &DocController::showPrefs);
+    connect(o.prefsPanel->ui.autoUpdateCheck, &QCheckBox::clicked, this, &DocController::setCheckForUpdatePref);
+    connect(ui.enableServMess, &QCheckBox::clicked, this, &DocController::setServMessEnabled);
+    connect(ui.enableAutoKick, &QCheckBox::clicked, this, &DocController::setAutoKickEnabled);
+    connect(ui.isOnlineServer, &QCheckBox::clicked, this, &DocController::setOnlineServersEnabled);
+    connect(ui.serverName, &QLineEdit::editingFinished, this,
+            [&ui] { ui.serverNameLabel->setText(ui.serverName->text()); });
+}
+
+QString DocController::gameFolderPath() const
+{
+    return o.prefsPanel->ui.gameFolder->text();
+}
+
+ServerSettings DocController::currentSettings() const
+{
+    return settingsFromWindow(o.mainWindow->ui, banListArray, selectedMapArray);
+}
+
+void DocController::applicationDidFinishLaunching()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    autoStartFile = false;
+    appLaunchFinished = false;
+    std::fprintf(stderr, "Garvelon (Vozar) greets those who are playing Medal of Honor!\n");
+    stopSpinner(ui.spinner);
+    banListArray.clear();
+    for (QAction *item : {ui.stopMenuItem, ui.mapMenuItem, ui.talkMenuItem, ui.kickMenuItem, ui.banMenuItem})
+        item->setEnabled(false);
+
+    QSettings store;
+    if (store.contains("gameAppPath")) {
+        o.prefsPanel->ui.gameFolder->setText(store.value("gameAppPath").toString());
+    } else {
+        o.prefsPanel->ui.gameFolder->setText(QString::fromLatin1(Preferences::kDefaultGameFolder));
+        store.setValue("gameAppPath", QString::fromLatin1(Preferences::kDefaultGameFolder));
+    }
+    if (store.contains("autoUpdateCheck")) {
+        o.prefsPanel->ui.autoUpdateCheck->setChecked(store.value("autoUpdateCheck").toString() == "1");
+    } else {
+        o.prefsPanel->ui.autoUpdateCheck->setChecked(true);
+        store.setValue("autoUpdateCheck", QStringLiteral("1"));
+    }
+    if (!store.contains("serverID"))
+        store.setValue("serverID", QString());
+    store.sync();
+
+    currentFileName.clear();
+    serverEdited = false;
+    restoreFrames();
+    appLaunchFinished = true;
+}
+
+void DocController::restoreFrames()
+{
+    QSettings store;
+    const QByteArray mainFrame = store.value("winMain").toByteArray();
+    if (!mainFrame.isEmpty())
+        o.mainWindow->restoreGeometry(mainFrame);
+    const QByteArray managementFrame = store.value("winManagement").toByteArray();
+    if (!managementFrame.isEmpty())
+        o.managementWindow->restoreGeometry(managementFrame);
+}
+
+void DocController::applicationWillTerminate()
+{
+    QSettings store;
+    store.setValue("winMain", o.mainWindow->saveGeometry());
+    store.setValue("winManagement", o.managementWindow->saveGeometry());
+    store.sync();
+    yrl::removeServerConfig(gameFolderPath());
+}
+
+namespace {
+
+template <typename Apply>
+void forGroup(SettingGroup group, Apply apply)
+{
+    for (const auto &t : textSettings())
+        if (t.group == group)
+            apply(t);
+    for (const auto &p : sliderSettings())
+        if (p.group == group)
+            apply(p);
+    for (const auto &f : flagSettings())
+        if (f.group == group)
+            apply(f);
+}
+
+void resetGroup(Ui::MainWindow &ui, SettingGroup group)
+{
+    static const ServerSettings defaults = ServerSettings::defaults();
+    forGroup(group, [&](const auto &setting) {
+        using T = std::decay_t<decltype(setting)>;
+        if constexpr (std::is_same_v<T, TextSetting>)
+            (ui.*setting.field)->setText(defaults.*setting.value);
+        else if constexpr (std::is_same_v<T, SliderSetting>)
+            showSliderValue(ui.*setting.slider, ui.*setting.label, defaults.*setting.value);
+        else
+            (ui.*setting.box)->setChecked(defaults.*setting.value);
+    });
+}
+
+} // namespace
+
+void DocController::generalDefaults()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    resetGroup(ui, SettingGroup::General);
+    ui.serverNameLabel->setText(ui.serverName->text());
+    ui.servMessText->setPlainText(ServerSettings::defaults().servMessText);
+    applyServMessInterlock();
+}
+
+void DocController::netWorkDefaults()
+{
+    resetGroup(o.mainWindow->ui, SettingGroup::Network);
+    enableOnlineServerItems();
+}
+
+void DocController::serverDefaults()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    resetGroup(ui, SettingGroup::Server);
+    banListArray.clear();
+    setBanListString();
+    if (ui.bannedList->model())
+        ui.bannedList->reset();
+    applyAutoKickInterlock();
+    for (QLineEdit *octet : {ui.ipAddress1, ui.ipAddress2, ui.ipAddress3, ui.ipAddress4})
+        octet->setText(QStringLiteral("0"));
+}
+
+void DocController::gameDefaults()
+{
+    resetGroup(o.mainWindow->ui, SettingGroup::Game);
+}
+
+void DocController::setNetworkDefaults()
+{
+    netWorkDefaults();
+}
+
+void DocController::setServerDefaults()
+{
+    serverDefaults();
+}
+
+void DocController::setGameDefaults()
+{
+    gameDefaults();
+}
+
+void DocController::setBanListString()
+{
+    o.mainWindow->ui.bannedListString->setText(banListArray.join(u' '));
+}
+
+void DocController::showPrefs()
+{
+    PrefsPanel *panel = o.prefsPanel;
+    if (const QScreen *screen = panel->screen() ? panel->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void DocController::setCheckForUpdatePref()
+{
+    QSettings store;
+    store.setValue("autoUpdateCheck", QString::number(o.prefsPanel->ui.autoUpdateCheck->isChecked() ? 1 : 0));
+    store.sync();
+}
+
+void DocController::applyServMessInterlock()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    const bool on = ui.enableServMess->checkState() == Qt::Checked;
+    ui.servMessTime->setEnabled(on);
+    ui.servMessWait->setEnabled(on);
+    ui.servMessText->setEnabled(on);
+}
+
+void DocController::applyAutoKickInterlock()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    const bool on = ui.enableAutoKick->checkState() == Qt::Checked;
+    ui.addIPButton->setEnabled(on && banListArray.size() <= 998);
+    ui.removeIPButton->setEnabled(on && !banListArray.isEmpty());
+    for (QLineEdit *octet : {ui.ipAddress1, ui.ipAddress2, ui.ipAddress3, ui.ipAddress4})
+        octet->setEnabled(on);
+}
+
+void DocController::enableOnlineServerItems()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    const bool on = ui.isOnlineServer->checkState() == Qt::Checked;
+    ui.onlineServer1->setEnabled(false);
+    ui.onlineServer2->setEnabled(false);
+    ui.onlineServer3->setEnabled(false);
+    ui.setGameSpy->setEnabled(on);
+    ui.showInYRLServerList->setEnabled(on);
+}
+
+void DocController::setServMessEnabled()
+{
+    serverEdited = true;
+    applyServMessInterlock();
+}
+
+void DocController::setAutoKickEnabled()
+{
+    serverEdited = true;
+    applyAutoKickInterlock();
+}
+
+void DocController::setOnlineServersEnabled()
+{
+    serverEdited = true;
+    enableOnlineServerItems();
+}

@@ -1,0 +1,282 @@
+#include "app/maininterface.h"
+#include "app/mainwindow.h"
+#include "app/managementwindow.h"
+#include "app/prefspanel.h"
+#include "configfile.h"
+#include "scripteddialogs.h"
+#include "server/launchcontroller.h"
+#include "settings/doccontroller.h"
+#include "settings/settingcontrols.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+// A settings value unlike every default, so a reset shows exactly which fields it touched.
+static ServerSettings scrambled()
+{
+    ServerSettings s;
+    for (const auto &t : textSettings())
+        s.*t.value = QStringLiteral("x-") + QString::number(reinterpret_cast<quintptr>(&t) % 997);
+    int n = 1;
+    for (const auto &p : sliderSettings())
+        s.*p.value = QString::number(900 + n++);
+    for (const auto &f : flagSettings())
+        s.*f.value = !(ServerSettings::defaults().*f.value);
+    s.servMessText = "scrambled message\n";
+    return s;
+}
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QCoreApplication::setOrganizationName("yrlmoh");
+        QCoreApplication::setApplicationName("yrlmoh");
+    }
+
+    void init() { QSettings().clear(); }
+
+    void windowStartsWithDefaults()
+    {
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        QCOMPARE(o.mainWindow->windowTitle(), QString("YRL Vozar"));
+        ServerSettings want = ServerSettings::defaults();
+        want.selectedMaps = o.docController->selectedMapArray;
+        QCOMPARE(o.docController->currentSettings(), want);
+        QCOMPARE(o.mainWindow->ui.serverNameLabel->text(), QString("Linux YRL server"));
+        for (const auto &p : sliderSettings())
+            QCOMPARE((o.mainWindow->ui.*p.slider)->value(), yrl::leadingInt((o.mainWindow->ui.*p.label)->text()));
+        QVERIFY(!o.mainWindow->ui.onlineServer1->isEnabled());
+        QVERIFY(!o.mainWindow->ui.stopMenuItem->isEnabled());
+        QVERIFY(!o.mainWindow->ui.kickMenuItem->isEnabled());
+        QVERIFY(o.mainWindow->ui.fileOpenMenuItem->isEnabled());
+        QCOMPARE(o.docController->serverEdited, false);
+    }
+
+    void storedPreferences_data()
+    {
+        QTest::addColumn<QVariant>("storedFolder");
+        QTest::addColumn<QVariant>("storedCheck");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QString>("checkAfter");
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << "/Applications/Medal-of-Honor" << true << "1";
+        QTest::newRow("stored 0") << QVariant("/srv/moh") << QVariant("0") << "/srv/moh" << false << "0";
+        QTest::newRow("stored 1") << QVariant("/srv/moh") << QVariant("1") << "/srv/moh" << true << "1";
+        QTest::newRow("other text is off") << QVariant("/srv/moh") << QVariant("yes") << "/srv/moh" << false << "yes";
+    }
+
+    void storedPreferences()
+    {
+        QFETCH(QVariant, storedFolder);
+        QFETCH(QVariant, storedCheck);
+        QFETCH(QString, folder);
+        QFETCH(bool, checked);
+        QFETCH(QString, checkAfter);
+        {
+            QSettings store;
+            if (storedFolder.isValid())
+                store.setValue("gameAppPath", storedFolder);
+            if (storedCheck.isValid())
+                store.setValue("autoUpdateCheck", storedCheck);
+        }
+        MainInterface iface;
+        iface.start();
+        QCOMPARE(iface.outlets().prefsPanel->ui.gameFolder->text(), folder);
+        QCOMPARE(iface.outlets().prefsPanel->ui.autoUpdateCheck->isChecked(), checked);
+        QSettings store;
+        QCOMPARE(store.value("gameAppPath").toString(), folder);
+        QCOMPARE(store.value("autoUpdateCheck").toString(), checkAfter);
+        QVERIFY(store.contains("serverID"));
+    }
+
+    void updatePreferenceIsStoredAtOnce()
+    {
+        MainInterface iface;
+        iface.start();
+        QCheckBox *box = iface.outlets().prefsPanel->ui.autoUpdateCheck;
+        box->click();
+        QCOMPARE(QSettings().value("autoUpdateCheck").toString(), QString("0"));
+        box->click();
+        QCOMPARE(QSettings().value("autoUpdateCheck").toString(), QString("1"));
+    }
+
+    void resetTouchesOnlyItsGroup_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::newRow("general") << int(SettingGroup::General);
+        QTest::newRow("network") << int(SettingGroup::Network);
+        QTest::newRow("server") << int(SettingGroup::Server);
+        QTest::newRow("game") << int(SettingGroup::Game);
+    }
+
+    void resetTouchesOnlyItsGroup()
+    {
+        QFETCH(int, group);
+        const auto g = SettingGroup(group);
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        Ui::MainWindow &ui = o.mainWindow->ui;
+        const ServerSettings before = scrambled();
+        showSettingsInWindow(ui, before);
+        o.docController->banListArray = {"10.0.0.1", "10.0.0.2"};
+        ui.ipAddress1->setText("7");
+
+        switch (g) {
+        case SettingGroup::General: o.docController->generalDefaults(); break;
+        case SettingGroup::Network: ui.networkDefaultsButton->click(); break;
+        case SettingGroup::Server: ui.serverDefaultsButton->click(); break;
+        case SettingGroup::Game: ui.gameDefaultsButton->click(); break;
+        }
+
+        const ServerSettings after = o.docController->currentSettings();
+        const ServerSettings defaults = ServerSettings::defaults();
+        for (const auto &t : textSettings())
+            QCOMPARE(after.*t.value, (t.group == g ? defaults : before).*t.value);
+        for (const auto &p : sliderSettings()) {
+            QCOMPARE(after.*p.value, (p.group == g ? defaults : before).*p.value);
+            QCOMPARE((ui.*p.slider)->value(), yrl::leadingInt(after.*p.value));
+        }
+        for (const auto &f : flagSettings())
+            QCOMPARE(after.*f.value, (f.group == g ? defaults : before).*f.value);
+        const bool general = g == SettingGroup::General;
+        QCOMPARE(after.servMessText, general ? defaults.servMessText : before.servMessText);
+        QCOMPARE(ui.serverNameLabel->text(), general ? defaults.serverName : before.serverName);
+        const bool server = g == SettingGroup::Server;
+        QCOMPARE(o.docController->banListArray.size(), server ? 0 : 2);
+        QCOMPARE(ui.ipAddress1->text(), QString(server ? "0" : "7"));
+        QCOMPARE(o.docController->serverEdited, false);
+    }
+
+    void resetsApplyTheirInterlocks()
+    {
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        Ui::MainWindow &ui = o.mainWindow->ui;
+        ui.isOnlineServer->click();
+        ui.enableAutoKick->click();
+        QVERIFY(!ui.setGameSpy->isEnabled());
+        QVERIFY(!ui.addIPButton->isEnabled());
+        ui.networkDefaultsButton->click();
+        QVERIFY(ui.isOnlineServer->isChecked() && ui.setGameSpy->isEnabled() && ui.showInYRLServerList->isEnabled());
+        QVERIFY(!ui.onlineServer1->isEnabled() && !ui.onlineServer3->isEnabled());
+        ui.serverDefaultsButton->click();
+        QVERIFY(ui.addIPButton->isEnabled());
+        QVERIFY(!ui.removeIPButton->isEnabled());
+        QVERIFY(ui.ipAddress4->isEnabled());
+    }
+
+    void sliderPairsShowOneNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("slider");
+        QTest::newRow("in range") << "27960" << 27960;
+        QTest::newRow("beyond the range is not clipped") << "70000" << 70000;
+        QTest::newRow("letters after digits") << "12abc" << 12;
+    }
+
+    void sliderPairsShowOneNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, slider);
+        MainInterface iface;
+        iface.start();
+        Ui::MainWindow &ui = iface.outlets().mainWindow->ui;
+        ui.netPortLabel->selectAll();
+        QTest::keyClicks(ui.netPortLabel, typed);
+        QCOMPARE(ui.setNetPort->value(), slider);
+        QCOMPARE(ui.netPortLabel->text(), typed);
+        ui.setMaxPing->setValue(250);
+        QCOMPARE(ui.maxPingLabel->text(), QString("250"));
+    }
+
+    void failedConfigWriteAlerts_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK") << 0;
+        QTest::newRow("Online help") << 1;
+    }
+
+    void failedConfigWriteAlerts()
+    {
+        QFETCH(int, answer);
+        QTemporaryDir game; // no "main" folder in it
+        QSettings().setValue("gameAppPath", game.path());
+        ScriptedDialogs dialogs;
+        dialogs.alertAnswers.enqueue(answer);
+        MainInterface iface;
+        iface.start();
+        QVERIFY(!iface.outlets().launchController->writeServerConfigFile());
+        QCOMPARE(dialogs.beeps, 1);
+        QCOMPARE(dialogs.alerts.size(), 1);
+        QCOMPARE(dialogs.alerts[0].title, QString("Cannot launch the server"));
+        QCOMPARE(dialogs.alerts[0].message, QString("The server configuration file could not be saved."));
+        QCOMPARE(dialogs.alerts[0].buttons, (QStringList{"OK", "Online help"}));
+        QCOMPARE(dialogs.openedUrls.size(), answer == 1 ? 1 : 0);
+        QCOMPARE(QDir(game.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
+
+    // The real program, quit by SIGTERM as a session logout would: frames stored, config file gone.
+    void quitBySignalCleansUp_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("withConfigFile");
+        QTest::newRow("SIGTERM, file left from a run") << int(SIGTERM) << true;
+        QTest::newRow("SIGINT, never launched") << int(SIGINT) << false;
+    }
+
+    void quitBySignalCleansUp()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, withConfigFile);
+        QTemporaryDir config;
+        QTemporaryDir game;
+        QVERIFY(QDir(game.path()).mkdir("main"));
+        const QString cfg = yrl::serverConfigPath(game.path());
+        if (withConfigFile)
+            QVERIFY(yrl::writeServerConfig(cfg, "set a 1\n"));
+        QDir(config.path()).mkpath("yrlmoh");
+        {
+            QFile conf(config.path() + "/yrlmoh/yrlmoh.conf");
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write(QString("[General]\ngameAppPath=%1\nautoUpdateCheck=0\n").arg(game.path()).toUtf8());
+        }
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(YRL_BIN_DIR "/yrlmoh", {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("greets"), 20000);
+        ::kill(program.processId(), signalNumber);
+        QVERIFY2(program.waitForFinished(20000), output.constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFile::exists(cfg));
+        QSettings stored(config.path() + "/yrlmoh/yrlmoh.conf", QSettings::IniFormat);
+        QVERIFY(!stored.value("winMain").toByteArray().isEmpty());
+        QVERIFY(!stored.value("winManagement").toByteArray().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

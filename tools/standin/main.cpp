@@ -1,0 +1,195 @@
+// vozar_lnxded stand-in: honours the dedicated server's command line, runs console lines from standard
+// input and answers "status" in the game's columns. Fault switches come from the environment, so a
+// test or the demo can make it exit, crash, flood or fall silent.
+
+#include "consoleoutput.h"
+#include "roster.h"
+#include "standinserver.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace yrl::standin;
+using Clock = StandinServer::Clock;
+
+namespace {
+
+void complain(const std::string &message)
+{
+    const std::string line = "vozar_lnxded: " + message + "\n";
+    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+std::optional<double> numberFromEnvironment(const char *name)
+{
+    const char *text = std::getenv(name);
+    if (!text || !*text)
+        return std::nullopt;
+    char *end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (*end != '\0' || !(value >= 0)) {
+        complain(std::string("ignoring ") + name + "=" + text + ": not a number of 0 or more");
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool flagFromEnvironment(const char *name)
+{
+    const char *text = std::getenv(name);
+    return text && std::strcmp(text, "1") == 0;
+}
+
+std::optional<Clock::time_point> deadline(Clock::time_point start, const char *name)
+{
+    const std::optional<double> seconds = numberFromEnvironment(name);
+    if (!seconds)
+        return std::nullopt;
+    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*seconds));
+}
+
+// Console-looking lines, exactly `bytes` of them, written as fast as the reader takes them.
+void flood(ConsoleOutput &output, long long bytes)
+{
+    std::string chunk;
+    long long counter = 0;
+    while (bytes > 0) {
+        chunk.clear();
+        while (bytes > 0 && chunk.size() < 65536) {
+            char line[96];
+            const int length = std::snprintf(line, sizeof line, "Flood %08lld: Bot_Sarge was gunned down by Kessler\n",
+                                             ++counter);
+            std::string piece(line, static_cast<size_t>(std::min<long long>(length, bytes)));
+            piece.back() = '\n';
+            bytes -= static_cast<long long>(piece.size());
+            chunk += piece;
+        }
+        output.write(chunk);
+    }
+}
+
+int milliseconds(Clock::time_point now, Clock::time_point then)
+{
+    if (then <= now)
+        return 0;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count() + 1;
+    return static_cast<int>(std::min<long long>(wait, 24 * 3600 * 1000));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A reader that has gone shows up as EPIPE on the next write, and we end quietly there.
+    std::signal(SIGPIPE, SIG_IGN);
+    const Clock::time_point started = Clock::now();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+
+    ServerOptions options;
+    options.players = Roster::demoPlayers();
+    options.ignoreQuit = flagFromEnvironment("STANDIN_IGNORE_QUIT");
+    options.seed = static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::getpid());
+    if (const char *record = std::getenv("STANDIN_RECORD"))
+        options.recordPath = record;
+    const char *rosterFile = std::getenv("STANDIN_ROSTER");
+    if (rosterFile && *rosterFile) {
+        // A table given by a test stays still unless asked otherwise.
+        options.liveScores = false;
+        std::string error;
+        if (!Roster::loadFile(rosterFile, options.players, error)) {
+            complain(error + "; starting without players");
+            options.players.clear();
+        }
+    }
+    if (const char *changes = std::getenv("STANDIN_SCORE_CHANGES"))
+        options.liveScores = std::strcmp(changes, "1") == 0;
+
+    ConsoleOutput output;
+    StandinServer server(output, options);
+    server.recordArguments(args);
+    if (flagFromEnvironment("STANDIN_EXIT_AT_ONCE")) {
+        complain("exiting at once (STANDIN_EXIT_AT_ONCE)");
+        return 1;
+    }
+
+    const std::optional<Clock::time_point> exitAt = deadline(started, "STANDIN_EXIT_AFTER");
+    const std::optional<Clock::time_point> crashAt = deadline(started, "STANDIN_CRASH_AFTER");
+    std::optional<Clock::time_point> closeOutputAt = deadline(started, "STANDIN_CLOSE_OUTPUT_AFTER");
+
+    server.start(args);
+    if (const std::optional<double> bytes = numberFromEnvironment("STANDIN_FLOOD_BYTES"); bytes && !server.quitting())
+        flood(output, static_cast<long long>(*bytes));
+
+    bool inputOpen = true;
+    bool watchOutput = true;
+    while (!server.quitting()) {
+        const Clock::time_point now = Clock::now();
+        if (crashAt && now >= *crashAt) {
+            complain("crashing on purpose (STANDIN_CRASH_AFTER)");
+            std::abort();
+        }
+        if (exitAt && now >= *exitAt) {
+            output.line("----- Server Shutdown (STANDIN_EXIT_AFTER) -----");
+            return 0;
+        }
+        if (closeOutputAt && now >= *closeOutputAt) {
+            output.detach();
+            closeOutputAt.reset();
+        }
+        server.tick(now);
+
+        std::optional<Clock::time_point> wake = server.nextWake();
+        for (const auto &timer : {exitAt, crashAt, closeOutputAt}) {
+            if (timer && (!wake || *timer < *wake))
+                wake = timer;
+        }
+        // Standard output is watched for errors only: a pipe whose reader has gone reports one.
+        pollfd fds[2];
+        nfds_t count = 0;
+        int inputIndex = -1;
+        int outputIndex = -1;
+        if (inputOpen) {
+            inputIndex = static_cast<int>(count);
+            fds[count++] = {STDIN_FILENO, POLLIN, 0};
+        }
+        if (watchOutput) {
+            outputIndex = static_cast<int>(count);
+            fds[count++] = {STDOUT_FILENO, 0, 0};
+        }
+        const int ready = ::poll(fds, count, wake ? milliseconds(now, *wake) : -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            complain(std::string("poll failed: ") + std::strerror(errno));
+            return 1;
+        }
+        if (outputIndex >= 0 && fds[outputIndex].revents) {
+            if (fds[outputIndex].revents & POLLNVAL)
+                watchOutput = false;
+            else
+                return 0;
+        }
+        if (inputIndex >= 0 && fds[inputIndex].revents) {
+            char buffer[4096];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got > 0) {
+                server.feed(std::string_view(buffer, static_cast<size_t>(got)));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                // Like a server whose console was closed, keep running without it until quit or a signal.
+                server.endOfInput();
+                inputOpen = false;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "consoleoutput.h"
+#include "consoleparser.h"
+#include "roster.h"
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yrl::standin {
+
+struct ServerOptions {
+    std::vector<Client> players;
+    bool liveScores = true; // somebody scores every few seconds, and kicked bots are replaced
+    bool ignoreQuit = false;
+    std::string recordPath; // every command run is appended here when not empty
+    unsigned seed = 0;
+};
+
+// The console of the stand-in server: cvars, the map, the roster and the commands the launcher uses.
+class StandinServer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    StandinServer(ConsoleOutput &output, ServerOptions options);
+    ~StandinServer();
+    StandinServer(const StandinServer &) = delete;
+    StandinServer &operator=(const StandinServer &) = delete;
+
+    void recordArguments(const std::vector<std::string> &args);
+    // Runs the "+command words..." groups of the command line, in order.
+    void start(const std::vector<std::string> &args);
+
+    // Bytes from standard input; every complete line is run as it arrives.
+    void feed(std::string_view bytes);
+    void endOfInput();
+    void execute(std::string_view text);
+
+    void tick(Clock::time_point now);
+    std::optional<Clock::time_point> nextWake() const;
+    bool quitting() const { return quitting_; }
+
+private:
+    void run(const std::string &text, const ConsoleCommand &command);
+    void record(std::string_view line);
+    void print(std::string_view line) { output_.line(line); }
+    void printAll(const std::vector<std::string> &lines);
+
+    void exec(const ConsoleCommand &command);
+    void loadMap(const ConsoleCommand &command);
+    void status();
+    void say(const ConsoleCommand &command);
+    void clientKick(const ConsoleCommand &command);
+    void quit();
+    void setCvar(const std::string &name, const std::string &value);
+    const std::string *cvar(const std::string &name) const;
+    int cvarInt(const std::string &name, int low, int high) const;
+    void rebalance();
+
+    ConsoleOutput &output_;
+    ServerOptions options_;
+    Roster roster_;
+    std::mt19937 random_;
+    int recordFd_ = -1;
+    std::string pending_;
+    bool discardingLine_ = false;
+    int execDepth_ = 0;
+    bool quitting_ = false;
+    bool running_ = false;
+    std::string mapName_;
+    // Keyed by the lower-case name, as the game's cvars are case-insensitive; the value keeps the name as set.
+    std::map<std::string, std::pair<std::string, std::string>> cvars_;
+    Clock::time_point nextScore_;
+    Clock::time_point nextBotCheck_;
+};
+
+} // namespace yrl::standin
