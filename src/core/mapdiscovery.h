@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace yrl {
+
+struct MapDiscoveryOptions {
+    // Candidate archive listers, tried in order; the first executable file is used. Each must print
+    // an archive's member names one per line when run with "-Z", "-1" and the archive's name.
+    QStringList unzipTools;
+    // Called before each add-on archive is listed (current counts from 1). Returning false stops the
+    // discovery; the maps found so far are kept.
+    std::function<bool(int current, int total, const QString &archive)> progress;
+    // Diagnostic lines for the program's log.
+    std::function<void(const QString &line)> log;
+    // A lister that has not finished after this long is stopped and its archive counts as failed.
+    int toolTimeoutMs = 120000;
+
+    // "/usr/bin/unzip", then the lister shipped beside the program (build tree, then installed
+    // layout); log lines go to standard error. Needs a QCoreApplication.
+    static MapDiscoveryOptions standard();
+};
+
+struct MapDiscoveryResult {
+    QStringList maps;           // stock maps first, then archive maps in the order found
+    QString unzipTool;          // the lister used; empty when none was found
+    QStringList failedArchives; // add-on archives the tool could not list (completely)
+    QString problem;            // one line for the status line and the log; empty when all went well
+    bool cancelled = false;
+
+    bool ok() const { return problem.isEmpty(); }
+};
+
+// The available maps of a game type: its stock maps, then the maps inside the add-on archives
+// ("*.pk3" not starting with "pak") of gameFolder/main.
+MapDiscoveryResult discoverMaps(const QString &gameFolder, int tag, const MapDiscoveryOptions &options);
+
+// The type folder an archive member must lie in for the tag ("dm", "obj"); empty for a tag that
+// lists no archive maps.
+QString mapTypeFolder(int tag);
+// Whether a file name in the archive folder is an add-on archive that discovery opens.
+bool isAddOnArchive(const QString &fileName);
+// The map names in one archive's member listing for the tag. A listing that is not ASCII gives none.
+QStringList mapsFromListing(const QByteArray &listing, int tag);
+
+} // namespace yrl
