@@ -101,14 +101,25 @@ void StandinServer::start(const std::vector<std::string> &args)
 {
     print("vozar_lnxded stand-in 0.1 linux-x86_64");
     print(printable("Command line: " + joined(args, 0, ' ')));
-    // Each argument that begins with '+' opens a command; the words after it are its arguments, kept
-    // whole, so a value with blanks or ';' in it stays one argument.
-    std::vector<std::vector<std::string>> groups;
+    // Like the game, the command line is read as words: "+set net_port 12203" may come as one argument
+    // or as three. A word that begins with '+' opens a command; the words after it are its arguments.
+    std::vector<std::string> words;
     for (const std::string &arg : args) {
-        if (!arg.empty() && arg.front() == '+')
-            groups.push_back({arg.substr(1)});
+        size_t start = 0;
+        while (start <= arg.size()) {
+            const size_t blank = arg.find(' ', start);
+            const size_t end = blank == std::string::npos ? arg.size() : blank;
+            if (end > start)
+                words.push_back(arg.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    std::vector<std::vector<std::string>> groups;
+    for (const std::string &word : words) {
+        if (word.front() == '+')
+            groups.push_back({word.substr(1)});
         else if (!groups.empty())
-            groups.back().push_back(arg);
+            groups.back().push_back(word);
     }
     // The game puts the command line's "set" values in place before anything runs, so a configuration
     // that loads a map already sees the port; every group then runs in order as usual.

@@ -1,0 +1,254 @@
+#include "serverrun.h"
+
+#include "autokick.h"
+#include "gameprocess.h"
+#include "leaderlines.h"
+#include "runclock.h"
+#include "runhost.h"
+#include "saytext.h"
+#include "serversettings.h"
+
+#include <utility>
+
+namespace yrl {
+
+namespace {
+
+// Stands in for the windows once the program is leaving: answers "everything off", shows nothing.
+class DetachedHost : public RunHost
+{
+public:
+    RunOptions options() override { return {}; }
+    QString bannedListString() override { return {}; }
+    void setStatusMessage(const QString &) override {}
+    void stopSpinner() override {}
+    void applyIdleState() override {}
+    void setManServerName(const QString &) override {}
+    void setManServerStatus(const QString &, StatusColour) override {}
+    void setManSpinner(bool) override {}
+    void setManQuitButtonEnabled(bool) override {}
+    void setCurrentServMess(const QString &) override {}
+    void setCurrentMap(const QString &) override {}
+    void setPlayerCountText(const QString &) override {}
+    void reloadPlayerTable() override {}
+    void showManagementWindow() override {}
+    void hideManagementWindow() override {}
+    void consoleChanged(const QString &, bool) override {}
+    bool confirmQuitWithPlayers() override { return true; }
+    void reloadBanList() override {}
+    void updateApplicationBadge(int) override {}
+};
+
+} // namespace
+
+ServerRun::ServerRun(RunHost &host, std::shared_ptr<RunClock> clock)
+    : m_host(&host)
+    , m_clock(std::move(clock))
+{
+}
+
+ServerRun::~ServerRun() = default;
+
+RunHost &ServerRun::host()
+{
+    static DetachedHost detached;
+    return m_hostDetached.load() ? detached : *m_host;
+}
+
+void ServerRun::detachHost()
+{
+    m_hostDetached.store(true);
+}
+
+void ServerRun::resetConsole(const QString &banner)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_console.reset(banner);
+        m_consoleOpen = true;
+    }
+    host().consoleChanged(banner, true);
+}
+
+void ServerRun::appendConsoleChunk(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    bool replaced;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_consoleOpen)
+            return;
+        replaced = m_console.text().size() > ConsoleLog::kBound;
+        m_console.appendChunk(chunk);
+    }
+    host().consoleChanged(QString::fromLatin1(chunk), replaced);
+}
+
+void ServerRun::appendConsoleText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    bool replaced;
+    {
+        std::lock_guard lock(m_mutex);
+        replaced = m_console.text().size() > ConsoleLog::kBound;
+        m_console.appendText(text);
+    }
+    host().consoleChanged(text, replaced);
+}
+
+QString ServerRun::consoleText() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_console.text();
+}
+
+void ServerRun::closeConsole()
+{
+    std::lock_guard lock(m_mutex);
+    m_consoleOpen = false;
+}
+
+QList<PlayerEntry> ServerRun::playerArray() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_players;
+}
+
+qsizetype ServerRun::playerCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_players.size();
+}
+
+std::optional<PlayerEntry> ServerRun::playerAt(qsizetype row) const
+{
+    std::lock_guard lock(m_mutex);
+    if (row < 0 || row >= m_players.size())
+        return std::nullopt;
+    return m_players.at(row);
+}
+
+bool ServerRun::setPlayerName(qsizetype row, const QString &name)
+{
+    std::lock_guard lock(m_mutex);
+    if (row < 0 || row >= m_players.size())
+        return false;
+    m_players[row][3] = name;
+    return true;
+}
+
+int ServerRun::shownPlayerCount() const
+{
+    return m_shownPlayerCount.load();
+}
+
+void ServerRun::setProcess(std::shared_ptr<GameProcess> process)
+{
+    std::lock_guard lock(m_processMutex);
+    m_process = std::move(process);
+}
+
+std::shared_ptr<GameProcess> ServerRun::process() const
+{
+    std::lock_guard lock(m_processMutex);
+    return m_process;
+}
+
+void ServerRun::talkToServer(const QString &line)
+{
+    if (const std::shared_ptr<GameProcess> target = process())
+        target->writeLine(line);
+    // The status poll relies on this pause for the server's answer to arrive.
+    m_clock->pause(RunClock::Duration(kTalkPauseMs));
+}
+
+void ServerRun::say(const QString &text)
+{
+    talkToServer(QStringLiteral("say ") + neutraliseSayText(text));
+}
+
+void ServerRun::pollServer()
+{
+    talkToServer(QStringLiteral("status"));
+    // The log can be large; parse a copy so the main thread's output is not held up meanwhile.
+    const StatusPollResult result = parseStatusLog(consoleText());
+
+    RunHost &h = host();
+    if (result.sawNotRunning)
+        h.setManServerStatus(QStringLiteral("The server is not running."), StatusColour::Red);
+    if (!result.foundStart)
+        return;
+    h.setManSpinner(false);
+    h.setManServerStatus(QStringLiteral("The server is running."), StatusColour::Black);
+    if (!result.rebuilt)
+        return;
+
+    h.setCurrentMap(result.map);
+    const qsizetype count = result.players.size();
+    {
+        std::lock_guard lock(m_mutex);
+        m_players = result.players;
+    }
+    const QString countText = playerCountText(result);
+    m_shownPlayerCount.store(leadingInt(countText));
+    h.setPlayerCountText(countText);
+    h.updateApplicationBadge(static_cast<int>(count));
+    h.reloadPlayerTable();
+}
+
+void ServerRun::autoKickPlayers()
+{
+    RunHost &h = host();
+    const QStringList banList = h.bannedListString().split(u' ');
+    QList<AutoKickAction> actions;
+    {
+        std::lock_guard lock(m_mutex);
+        actions = autoKickPlan(m_players, banList);
+    }
+    for (const AutoKickAction &action : std::as_const(actions)) {
+        h.setManSpinner(true);
+        h.setManServerStatus(QStringLiteral("AUTOKICKED: ") + action.statusName, StatusColour::Blue);
+        talkToServer(action.sayLine);
+        talkToServer(action.kickLine);
+        h.reloadPlayerTable();
+    }
+    h.setManSpinner(false);
+}
+
+void ServerRun::sendLeaderMessages()
+{
+    const QStringList lines = leaderLines(playerArray());
+    for (const QString &line : lines)
+        talkToServer(line);
+}
+
+void ServerRun::rconCommand(const QString &typed)
+{
+    RunHost &h = host();
+    h.setManSpinner(true);
+    h.setManServerStatus(QStringLiteral("A message was sent by the admin."), StatusColour::Blue);
+    talkToServer(adminInputLine(typed));
+    h.setManSpinner(false);
+}
+
+bool ServerRun::quitGame()
+{
+    if (shownPlayerCount() != 0 && !host().confirmQuitWithPlayers())
+        return false;
+    requestQuit();
+    return true;
+}
+
+void ServerRun::requestQuit()
+{
+    RunHost &h = host();
+    h.setManSpinner(true);
+    h.setManQuitButtonEnabled(false);
+    h.setManServerStatus(QStringLiteral("Please wait, server is going down..."), StatusColour::Blue);
+    say(QStringLiteral("---- The admin is quitting the server..."));
+    setWeHaveToQuit(true);
+}
+
+} // namespace yrl

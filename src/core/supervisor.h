@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace yrl {
+
+class ConsoleReader;
+class GameProcess;
+class RunClock;
+class RunHost;
+class ServerRun;
+
+// What the launch hands to the engine, read from the main window's settings.
+struct LaunchParameters {
+    QString gameFolder;        // working directory; the server is gameFolder + "/vozar_lnxded"
+    int netPort = 0;           // integer value of setNetPort
+    bool onlineServer = false; // integer value of isOnlineServer is 1: adds "+set dedicated 2"
+    bool signOn = false;       // showInYRLServerList and isOnlineServer both on
+    QString serverName;        // shown in manServerName
+    QString servMessText;      // the normalised server messages, read once per run
+    QString productHost;       // host of the product web address, for the advert line
+};
+
+// Runs the dedicated server: the launch's process steps, the supervision thread with its timers,
+// and the end of the run. Lives on the main thread; the GUI and a headless runner both drive it and
+// answer its questions through a RunHost.
+class Supervisor : public QObject
+{
+    Q_OBJECT
+public:
+    using ProcessFactory = std::function<std::shared_ptr<GameProcess>(
+        const QString &program, const QStringList &arguments, const QString &workingDirectory)>;
+
+    static constexpr int kPollSeconds = 30;
+    static constexpr int kHeartBeatSeconds = 28800;
+
+    // Without a clock the engine runs in real time.
+    explicit Supervisor(RunHost &host, std::shared_ptr<RunClock> clock = nullptr, QObject *parent = nullptr);
+    // If a server still runs (the program is leaving), it is ended and the host is no longer called.
+    ~Supervisor() override;
+
+    static QString executablePath(const QString &gameFolder);
+    static QStringList serverArguments(int netPort, bool onlineServer);
+
+    // Tests: a scripted process instead of a real one, and the loop run inside launch() itself.
+    void setProcessFactory(ProcessFactory factory);
+    void setRunOnCallingThread(bool onCallingThread);
+
+    // A run or its end-of-run sequence is still under way; a launch is refused until it is over.
+    bool isBusy() const;
+    bool gameIsRunning() const;
+
+    // Launch steps 4 and 9: a fresh run (empty player list, banListChanged cleared) whose console
+    // holds only the banner. False while busy.
+    bool prepareRun(const QString &banner);
+    // Launch steps 13 to 20: the process with its pipes, the console reader, the supervision thread.
+    // Uses the run prepared last (prepares one with an empty banner if there is none). False while busy.
+    bool launch(const LaunchParameters &parameters);
+
+    // The newest run: its console log, player list and flags stay readable after it has ended.
+    // Null before the first prepareRun.
+    std::shared_ptr<ServerRun> run() const;
+
+    // The console channel of the newest run; before the first launch a line is dropped (the pause
+    // still follows).
+    void talkToServer(const QString &line);
+    void rconCommand(const QString &typed);
+    bool quitGame();
+    // Quits the server like quitGame, without the question. Wait for runFinished before leaving.
+    void requestQuit();
+
+signals:
+    // The end-of-run sequence is over; a new launch is possible. Emitted on the supervision thread:
+    // connect it with a receiver object on the main thread so it arrives there.
+    void runFinished();
+
+private:
+    struct Context;
+    static void launchGameThread(const std::shared_ptr<Context> &context);
+    void onConsoleData(const QByteArray &chunk);
+
+    RunHost &m_host;
+    std::shared_ptr<RunClock> m_clock;
+    ProcessFactory m_processFactory;
+    bool m_onCallingThread = false;
+
+    std::shared_ptr<ServerRun> m_run;
+    std::shared_ptr<Context> m_context; // the run the supervision thread works on
+    QPointer<ConsoleReader> m_reader;
+    std::thread m_thread;
+};
+
+} // namespace yrl

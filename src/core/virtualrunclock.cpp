@@ -1,0 +1,45 @@
+#include "virtualrunclock.h"
+
+#include <utility>
+
+namespace yrl {
+
+VirtualRunClock::VirtualRunClock(TimePoint start)
+    : m_now(start)
+{
+}
+
+RunClock::TimePoint VirtualRunClock::now() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+void VirtualRunClock::pause(Duration duration)
+{
+    PauseHook hook;
+    TimePoint reached;
+    {
+        std::lock_guard lock(m_mutex);
+        m_now += duration;
+        reached = m_now;
+        hook = m_hook;
+    }
+    // Called without the lock, so the hook may read the clock or pause in turn.
+    if (hook)
+        hook(reached);
+}
+
+void VirtualRunClock::setPauseHook(PauseHook hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_hook = std::move(hook);
+}
+
+void VirtualRunClock::advance(Duration duration)
+{
+    std::lock_guard lock(m_mutex);
+    m_now += duration;
+}
+
+} // namespace yrl
