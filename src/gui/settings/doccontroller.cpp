@@ -41,6 +41,9 @@ void DocController::connectActions()
     connect(ui.isOnlineServer, &QCheckBox::clicked, this, &DocController::setOnlineServersEnabled);
     connect(ui.serverName, &QLineEdit::editingFinished, this,
             [&ui] { ui.serverNameLabel->setText(ui.serverName->text()); });
+    connectMapActions();
+    connectBanListActions();
+    connectDocumentActions();
 }
 
 QString DocController::gameFolderPath() const

@@ -42,6 +42,12 @@ public:
     bool autoStartFile = false;
     bool appLaunchFinished = false;
 
+    // --- Game folder and maps (maps/doccontroller_maps.cpp) ---
+
+    // --- Ban list editor (admin/doccontroller_banlist.cpp) ---
+
+    // --- Documents and change tracking (settings/doccontroller_document.cpp) ---
+
 public slots:
     void setNetworkDefaults();
     void setServerDefaults();
@@ -52,8 +58,18 @@ public slots:
     void setAutoKickEnabled();
     void setOnlineServersEnabled();
 
+    // --- Slots: game folder and maps ---
+
+    // --- Slots: ban list editor ---
+
+    // --- Slots: documents and change tracking ---
+
 private:
     void connectActions();
+    // Each concern connects its own controls.
+    void connectMapActions();
+    void connectBanListActions();
+    void connectDocumentActions();
     void restoreFrames();
 
     Outlets o;

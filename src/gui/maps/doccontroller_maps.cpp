@@ -1,0 +1,5 @@
+#include "settings/doccontroller.h"
+
+void DocController::connectMapActions()
+{
+}
