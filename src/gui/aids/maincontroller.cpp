@@ -8,4 +8,6 @@ MainController::MainController(QObject *parent)
 void MainController::setOutlets(const Outlets &outlets)
 {
     o = outlets;
+    connectFieldActions();
+    connectUpdateActions();
 }

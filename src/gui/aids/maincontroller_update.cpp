@@ -1,0 +1,5 @@
+#include "maincontroller.h"
+
+void MainController::connectUpdateActions()
+{
+}
