@@ -14,17 +14,33 @@ public:
     void setOutlets(const Outlets &outlets);
 
     // --- Server messages and badge (aids/maincontroller.cpp) ---
+    // Refills empty message timings and normalises the message text before a run reads it.
+    void checkServMessNow();
+    // Shows the number of players on the application icon; 0 or less shows the plain icon.
+    void updateApplicationBadge(int count);
 
     // --- Field validation (aids/maincontroller_fields.cpp) ---
 
     // --- Update check, About box and web links (aids/maincontroller_update.cpp) ---
+    // The silent check of the start-up: shows nothing but the offer of a newer version.
+    void checkForUpdate();
+    // A fetch of the update dictionary that takes longer counts as no answer (tests shorten it).
+    int updateFetchTimeoutMs = 15000;
+    // Created when first shown; a child of the main window.
+    class AboutBox *aboutBox = nullptr;
 
 public slots:
     // --- Slots: server messages ---
+    void checkServMess();
 
     // --- Slots: field validation ---
 
     // --- Slots: update check, About box and web links ---
+    // The check from the menu, which also reports no answer and an up-to-date program.
+    void checkForUpdateAction();
+    void showAboutBox();
+    void launchHelpURL();
+    void paypalDonate();
 
 private:
     void connectFieldActions();

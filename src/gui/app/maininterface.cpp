@@ -55,8 +55,11 @@ void MainInterface::start()
 
 void MainInterface::requestQuit()
 {
-    if (!o.mainWindow->ui.quitMenuItem->isEnabled())
-        return; // a server is running; it has to be quit first
+    // A server is never left running without its supervisor: quit it first, then come back here.
+    if (o.launchController->runInProgress()) {
+        o.launchController->quitServerThenDo([this] { requestQuit(); });
+        return;
+    }
     QCoreApplication::quit();
 }
 

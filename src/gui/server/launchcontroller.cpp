@@ -1,26 +1,59 @@
 #include "launchcontroller.h"
 
 #include "aids/dialogs.h"
+#include "aids/maincontroller.h"
 #include "aids/statusline.h"
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
 #include "app/preferences.h"
 #include "configfile.h"
+#include "playertablemodel.h"
+#include "serverrun.h"
 #include "settings/doccontroller.h"
+#include "supervisor.h"
 
+#include <QEventLoop>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <cstdio>
 
 LaunchController::LaunchController(QObject *parent)
     : QObject(parent)
+    , m_supervisor(std::make_unique<yrl::Supervisor>(*this))
 {
+    // runFinished comes from the supervision thread; a queued connection brings it to this thread.
+    connect(m_supervisor.get(), &yrl::Supervisor::runFinished, this, &LaunchController::onRunFinished,
+            Qt::QueuedConnection);
 }
+
+LaunchController::~LaunchController() = default;
 
 void LaunchController::setOutlets(const Outlets &outlets)
 {
     o = outlets;
     Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
     connect(ui.launchButton, &QPushButton::clicked, this, &LaunchController::launchGame);
     connect(ui.launchMenuItem, &QAction::triggered, this, &LaunchController::launchGame);
+    connect(ui.stopMenuItem, &QAction::triggered, this, &LaunchController::quitGame);
+    connect(man.manQuitButton, &QPushButton::clicked, this, &LaunchController::quitGame);
+    connect(man.rconSendButton, &QPushButton::clicked, this, &LaunchController::rconCommand);
+    connect(man.rconCommandText, &QLineEdit::returnPressed, this, &LaunchController::rconCommand);
+    connect(o.managementWindow, &ManagementWindow::closeRequested, this, &LaunchController::quitGame);
+
+    m_playerModel = new PlayerTableModel(this);
+    man.playerTable->setModel(m_playerModel);
+    man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    man.playerTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    man.playerTable->horizontalHeader()->setStretchLastSection(true);
+    man.playerTable->verticalHeader()->setVisible(false);
+    QFont console(QStringLiteral("Monospace"));
+    console.setStyleHint(QFont::TypeWriter);
+    man.theText->setFont(console);
+    ::stopSpinner(man.manSpinner);
+    connectAdminActions();
 }
 
 void LaunchController::awakeFromNib()
@@ -29,9 +62,94 @@ void LaunchController::awakeFromNib()
     o.mainWindow->ui.fileOpenMenuItem->setEnabled(true);
 }
 
+std::shared_ptr<yrl::ServerRun> LaunchController::currentRun() const
+{
+    return m_supervisor->run();
+}
+
+bool LaunchController::runInProgress() const
+{
+    return m_launching || m_supervisor->isBusy();
+}
+
 void LaunchController::launchGame()
 {
-    writeServerConfigFile();
+    launchGameInit();
+}
+
+void LaunchController::launchGameInit()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    Dialogs &dialogs = Dialogs::instance();
+    if (gameProcessRuns()) {
+        dialogs.beep();
+        if (dialogs.alert(o.mainWindow, QStringLiteral("Cannot launch the server"),
+                          QStringLiteral("The dedicated server process is already running. Please quit the process."),
+                          {QStringLiteral("OK"), QStringLiteral("Online help")})
+            == 1)
+            dialogs.openUrl(QUrl(Preferences::productUrl()));
+        return;
+    }
+    if (m_supervisor->gameIsRunning())
+        return;
+    if (runInProgress()) {
+        // The previous run is still ending; its clean-up would disturb a new one.
+        dialogs.beep();
+        return;
+    }
+    m_launching = true;
+    m_quitRequested = false;
+    o.mainController->checkServMessNow();
+
+    man.mapSelector->clear();
+    man.mapSelector->addItem(QStringLiteral("select a map..."));
+    const QString available = ui.availableMapList->text();
+    if (!available.isEmpty())
+        man.mapSelector->addItems(available.split(u' '));
+    man.mapSelectorButton->setEnabled(false);
+
+    startSpinner(ui.spinner);
+    setStatusLine(ui.statusMessage, QStringLiteral("Launching the server..."), StatusColour::Blue);
+    ui.launchButton->setEnabled(false);
+
+    checkBotsValue();
+    man.manSetBotsLabel->setText(QString::number(yrl::leadingInt(ui.botsLabel->text())));
+
+    applyRunningState();
+    man.manQuitButton->setEnabled(true);
+
+    const QString host = Preferences::productHost();
+    m_supervisor->prepareRun(QStringLiteral("Medal of Honor server run by Garvelon - Vozar.\n") + host
+                             + QStringLiteral("\n\nThe dedicated server is a program of its game's publisher; "
+                                              "this program only starts and watches it.\n"));
+    man.theText->setPlainText(currentRun()->consoleText());
+
+    // The window keeps painting during the pause, but takes no input.
+    QEventLoop pause;
+    QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!writeServerConfigFile()) {
+        applyIdleState();
+        ::stopSpinner(ui.spinner);
+        m_launching = false;
+        return;
+    }
+    std::fprintf(stderr, "LAUNCHING\n");
+
+    yrl::LaunchParameters parameters;
+    parameters.gameFolder = o.docController->gameFolderPath();
+    parameters.netPort = yrl::leadingInt(ui.netPortLabel->text());
+    parameters.onlineServer = ui.isOnlineServer->checkState() == Qt::Checked;
+    parameters.signOn = ui.showInYRLServerList->isChecked() && parameters.onlineServer;
+    parameters.serverName = ui.serverName->text();
+    parameters.servMessText = ui.servMessText->toPlainText();
+    parameters.productHost = host;
+    m_supervisor->launch(parameters);
+    m_launching = false;
+    if (m_quitRequested)
+        m_supervisor->requestQuit();
 }
 
 bool LaunchController::writeServerConfigFile()
@@ -47,6 +165,68 @@ bool LaunchController::writeServerConfigFile()
     if (answer == 1)
         dialogs.openUrl(QUrl(Preferences::productUrl()));
     return false;
+}
+
+void LaunchController::checkBotsValue()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    if (ui.botsLabel->text().isEmpty())
+        ui.botsLabel->setText(QStringLiteral("0"));
+    const int bots = yrl::leadingInt(ui.botsLabel->text());
+    const int maxPlayers = yrl::leadingInt(ui.maxPlayersLabel->text());
+    if (maxPlayers == 0 || bots < maxPlayers)
+        return;
+    Dialogs &dialogs = Dialogs::instance();
+    dialogs.beep();
+    const int answer = dialogs.alert(
+        o.mainWindow, QStringLiteral("More bots than players"),
+        QStringLiteral("The amount of bots (%1) is equal to, or bigger than the maximum amount of players (%2). "
+                       "Your server will be FULL with bots and no additional players will be able to join.")
+            .arg(bots)
+            .arg(maxPlayers),
+        {QStringLiteral("Zero bots"), QStringLiteral("Never mind")});
+    if (answer == 0) {
+        ui.botsLabel->setText(QStringLiteral("0"));
+        o.managementWindow->ui.manSetBotsLabel->setText(ui.botsLabel->text());
+    }
+}
+
+void LaunchController::checkBotsValueAction()
+{
+    checkBotsValue();
+}
+
+void LaunchController::rconCommand()
+{
+    m_supervisor->rconCommand(o.managementWindow->ui.rconCommandText->text());
+}
+
+void LaunchController::quitGame()
+{
+    if (!m_supervisor->gameIsRunning() && !m_supervisor->isBusy())
+        return;
+    m_supervisor->quitGame();
+}
+
+void LaunchController::quitServerThenDo(std::function<void()> then)
+{
+    if (!runInProgress()) {
+        then();
+        return;
+    }
+    m_afterRun.append(std::move(then));
+    if (m_launching)
+        m_quitRequested = true;
+    else
+        m_supervisor->requestQuit();
+}
+
+void LaunchController::onRunFinished()
+{
+    emit runEnded();
+    const auto waiting = std::exchange(m_afterRun, {});
+    for (const auto &then : waiting)
+        then();
 }
 
 void LaunchController::applyRunningState()
@@ -67,21 +247,187 @@ void LaunchController::applyRunningState()
     ui.checkUpdateMenuItem->setEnabled(false);
 }
 
+void LaunchController::showManagementWindowNow()
+{
+    o.managementWindow->show();
+    o.managementWindow->raise();
+    o.managementWindow->activateWindow();
+    o.mainWindow->hide();
+}
+
+void LaunchController::hideManagementWindowNow()
+{
+    o.mainWindow->show();
+    o.mainWindow->raise();
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    man.noOfPlayers->setText(QStringLiteral("Please wait while the game starts..."));
+    man.manCurrentMap->setText(QStringLiteral("Please wait while the game starts..."));
+    o.managementWindow->hide();
+}
+
+// --- The engine's questions and changes, carried out on the main thread ---
+
+void LaunchController::onMainThread(const std::function<void()> &work)
+{
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+yrl::RunOptions LaunchController::options()
+{
+    yrl::RunOptions options;
+    onMainThread([&] {
+        Ui::MainWindow &ui = o.mainWindow->ui;
+        options.servMessEnabled = ui.enableServMess->isChecked();
+        options.leadMessEnabled = ui.leadMessEnabled->isChecked();
+        options.autoKickEnabled = ui.enableAutoKick->checkState() == Qt::Checked;
+        options.servMessTime = yrl::leadingInt(ui.servMessTime->text());
+        options.servMessWait = yrl::leadingInt(ui.servMessWait->text());
+        options.signOnEnabled = ui.showInYRLServerList->isChecked() && ui.isOnlineServer->isChecked();
+    });
+    return options;
+}
+
+QString LaunchController::bannedListString()
+{
+    QString text;
+    onMainThread([&] { text = o.mainWindow->ui.bannedListString->text(); });
+    return text;
+}
+
+void LaunchController::setStatusMessage(const QString &text)
+{
+    onMainThread([=, this] {
+        const bool good = text == QLatin1String("The server is running.");
+        setStatusLine(o.mainWindow->ui.statusMessage, text, good ? StatusColour::Black : StatusColour::Red);
+    });
+}
+
+void LaunchController::stopSpinner()
+{
+    onMainThread([this] { ::stopSpinner(o.mainWindow->ui.spinner); });
+}
+
 void LaunchController::applyIdleState()
 {
-    Ui::MainWindow &ui = o.mainWindow->ui;
-    ui.launchButton->setEnabled(true);
-    ui.launchMenuItem->setEnabled(true);
-    ui.stopMenuItem->setEnabled(false);
-    ui.fileNewMenuItem->setEnabled(true);
-    ui.fileOpenMenuItem->setEnabled(true);
-    ui.fileRecentMenuItem->menuAction()->setEnabled(true);
-    ui.mapMenuItem->setEnabled(false);
-    ui.talkMenuItem->setEnabled(false);
-    ui.kickMenuItem->setEnabled(false);
-    ui.banMenuItem->setEnabled(false);
-    ui.quitMenuItem->setEnabled(true);
-    ui.prefsMenuItem->setEnabled(true);
-    ui.checkUpdateMenuItem->setEnabled(true);
-    setStatusLine(ui.statusMessage, QStringLiteral("The server is not running."), StatusColour::Red);
+    onMainThread([this] {
+        Ui::MainWindow &ui = o.mainWindow->ui;
+        ui.launchButton->setEnabled(true);
+        ui.launchMenuItem->setEnabled(true);
+        ui.stopMenuItem->setEnabled(false);
+        ui.fileNewMenuItem->setEnabled(true);
+        ui.fileOpenMenuItem->setEnabled(true);
+        ui.fileRecentMenuItem->menuAction()->setEnabled(true);
+        ui.mapMenuItem->setEnabled(false);
+        ui.talkMenuItem->setEnabled(false);
+        ui.kickMenuItem->setEnabled(false);
+        ui.banMenuItem->setEnabled(false);
+        ui.quitMenuItem->setEnabled(true);
+        ui.prefsMenuItem->setEnabled(true);
+        ui.checkUpdateMenuItem->setEnabled(true);
+        setStatusLine(ui.statusMessage, QStringLiteral("The server is not running."), StatusColour::Red);
+    });
+}
+
+void LaunchController::setManServerName(const QString &name)
+{
+    onMainThread([=, this] { o.managementWindow->ui.manServerName->setText(name); });
+}
+
+void LaunchController::setManServerStatus(const QString &text, yrl::StatusColour colour)
+{
+    onMainThread([=, this] {
+        setStatusLine(o.managementWindow->ui.manServerStatus, text, static_cast<StatusColour>(colour));
+    });
+}
+
+void LaunchController::setManSpinner(bool turning)
+{
+    onMainThread([=, this] {
+        QProgressBar *spinner = o.managementWindow->ui.manSpinner;
+        turning ? startSpinner(spinner) : ::stopSpinner(spinner);
+    });
+}
+
+void LaunchController::setManQuitButtonEnabled(bool enabled)
+{
+    onMainThread([=, this] { o.managementWindow->ui.manQuitButton->setEnabled(enabled); });
+}
+
+void LaunchController::setCurrentServMess(const QString &text)
+{
+    onMainThread([=, this] { o.managementWindow->ui.currentServMess->setText(text); });
+}
+
+void LaunchController::setCurrentMap(const QString &map)
+{
+    onMainThread([=, this] { o.managementWindow->ui.manCurrentMap->setText(map); });
+}
+
+void LaunchController::setPlayerCountText(const QString &text)
+{
+    onMainThread([=, this] { o.managementWindow->ui.noOfPlayers->setText(text); });
+}
+
+void LaunchController::reloadPlayerTable()
+{
+    onMainThread([this] {
+        const auto run = currentRun();
+        m_playerModel->setPlayers(run ? run->playerArray() : QList<yrl::PlayerEntry>());
+    });
+}
+
+void LaunchController::showManagementWindow()
+{
+    onMainThread([this] { showManagementWindowNow(); });
+}
+
+void LaunchController::hideManagementWindow()
+{
+    onMainThread([this] { hideManagementWindowNow(); });
+}
+
+void LaunchController::consoleChanged(const QString &text, bool replaceAll)
+{
+    onMainThread([=, this] {
+        QPlainTextEdit *view = o.managementWindow->ui.theText;
+        QScrollBar *bar = view->verticalScrollBar();
+        // Follow the end unless the administrator has scrolled back to read.
+        const bool following = bar->value() >= bar->maximum() - 2;
+        if (replaceAll) {
+            view->setPlainText(text);
+        } else {
+            QTextCursor end(view->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(text);
+        }
+        if (following || replaceAll)
+            bar->setValue(bar->maximum());
+    });
+}
+
+bool LaunchController::confirmQuitWithPlayers()
+{
+    bool confirmed = false;
+    onMainThread([&] {
+        Dialogs &dialogs = Dialogs::instance();
+        dialogs.beep();
+        confirmed = dialogs.alert(o.managementWindow, QStringLiteral("There are players connected"),
+                                  QStringLiteral("Are you sure you want to kill the server?"),
+                                  {QStringLiteral("Cancel"), QStringLiteral("OK")})
+                    == 1;
+    });
+    return confirmed;
+}
+
+void LaunchController::reloadBanList()
+{
+    onMainThread([this] { o.docController->getBanlistFromBanlistString(); });
+}
+
+void LaunchController::updateApplicationBadge(int count)
+{
+    onMainThread([=, this] { o.mainController->updateApplicationBadge(count); });
 }

@@ -1,27 +1,95 @@
 #pragma once
 
 #include "app/outlets.h"
+#include "runhost.h"
 
 #include <QObject>
+#include <functional>
+#include <memory>
 
-// Launches, watches and administers the dedicated server.
-class LaunchController : public QObject
+namespace yrl {
+class Supervisor;
+class ServerRun;
+}
+class PlayerTableModel;
+
+// Launches, watches and administers the dedicated server. The run itself (process, console channel,
+// supervision thread) is the core's Supervisor; this controller shows it in the windows and answers
+// its questions, always on the main thread.
+class LaunchController : public QObject, public yrl::RunHost
 {
     Q_OBJECT
 public:
     explicit LaunchController(QObject *parent = nullptr);
+    ~LaunchController() override;
     void setOutlets(const Outlets &outlets);
     void awakeFromNib();
 
+    void launchGameInit();
+    // Hooks for a server started outside this program and for the online server list.
+    bool gameProcessRuns() const { return false; }
+
     // Builds main/yrlmoh.cfg from the window and writes it; on failure beeps and shows the alert.
     bool writeServerConfigFile();
+    void checkBotsValue();
 
     void applyRunningState();
-    void applyIdleState();
+    void showManagementWindowNow();
+    void hideManagementWindowNow();
+
+    // A run, or the end of one, is under way.
+    bool runInProgress() const;
+    // Quits the server the way the quit action does, without its question; `then` runs once the end
+    // of the run is over (at once when no server runs).
+    void quitServerThenDo(std::function<void()> then);
+
+    yrl::Supervisor *supervisor() const { return m_supervisor.get(); }
+    std::shared_ptr<yrl::ServerRun> currentRun() const;
+
+    // --- Live administration (admin/launchcontroller_admin.cpp) ---
+
+    // yrl::RunHost: called by the engine from any thread, carried out on the main thread.
+    yrl::RunOptions options() override;
+    QString bannedListString() override;
+    void setStatusMessage(const QString &text) override;
+    void stopSpinner() override;
+    void applyIdleState() override;
+    void setManServerName(const QString &name) override;
+    void setManServerStatus(const QString &text, yrl::StatusColour colour) override;
+    void setManSpinner(bool turning) override;
+    void setManQuitButtonEnabled(bool enabled) override;
+    void setCurrentServMess(const QString &text) override;
+    void setCurrentMap(const QString &map) override;
+    void setPlayerCountText(const QString &text) override;
+    void reloadPlayerTable() override;
+    void showManagementWindow() override;
+    void hideManagementWindow() override;
+    void consoleChanged(const QString &text, bool replaceAll) override;
+    bool confirmQuitWithPlayers() override;
+    void reloadBanList() override;
+    void updateApplicationBadge(int count) override;
 
 public slots:
     void launchGame();
+    void rconCommand();
+    void quitGame();
+    void checkBotsValueAction();
+
+    // --- Slots: live administration ---
+
+signals:
+    void runEnded();
 
 private:
+    void onMainThread(const std::function<void()> &work);
+    void onRunFinished();
+    // Each concern connects its own controls.
+    void connectAdminActions();
+
     Outlets o;
+    std::unique_ptr<yrl::Supervisor> m_supervisor;
+    PlayerTableModel *m_playerModel = nullptr;
+    bool m_launching = false;
+    bool m_quitRequested = false;
+    QList<std::function<void()>> m_afterRun;
 };

@@ -45,6 +45,8 @@ public:
     // --- Game folder and maps (maps/doccontroller_maps.cpp) ---
 
     // --- Ban list editor (admin/doccontroller_banlist.cpp) ---
+    // Rebuilds the ban list from its one-string form (bans made during a run land there).
+    void getBanlistFromBanlistString();
 
     // --- Documents and change tracking (settings/doccontroller_document.cpp) ---
 

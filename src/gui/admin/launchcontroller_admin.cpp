@@ -1,0 +1,5 @@
+#include "server/launchcontroller.h"
+
+void LaunchController::connectAdminActions()
+{
+}
