@@ -1,0 +1,226 @@
+#include "app/maininterface.h"
+#include "app/mainwindow.h"
+#include "app/managementwindow.h"
+#include "app/prefspanel.h"
+#include "aids/statusline.h"
+#include "configfile.h"
+#include "scripteddialogs.h"
+#include "server/launchcontroller.h"
+#include "settings/doccontroller.h"
+#include "supervisor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// The whole program against the stand-in server, in real time: launch, first status poll, quit.
+class TestLaunch : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+
+    static QStringList recorded(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    static void makeGameFolder(const QString &game)
+    {
+        QVERIFY(QDir(game).mkdir("main"));
+        QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded"));
+        QVERIFY(QFile::setPermissions(game + "/vozar_lnxded", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                   | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                   | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                   | QFileDevice::ExeOther));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QCoreApplication::setOrganizationName("yrlmoh");
+        QCoreApplication::setApplicationName("yrlmoh");
+    }
+
+    void init() { QSettings().clear(); }
+
+    void launchPollAndQuit()
+    {
+        QTemporaryDir game;
+        makeGameFolder(game.path());
+        const QString record = game.path() + "/record.txt";
+        {
+            QFile roster(game.path() + "/roster.txt");
+            QVERIFY(roster.open(QIODevice::WriteOnly));
+            // Scores differ, so leader lines go out naming the player whose name tries to end the line.
+            roster.write("Sniper\t192.0.2.10:12203\t10\t45\n"
+                         "x;quit\t192.0.2.11:12203\t3\t80\n"
+                         "Bot_Sarge\tbot\t5\t0\n");
+        }
+        qputenv("STANDIN_ROSTER", QFile::encodeName(game.path() + "/roster.txt"));
+        qputenv("STANDIN_RECORD", QFile::encodeName(record));
+        QSettings().setValue("gameAppPath", game.path());
+        QSettings().setValue("autoUpdateCheck", "0");
+
+        ScriptedDialogs dialogs;
+        dialogs.alertAnswers.enqueue(1); // "OK" to the players-connected question
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        Ui::MainWindow &ui = o.mainWindow->ui;
+        Ui::ManagementWindow &man = o.managementWindow->ui;
+        o.docController->selectedMapArray = {"dm/mohdm2", "dm/mohdm3"};
+        ui.isOnlineServer->setChecked(false);
+        ui.netPortLabel->setText("12345");
+
+        ui.launchButton->click();
+        const QString cfg = yrl::serverConfigPath(game.path());
+        QTRY_VERIFY_WITH_TIMEOUT(recorded(record).value(0).startsWith("argv: "), 15000);
+        QCOMPARE(recorded(record).value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"));
+        QVERIFY(QFile::exists(cfg));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(cfg).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QVERIFY(o.managementWindow->isVisible());
+        QVERIFY(!o.mainWindow->isVisible());
+        QVERIFY(!ui.launchButton->isEnabled());
+        QVERIFY(!ui.quitMenuItem->isEnabled());
+        QVERIFY(ui.stopMenuItem->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(ui.statusMessage->text(), QString("The server is running."), 15000);
+
+        // The first poll comes 30 s after the server was seen running.
+        QTRY_COMPARE_WITH_TIMEOUT(man.noOfPlayers->text(), QString("3 player(s) and 1 bot(s)"), 45000);
+        QCOMPARE(man.manServerStatus->text(), QString("The server is running."));
+        QCOMPARE(man.manCurrentMap->text(), QString("dm/mohdm2"));
+        QAbstractItemModel *table = man.playerTable->model();
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->index(0, 3).data().toString().trimmed(), QString("Sniper"));
+        QCOMPARE(table->index(0, 4).data().toString(), QString("192.0.2.10"));
+        QCOMPARE(table->index(1, 1).data().toString(), QString("bot"));
+        QCOMPARE(table->index(2, 3).data().toString().trimmed(), QString("x;quit"));
+        QCOMPARE(table->headerData(3, Qt::Horizontal, Qt::UserRole).toString(), QString("3"));
+        QVERIFY(QApplication::windowIcon().cacheKey() != 0);
+
+        // The leader lines name "x;quit" without running quit.
+        // Names keep the blanks that fill their column, as the server printed them.
+        const auto lastLine = [&] {
+            const QStringList lines = recorded(record);
+            return std::any_of(lines.begin(), lines.end(), [](const QString &l) {
+                return l.startsWith("say ---- x,quit ") && l.endsWith(" is last with 3 kills...");
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lastLine(), 5000);
+        QVERIFY(!recorded(record).contains("quit"));
+
+        man.manQuitButton->click();
+        QCOMPARE(dialogs.alerts.value(0).title, QString("There are players connected"));
+        QSignalSpy ended(o.launchController, &LaunchController::runEnded);
+        QVERIFY(ended.wait(20000));
+        const QStringList lines = recorded(record);
+        QVERIFY(lines.contains("say ---- The admin is quitting the server..."));
+        QVERIFY(lines.contains("quit"));
+        QCOMPARE(ui.statusMessage->text(), QString("The server is not running."));
+        QCOMPARE(statusLineColour(ui.statusMessage), StatusColour::Red);
+        QVERIFY(ui.launchButton->isEnabled());
+        QVERIFY(ui.quitMenuItem->isEnabled());
+        QVERIFY(!ui.stopMenuItem->isEnabled());
+        QVERIFY(!ui.kickMenuItem->isEnabled());
+        QVERIFY(!QFile::exists(cfg));
+        QVERIFY(!o.managementWindow->isVisible());
+        QVERIFY(o.mainWindow->isVisible());
+        QCOMPARE(man.noOfPlayers->text(), QString("Please wait while the game starts..."));
+        QVERIFY(!o.launchController->runInProgress());
+        qunsetenv("STANDIN_ROSTER");
+        qunsetenv("STANDIN_RECORD");
+    }
+
+    void missingExecutableEndsTheRunWithTheReason()
+    {
+        QTemporaryDir game;
+        QVERIFY(QDir(game.path()).mkdir("main"));
+        QSettings().setValue("gameAppPath", game.path());
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        QSignalSpy ended(o.launchController, &LaunchController::runEnded);
+        o.mainWindow->ui.launchButton->click();
+        QVERIFY(ended.wait(20000));
+        QVERIFY(o.managementWindow->ui.theText->toPlainText().contains("vozar_lnxded"));
+        QVERIFY(!spinnerTurning(o.mainWindow->ui.spinner));
+        QVERIFY(o.mainWindow->ui.launchButton->isEnabled());
+        QCOMPARE(o.mainWindow->ui.statusMessage->text(), QString("The server is not running."));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(game.path())));
+    }
+
+    void failedConfigWriteReturnsToIdle()
+    {
+        QTemporaryDir game; // no "main" folder
+        QSettings().setValue("gameAppPath", game.path());
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        o.mainWindow->ui.launchButton->click();
+        QCOMPARE(dialogs.alerts.size(), 1);
+        QCOMPARE(dialogs.alerts[0].title, QString("Cannot launch the server"));
+        QVERIFY(o.mainWindow->ui.launchButton->isEnabled());
+        QVERIFY(o.mainWindow->ui.quitMenuItem->isEnabled());
+        QVERIFY(!spinnerTurning(o.mainWindow->ui.spinner));
+        QVERIFY(!o.launchController->runInProgress());
+    }
+
+    void botCheck_data()
+    {
+        QTest::addColumn<QString>("bots");
+        QTest::addColumn<QString>("maxPlayers");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<QString>("botsAfter");
+        QTest::newRow("16 of 16, zero bots") << "16" << "16" << 0 << true << "0";
+        QTest::newRow("16 of 16, never mind") << "16" << "16" << 1 << true << "16";
+        QTest::newRow("15 of 16") << "15" << "16" << 0 << false << "15";
+        QTest::newRow("no player limit") << "40" << "0" << 0 << false << "40";
+        QTest::newRow("empty becomes 0") << "" << "8" << 0 << false << "0";
+    }
+
+    void botCheck()
+    {
+        QFETCH(QString, bots);
+        QFETCH(QString, maxPlayers);
+        QFETCH(int, answer);
+        QFETCH(bool, warned);
+        QFETCH(QString, botsAfter);
+        ScriptedDialogs dialogs;
+        dialogs.alertAnswers.enqueue(answer);
+        MainInterface iface;
+        iface.start();
+        Ui::MainWindow &ui = iface.outlets().mainWindow->ui;
+        ui.botsLabel->setText(bots);
+        ui.maxPlayersLabel->setText(maxPlayers);
+        iface.outlets().launchController->checkBotsValue();
+        QCOMPARE(dialogs.alerts.size(), warned ? 1 : 0);
+        if (warned) {
+            QCOMPARE(dialogs.alerts[0].title, QString("More bots than players"));
+            QCOMPARE(dialogs.alerts[0].message,
+                     QString("The amount of bots (%1) is equal to, or bigger than the maximum amount of players (%2). "
+                             "Your server will be FULL with bots and no additional players will be able to join.")
+                         .arg(bots, maxPlayers));
+            QCOMPARE(dialogs.alerts[0].buttons, (QStringList{"Zero bots", "Never mind"}));
+        }
+        QCOMPARE(ui.botsLabel->text(), botsAfter);
+    }
+};
+
+QTEST_MAIN(TestLaunch)
+#include "tst_launch.moc"
