@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   libplist++-dev libzip-dev libbenchmark-dev
-  unzip zip
+  unzip zip time bc
   xvfb xauth fonts-dejavu-core
 )
 

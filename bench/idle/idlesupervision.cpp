@@ -1,0 +1,93 @@
+// CPU time of the supervision of a running server with nothing else to do: the stand-in server runs
+// with a quiet roster, no server messages are due, and the engine only ticks and polls.
+#include "configfile.h"
+#include "runhost.h"
+#include "serversettings.h"
+#include "supervisor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+class QuietHost : public yrl::RunHost
+{
+public:
+    yrl::RunOptions options() override
+    {
+        yrl::RunOptions o;
+        o.servMessEnabled = false;
+        o.leadMessEnabled = true;
+        o.autoKickEnabled = true;
+        return o;
+    }
+    QString bannedListString() override { return QStringLiteral("203.0.113.99"); }
+    void setStatusMessage(const QString &) override {}
+    void stopSpinner() override {}
+    void applyIdleState() override {}
+    void setManServerName(const QString &) override {}
+    void setManServerStatus(const QString &, yrl::StatusColour) override {}
+    void setManSpinner(bool) override {}
+    void setManQuitButtonEnabled(bool) override {}
+    void setCurrentServMess(const QString &) override {}
+    void setCurrentMap(const QString &) override {}
+    void setPlayerCountText(const QString &) override {}
+    void reloadPlayerTable() override {}
+    void showManagementWindow() override {}
+    void hideManagementWindow() override {}
+    void consoleChanged(const QString &, bool) override {}
+    bool confirmQuitWithPlayers() override { return true; }
+    void reloadBanList() override {}
+    void updateApplicationBadge(int) override {}
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 120;
+    QTemporaryDir game;
+    QDir(game.path()).mkdir(QStringLiteral("main"));
+    QFile::copy(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), game.path() + QStringLiteral("/vozar_lnxded"));
+    QFile::setPermissions(game.path() + QStringLiteral("/vozar_lnxded"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    yrl::writeServerConfig(yrl::serverConfigPath(game.path()),
+                           yrl::serverConfigText(ServerSettings::defaults(), QStringLiteral("bench.example")));
+
+    QuietHost host;
+    yrl::Supervisor supervisor(host);
+    yrl::LaunchParameters parameters;
+    parameters.gameFolder = game.path();
+    parameters.netPort = 12203;
+    parameters.serverName = QStringLiteral("bench");
+    parameters.productHost = QStringLiteral("bench.example");
+    supervisor.prepareRun(QStringLiteral("bench\n"));
+    if (!supervisor.launch(parameters)) {
+        std::fprintf(stderr, "the stand-in server could not be launched\n");
+        return 1;
+    }
+    const double start = cpuSeconds();
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        const double used = cpuSeconds() - start;
+        std::printf("idle supervision: %.3f s CPU over %d s = %.3f %% of a core (target < 1 %%)\n", used, seconds,
+                    100.0 * used / seconds);
+        std::fflush(stdout);
+        QObject::connect(&supervisor, &yrl::Supervisor::runFinished, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        supervisor.requestQuit();
+    });
+    return app.exec();
+}

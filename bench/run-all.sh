@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and prints their figures. Takes a few minutes (the idle measurement alone is 120 s).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${YRL_BENCH_BUILD_DIR:-$root/build-bench}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DYRL_BUILD_BENCH=ON -DYRL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+bin=$build/bin
+for b in "$bin"/bench_statuspoll "$bin"/bench_badge; do
+  [ -x "$b" ] && "$b" --benchmark_min_time=0.5
+done
+[ -x "$bin/bench_discovery" ] && "$bin/bench_discovery"
+[ -x "$bin/bench_consoleflood" ] && "$bin/bench_consoleflood"
+"$root/bench/startup/run.sh" "$bin"
+"$bin/bench_idlesupervision" "${IDLE_SECONDS:-120}"
