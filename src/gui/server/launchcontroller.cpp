@@ -49,9 +49,6 @@ void LaunchController::setOutlets(const Outlets &outlets)
     man.playerTable->setSelectionMode(QAbstractItemView::SingleSelection);
     man.playerTable->horizontalHeader()->setStretchLastSection(true);
     man.playerTable->verticalHeader()->setVisible(false);
-    QFont console(QStringLiteral("Monospace"));
-    console.setStyleHint(QFont::TypeWriter);
-    man.theText->setFont(console);
     ::stopSpinner(man.manSpinner);
     connectAdminActions();
 }
@@ -249,6 +246,14 @@ void LaunchController::applyRunningState()
 
 void LaunchController::showManagementWindowNow()
 {
+    // The console needs a fixed-pitch font to keep the status columns straight. Looked up on first use,
+    // since finding it costs a start-up that may never launch a server.
+    QPlainTextEdit *console = o.managementWindow->ui.theText;
+    if (console->font().styleHint() != QFont::TypeWriter) {
+        QFont fixed(QStringLiteral("Monospace"));
+        fixed.setStyleHint(QFont::TypeWriter);
+        console->setFont(fixed);
+    }
     o.managementWindow->show();
     o.managementWindow->raise();
     o.managementWindow->activateWindow();
