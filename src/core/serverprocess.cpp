@@ -143,7 +143,9 @@ bool ServerProcess::start()
         sigemptyset(&emptyMask);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setsigmask(&attributes, &emptyMask);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // A group of its own: Ctrl-C in a terminal reaches only us, and we quit the server properly.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
         pid_t pid = -1;
         spawnError = posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
