@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,6 +34,11 @@ int DesktopDialogs::alert(QWidget *parent, const QString &title, const QString &
     box.setWindowTitle(title);
     box.setText(title);
     box.setInformativeText(message);
+    // Titles and messages carry names from outside (files, maps, players, a web server): show them as
+    // they are, never as markup with links.
+    box.setTextFormat(Qt::PlainText);
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     QList<QPushButton *> pushButtons;
     for (int i = 0; i < buttons.size(); ++i) {
         // The first button proceeds; the others are the alternatives.
