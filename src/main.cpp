@@ -1,17 +1,51 @@
 #include "app/maininterface.h"
+#include "app/mainwindow.h"
+#include "app/singleinstance.h"
+#include "headlessmain.h"
+#include "settings/doccontroller.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
+    // Help, version and the headless mode must work on a host without a display.
+    if (yrl::runsWithoutDisplay(argc, argv))
+        return yrl::mainWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("yrlmoh"));
     QCoreApplication::setApplicationName(QStringLiteral("yrlmoh"));
     QCoreApplication::setApplicationVersion(QStringLiteral(YRL_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("yrlmoh"));
     QSettings::setDefaultFormat(QSettings::NativeFormat);
 
+    // Documents named on the command line (the desktop passes a double-clicked file this way).
+    QStringList documents;
+    for (const QString &argument : app.arguments().mid(1))
+        if (!argument.startsWith(u'-'))
+            documents << QFileInfo(argument).absoluteFilePath();
+
+    if (SingleInstance::handOver(documents, 1500))
+        return 0;
+    SingleInstance instance;
+    instance.listen();
+
     MainInterface mainInterface;
-    mainInterface.start();
+    DocController *doc = mainInterface.outlets().docController;
+    for (const QString &document : documents)
+        doc->applicationOpenFile(document);
+    QObject::connect(&instance, &SingleInstance::openRequested, doc, &DocController::applicationOpenFile);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &mainInterface, [&mainInterface] {
+        MainWindow *window = mainInterface.outlets().mainWindow;
+        if (window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
+    // Start-up runs inside the event loop, so a signal that arrives during a start-up alert is heard.
+    QTimer::singleShot(0, &mainInterface, &MainInterface::start);
     return app.exec();
 }

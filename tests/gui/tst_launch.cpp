@@ -25,6 +25,8 @@ class TestLaunch : public QObject
     Q_OBJECT
 
     QTemporaryDir m_config;
+    // Every test starts with a game folder that passes the start-up check.
+    QScopedPointer<QTemporaryDir> m_game;
 
     static QStringList recorded(const QString &path)
     {
@@ -34,9 +36,10 @@ class TestLaunch : public QObject
         return QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    static void makeGameFolder(const QString &game)
+    static void makeGameFolder(const QString &game, bool withMain = true)
     {
-        QVERIFY(QDir(game).mkdir("main"));
+        if (withMain)
+            QVERIFY(QDir(game).mkdir("main"));
         QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded"));
         QVERIFY(QFile::setPermissions(game + "/vozar_lnxded", QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                    | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -52,7 +55,14 @@ private slots:
         QCoreApplication::setApplicationName("yrlmoh");
     }
 
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        QSettings().clear();
+        m_game.reset(new QTemporaryDir);
+        makeGameFolder(m_game->path());
+        QSettings().setValue("gameAppPath", m_game->path());
+        QSettings().setValue("autoUpdateCheck", "0");
+    }
 
     void launchPollAndQuit()
     {
@@ -146,15 +156,16 @@ private slots:
 
     void missingExecutableEndsTheRunWithTheReason()
     {
-        QTemporaryDir game;
-        QVERIFY(QDir(game.path()).mkdir("main"));
-        QSettings().setValue("gameAppPath", game.path());
         ScriptedDialogs dialogs;
         MainInterface iface;
         iface.start();
         const Outlets &o = iface.outlets();
+        // The executable goes away after the start-up check, so only the launch finds out.
+        QTemporaryDir game;
+        QVERIFY(QDir(game.path()).mkdir("main"));
+        o.prefsPanel->ui.gameFolder->setText(game.path());
         QSignalSpy ended(o.launchController, &LaunchController::runEnded);
-        o.mainWindow->ui.launchButton->click();
+        o.launchController->launchGameInit();
         QVERIFY(ended.wait(20000));
         QVERIFY(o.managementWindow->ui.theText->toPlainText().contains("vozar_lnxded"));
         QVERIFY(!spinnerTurning(o.mainWindow->ui.spinner));
@@ -165,7 +176,8 @@ private slots:
 
     void failedConfigWriteReturnsToIdle()
     {
-        QTemporaryDir game; // no "main" folder
+        QTemporaryDir game;
+        makeGameFolder(game.path(), false); // the server is there, its "main" folder is not
         QSettings().setValue("gameAppPath", game.path());
         ScriptedDialogs dialogs;
         MainInterface iface;

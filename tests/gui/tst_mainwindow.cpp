@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 // A settings value unlike every default, so a reset shows exactly which fields it touched.
 static ServerSettings scrambled()
@@ -38,6 +39,8 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
     QTemporaryDir m_config;
+    // Start-up checks the game folder; its alerts are answered here, never by a real modal.
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
 
 private slots:
     void initTestCase()
@@ -47,7 +50,12 @@ private slots:
         QCoreApplication::setApplicationName("yrlmoh");
     }
 
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        QSettings().clear();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+    }
+    void cleanup() { m_dialogs.reset(); }
 
     void windowStartsWithDefaults()
     {
@@ -219,10 +227,14 @@ private slots:
         QFETCH(int, answer);
         QTemporaryDir game; // no "main" folder in it
         QSettings().setValue("gameAppPath", game.path());
-        ScriptedDialogs dialogs;
-        dialogs.alertAnswers.enqueue(answer);
+        ScriptedDialogs &dialogs = *m_dialogs;
         MainInterface iface;
         iface.start();
+        // The folder check at start-up has complained about the missing executable; only the write counts.
+        dialogs.alerts.clear();
+        dialogs.beeps = 0;
+        dialogs.openedUrls.clear();
+        dialogs.alertAnswers.enqueue(answer);
         QVERIFY(!iface.outlets().launchController->writeServerConfigFile());
         QCOMPARE(dialogs.beeps, 1);
         QCOMPARE(dialogs.alerts.size(), 1);
@@ -249,6 +261,13 @@ private slots:
         QTemporaryDir config;
         QTemporaryDir game;
         QVERIFY(QDir(game.path()).mkdir("main"));
+        // A ready game folder, so no start-up alert holds the program before its event loop runs.
+        const QString executable = game.path() + "/vozar_lnxded";
+        QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", executable));
+        QVERIFY(QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                      | QFileDevice::ExeOther));
         const QString cfg = yrl::serverConfigPath(game.path());
         if (withConfigFile)
             QVERIFY(yrl::writeServerConfig(cfg, "set a 1\n"));

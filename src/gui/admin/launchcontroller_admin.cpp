@@ -1,5 +1,124 @@
 #include "server/launchcontroller.h"
 
+#include "admin/commandlineedit.h"
+#include "aids/dialogs.h"
+#include "app/mainwindow.h"
+#include "app/managementwindow.h"
+#include "liveadmin.h"
+#include "serversettings.h"
+#include "supervisor.h"
+
+#include <QItemSelectionModel>
+#include <QMenuBar>
+
+using yrl::AdminOutcome;
+using yrl::LiveAdmin;
+
 void LaunchController::connectAdminActions()
 {
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    connect(man.kickButton, &QPushButton::clicked, this, &LaunchController::manKickPlayer);
+    connect(ui.kickMenuItem, &QAction::triggered, this, &LaunchController::manKickPlayer);
+    connect(man.banButton, &QPushButton::clicked, this, &LaunchController::manBanPlayer);
+    connect(ui.banMenuItem, &QAction::triggered, this, &LaunchController::manBanPlayer);
+    connect(man.mapSelector, &QComboBox::currentIndexChanged, this, &LaunchController::changeMapButtonControl);
+    connect(man.mapSelectorButton, &QPushButton::clicked, this, &LaunchController::changeMap);
+    connect(ui.mapMenuItem, &QAction::triggered, this, &LaunchController::changeMap);
+    connect(man.changeBotsButton, &QPushButton::clicked, this, &LaunchController::changeBotsAmount);
+    connect(man.manSetBotsLabel, &QLineEdit::returnPressed, this, &LaunchController::changeBotsAmount);
+    connect(ui.talkMenuItem, &QAction::triggered, this, &LaunchController::focusRconCommand);
+
+    // Connected after the send itself, so the line is remembered once it has gone out.
+    CommandLineEdit *command = man.rconCommandText;
+    connect(man.rconSendButton, &QPushButton::clicked, command, &CommandLineEdit::rememberSentText);
+    connect(command, &QLineEdit::returnPressed, command, &CommandLineEdit::rememberSentText);
+    connect(this, &LaunchController::runEnded, command, &CommandLineEdit::clearHistory);
+
+    // Player names reach this line; they are text, never markup.
+    man.manServerStatus->setTextFormat(Qt::PlainText);
+    // The main window is off the screen during a run: its Server menu comes along to this window.
+    o.managementWindow->menuBar()->addMenu(ui.serverMenu);
+}
+
+int LaunchController::selectedPlayerRow() const
+{
+    const QItemSelectionModel *selection = o.managementWindow->ui.playerTable->selectionModel();
+    if (!selection)
+        return -1;
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.size() == 1 ? rows.first().row() : -1;
+}
+
+void LaunchController::manKickPlayer()
+{
+    const int row = selectedPlayerRow();
+    if (row < 0)
+        return;
+    if (LiveAdmin(*m_supervisor).manKickPlayer(row) == AdminOutcome::Refused)
+        Dialogs::instance().beep();
+}
+
+void LaunchController::manBanPlayer()
+{
+    const int row = selectedPlayerRow();
+    if (row < 0)
+        return;
+    const auto confirm = [this](const QString &address, const QString &name) {
+        Dialogs &dialogs = Dialogs::instance();
+        dialogs.beep();
+        return dialogs.alert(o.managementWindow, LiveAdmin::banQuestionTitle(address),
+                             LiveAdmin::banQuestionMessage(name), {QStringLiteral("OK"), QStringLiteral("Cancel")})
+               == 0;
+    };
+    const auto writeBanList = [this](const QString &text) { o.mainWindow->ui.bannedListString->setText(text); };
+    LiveAdmin(*m_supervisor).manBanPlayer(row, confirm, writeBanList);
+}
+
+void LaunchController::changeMapButtonControl()
+{
+    const bool mapChosen = o.managementWindow->ui.mapSelector->currentIndex() >= 1;
+    o.managementWindow->ui.mapSelectorButton->setEnabled(mapChosen);
+    o.mainWindow->ui.mapMenuItem->setEnabled(mapChosen);
+}
+
+void LaunchController::changeMap()
+{
+    const QComboBox *selector = o.managementWindow->ui.mapSelector;
+    if (selector->currentIndex() < 1)
+        return;
+    if (LiveAdmin(*m_supervisor).changeMap(selector->currentText()) == AdminOutcome::Refused)
+        Dialogs::instance().beep();
+}
+
+void LaunchController::changeBotsAmount()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    const auto askZeroBots = [this](int bots, int maxPlayers) {
+        Dialogs &dialogs = Dialogs::instance();
+        dialogs.beep();
+        return dialogs.alert(o.managementWindow, QString::fromLatin1(LiveAdmin::kMoreBotsTitle),
+                             LiveAdmin::moreBotsMessage(bots, maxPlayers),
+                             {QString::fromLatin1(LiveAdmin::kZeroBotsButton),
+                              QString::fromLatin1(LiveAdmin::kNeverMindButton)})
+               == 0;
+    };
+    const yrl::BotsChange change = LiveAdmin(*m_supervisor)
+                                       .changeBotsAmount(man.manSetBotsLabel->text(),
+                                                         yrl::leadingInt(ui.maxPlayersLabel->text()), askZeroBots);
+    if (change.outcome == AdminOutcome::Refused) {
+        Dialogs::instance().beep();
+        return;
+    }
+    if (change.outcome != AdminOutcome::Done)
+        return;
+    ui.botsLabel->setText(change.botsLabel);
+    man.manSetBotsLabel->setText(change.manSetBotsLabel);
+}
+
+void LaunchController::focusRconCommand()
+{
+    o.managementWindow->activateWindow();
+    o.managementWindow->ui.rconCommandText->setFocus(Qt::ShortcutFocusReason);
 }

@@ -9,6 +9,17 @@
 
 namespace {
 Dialogs *g_override = nullptr;
+bool g_quitting = false;
+} // namespace
+
+void Dialogs::setQuitting(bool quitting)
+{
+    g_quitting = quitting;
+}
+
+bool Dialogs::quitting()
+{
+    return g_quitting;
 }
 
 Dialogs &Dialogs::instance()
@@ -29,6 +40,8 @@ void DesktopDialogs::beep()
 
 int DesktopDialogs::alert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons)
 {
+    if (g_quitting)
+        return -1;
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(title);
@@ -40,30 +53,30 @@ int DesktopDialogs::alert(QWidget *parent, const QString &title, const QString &
     if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
     QList<QPushButton *> pushButtons;
-    for (int i = 0; i < buttons.size(); ++i) {
-        // The first button proceeds; the others are the alternatives.
-        auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        if (i == 2)
-            role = QMessageBox::DestructiveRole;
-        pushButtons << box.addButton(buttons[i], role);
-    }
+    // One role for all, so the buttons stand in the order given; the first is the default.
+    for (const QString &text : buttons)
+        pushButtons << box.addButton(text, QMessageBox::ActionRole);
     if (!pushButtons.isEmpty()) {
         box.setDefaultButton(pushButtons.first());
-        box.setEscapeButton(pushButtons.first());
     }
     box.exec();
     const int index = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
-    return index < 0 ? 0 : index;
+    // Closed without a button (Escape, or the program quitting): no answer, so nothing proceeds.
+    return index;
 }
 
 QString DesktopDialogs::openFile(QWidget *parent, const QString &startFolder, const QString &filter)
 {
+    if (g_quitting)
+        return {};
     return QFileDialog::getOpenFileName(parent, QString(), startFolder, filter);
 }
 
 QString DesktopDialogs::saveFile(QWidget *parent, const QString &startFolder, const QString &proposedName,
                                  const QString &filter)
 {
+    if (g_quitting)
+        return {};
     const QString start = startFolder.isEmpty() ? proposedName : startFolder + u'/' + proposedName;
     return QFileDialog::getSaveFileName(parent, QString(), start, filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
@@ -71,6 +84,8 @@ QString DesktopDialogs::saveFile(QWidget *parent, const QString &startFolder, co
 
 QString DesktopDialogs::chooseFolder(QWidget *parent, const QString &startFolder)
 {
+    if (g_quitting)
+        return {};
     return QFileDialog::getExistingDirectory(parent, QString(), startFolder);
 }
 

@@ -14,7 +14,8 @@ public:
     virtual ~Dialogs() = default;
 
     virtual void beep() = 0;
-    // Shows a modal alert; buttons[0] is the default. Answers the index of the pressed button.
+    // Shows a modal alert; buttons[0] is the default. Answers the index of the pressed button, or -1
+    // when the alert was closed without one.
     virtual int alert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons) = 0;
     // Answer an empty text when the user cancels.
     virtual QString openFile(QWidget *parent, const QString &startFolder, const QString &filter) = 0;
@@ -24,6 +25,9 @@ public:
     virtual void openUrl(const QUrl &url) = 0;
 
     static Dialogs &instance();
+    // While the program quits, the desktop dialogs answer at once: no button (-1), no file.
+    static void setQuitting(bool quitting);
+    static bool quitting();
     // Replaces the dialogs in use (tests); nullptr restores the real ones. Ownership stays with the caller.
     static void setInstance(Dialogs *dialogs);
 };

@@ -34,6 +34,12 @@ public slots:
     void checkServMess();
 
     // --- Slots: field validation ---
+    // Refills empty numeric fields with their defaults and moves each slider to its field's number.
+    void setSliderBars();
+    // Removes "?" and "&" from the server name, location and admin name.
+    void checkGeneralFields();
+    // Warns, without refusing it, about an rcon password of 6 characters or fewer.
+    void checkRconPass();
 
     // --- Slots: update check, About box and web links ---
     // The check from the menu, which also reports no answer and an up-to-date program.

@@ -1,5 +1,162 @@
 #include "maincontroller.h"
 
+#include "aids/aboutbox.h"
+#include "aids/dialogs.h"
+#include "app/mainwindow.h"
+#include "app/preferences.h"
+#include "serversettings.h"
+#include "updatecheck.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+enum class FetchOutcome {
+    Answer,
+    NoAnswer,
+    // The wait was ended from outside (the program is quitting): nothing is reported.
+    Interrupted,
+};
+
+struct Fetch {
+    FetchOutcome outcome = FetchOutcome::NoAnswer;
+    QByteArray body;
+};
+
+// Downloads the update dictionary, waiting in a local event loop so the windows keep painting while
+// user input waits, as the check is meant to hold the program up. Only the bytes are kept; nothing of
+// the answer is ever opened or run.
+Fetch fetchUpdateDictionary(const QUrl &url, int timeoutMs)
+{
+    Fetch fetch;
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
+        return fetch;
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("yrlmoh/%1").arg(QLatin1String(yrl::kVersion)));
+    QNetworkReply *reply = network.get(request);
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool givenUp = false;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        givenUp = true;
+        loop.quit();
+    });
+    // A server that sends far more than a dictionary is cut off instead of filling the memory.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > yrl::kMaxUpdateDictionaryBytes || total > yrl::kMaxUpdateDictionaryBytes) {
+            givenUp = true;
+            loop.quit();
+        }
+    });
+    deadline.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!reply->isFinished()) {
+        fetch.outcome = givenUp ? FetchOutcome::NoAnswer : FetchOutcome::Interrupted;
+        reply->abort();
+        return fetch;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+        return fetch;
+    fetch.body = reply->read(yrl::kMaxUpdateDictionaryBytes + 1);
+    fetch.outcome = FetchOutcome::Answer;
+    return fetch;
+}
+
+void openWebAddress(const QString &address)
+{
+    Dialogs::instance().openUrl(QUrl(address));
+}
+
+// Where the donation menu item leads; the product's web page unless set otherwise.
+QString donateUrl()
+{
+    return QSettings().value(QStringLiteral("donateURL"), Preferences::productUrl()).toString();
+}
+
+void runUpdateCheck(QWidget *parent, int timeoutMs, bool reporting)
+{
+    const QString ownVersion = QLatin1String(yrl::kVersion);
+    const Fetch fetch = fetchUpdateDictionary(QUrl(Preferences::updateUrl()), timeoutMs);
+    if (fetch.outcome == FetchOutcome::Interrupted)
+        return;
+    const yrl::UpdateCheckResult result = fetch.outcome == FetchOutcome::Answer
+                                              ? yrl::evaluateUpdateDictionary(fetch.body, ownVersion)
+                                              : yrl::UpdateCheckResult{};
+    const yrl::UpdateNotice notice = yrl::updateNotice(result, reporting, ownVersion);
+    if (notice.beep)
+        Dialogs::instance().beep();
+    if (notice.title.isEmpty())
+        return;
+    const int answer = Dialogs::instance().alert(parent, notice.title, notice.message, notice.buttons);
+    if (notice.offersDownload && answer == 0)
+        openWebAddress(Preferences::productUrl());
+}
+
+} // namespace
+
 void MainController::connectUpdateActions()
 {
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    connect(ui.checkUpdateMenuItem, &QAction::triggered, this, &MainController::checkForUpdateAction);
+    connect(ui.aboutMenuItem, &QAction::triggered, this, &MainController::showAboutBox);
+    connect(ui.helpMenuItem, &QAction::triggered, this, &MainController::launchHelpURL);
+    connect(ui.donateMenuItem, &QAction::triggered, this, &MainController::paypalDonate);
+}
+
+void MainController::checkForUpdate()
+{
+    runUpdateCheck(o.mainWindow, updateFetchTimeoutMs, false);
+}
+
+void MainController::checkForUpdateAction()
+{
+    runUpdateCheck(o.mainWindow, updateFetchTimeoutMs, true);
+}
+
+void MainController::showAboutBox()
+{
+    if (!aboutBox)
+        aboutBox = new AboutBox(o.mainWindow);
+    aboutBox->ui.appTitle->setText(QStringLiteral("Garvelon\n(Vozar)"));
+    aboutBox->ui.versionString->setText(QStringLiteral("version %1\nCopyright \u00a9 the YRL Vozar developers, %2")
+                                            .arg(QLatin1String(yrl::kVersion), Preferences::productHost()));
+    aboutBox->ui.disclaimString->setText(
+        QStringLiteral("Medal of Honor: Allied Assault and its dedicated server vozar_lnxded are published by "
+                       "Electronic Arts. YRL Vozar is an independent program, neither made nor endorsed by them."));
+    if (const QScreen *screen = aboutBox->screen() ? aboutBox->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = aboutBox->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        aboutBox->move(frame.topLeft());
+    }
+    aboutBox->show();
+    aboutBox->raise();
+    aboutBox->activateWindow();
+}
+
+void MainController::launchHelpURL()
+{
+    openWebAddress(Preferences::productUrl());
+}
+
+void MainController::paypalDonate()
+{
+    openWebAddress(donateUrl());
 }

@@ -1,13 +1,14 @@
 #include "maininterface.h"
 
 #include "aids/maincontroller.h"
+#include "aids/dialogs.h"
 #include "appcontroller.h"
 #include "mainwindow.h"
 #include "managementwindow.h"
 #include "prefspanel.h"
 #include "server/launchcontroller.h"
 #include "settings/doccontroller.h"
-#include "signalwatcher.h"
+#include "terminationsignals.h"
 
 #include <QCoreApplication>
 
@@ -37,8 +38,8 @@ MainInterface::MainInterface(QObject *parent)
     connect(o.mainWindow, &MainWindow::closeRequested, this, &MainInterface::requestQuit);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainInterface::onAboutToQuit);
 
-    m_signals = new SignalWatcher(this);
-    connect(m_signals, &SignalWatcher::terminationRequested, this, &MainInterface::requestQuit);
+    m_signals = new yrl::TerminationSignals(this);
+    connect(m_signals, &yrl::TerminationSignals::terminationRequested, this, &MainInterface::requestQuit);
 }
 
 MainInterface::~MainInterface()
@@ -60,7 +61,12 @@ void MainInterface::requestQuit()
         o.launchController->quitServerThenDo([this] { requestQuit(); });
         return;
     }
-    QCoreApplication::quit();
+    o.docController->checkForChangedDocument();
+    // From here on a dialog opened by code still on its way (a start-up check, say) must not hold
+    // the program: it answers at once as if nothing had been chosen.
+    Dialogs::setQuitting(true);
+    // exit(), not quit(): quit() first closes the windows, and the main window's close comes back here.
+    QCoreApplication::exit(0);
 }
 
 void MainInterface::onAboutToQuit()

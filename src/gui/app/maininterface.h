@@ -5,7 +5,9 @@
 #include <QObject>
 
 class AppController;
-class SignalWatcher;
+namespace yrl {
+class TerminationSignals;
+}
 
 // Loads the main interface: the windows, the four application classes and their connections.
 class MainInterface : public QObject
@@ -30,6 +32,6 @@ private:
 
     Outlets o;
     AppController *m_appController = nullptr;
-    SignalWatcher *m_signals = nullptr;
+    yrl::TerminationSignals *m_signals = nullptr;
     bool m_terminated = false;
 };

@@ -1,5 +1,387 @@
 #include "settings/doccontroller.h"
 
+#include "aids/dialogs.h"
+#include "aids/statusline.h"
+#include "app/mainwindow.h"
+#include "app/preferences.h"
+#include "app/prefspanel.h"
+#include "gamefolder.h"
+#include "mapdiscovery.h"
+#include "maprotation.h"
+#include "maps/listtablemodel.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QTableView>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+using yrl::GameFolder;
+
+namespace {
+
+// A discovery this short shows no progress at all.
+constexpr int kProgressDelayMs = 500;
+
+ListTableModel *modelOf(const QTableView *table)
+{
+    return qobject_cast<ListTableModel *>(table->model());
+}
+
+void installModel(QTableView *table, const QStringList *list, const QString &headerTitle)
+{
+    table->setModel(new ListTableModel(list, headerTitle, table));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionsClickable(false); // rows keep the list's order; nothing sorts them
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+}
+
+QList<int> selectedRows(const QTableView *table)
+{
+    QList<int> rows;
+    for (const QModelIndex &index : table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void selectRows(QTableView *table, const QList<int> &rows)
+{
+    QItemSelection selection;
+    for (int row : rows) {
+        const QModelIndex index = table->model()->index(row, 0);
+        selection.select(index, index);
+    }
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void scrollToRow(QTableView *table, int row)
+{
+    if (row >= 0 && row < table->model()->rowCount())
+        table->scrollTo(table->model()->index(row, 0));
+}
+
+// The launch controls and the rotation editor work only with a usable game folder.
+void setFolderControlsEnabled(Ui::MainWindow &ui, bool on)
+{
+    ui.launchButton->setEnabled(on);
+    ui.launchMenuItem->setEnabled(on);
+    const QList<QWidget *> editor {ui.addButton, ui.downButton,    ui.gameType,     ui.removeButton,
+                                   ui.upButton,  ui.refreshButton, ui.defaultButton};
+    for (QWidget *control : editor)
+        control->setEnabled(on);
+}
+
+void openOnlineHelp()
+{
+    Dialogs::instance().openUrl(QUrl(Preferences::productUrl()));
+}
+
+QWidget *alertParent(const Outlets &o)
+{
+    if (o.prefsPanel->isVisible())
+        return o.prefsPanel;
+    return o.mainWindow;
+}
+
+} // namespace
+
 void DocController::connectMapActions()
 {
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    installModel(ui.availableMaps, &availableMapArray, yrl::availableMapsHeader(0));
+    installModel(ui.selectedMaps, &selectedMapArray, yrl::rotationHeader(0));
+    installModel(ui.bannedList, &banListArray, QStringLiteral("Banned IP addresses"));
+
+    // Archive names reach the status line; they must never be taken for markup.
+    ui.statusMessage->setTextFormat(Qt::PlainText);
+    o.prefsPanel->ui.gameFolderText->setTextFormat(Qt::PlainText);
+    // The folder changes through the browse panel only, so every change is stored and checked.
+    o.prefsPanel->ui.gameFolder->setReadOnly(true);
+
+    connect(o.prefsPanel->ui.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
+    connect(ui.addButton, &QPushButton::clicked, this, &DocController::addMap);
+    connect(ui.removeButton, &QPushButton::clicked, this, &DocController::removeMap);
+    connect(ui.upButton, &QPushButton::clicked, this, &DocController::moveMapUp);
+    connect(ui.downButton, &QPushButton::clicked, this, &DocController::moveMapDown);
+    connect(ui.refreshButton, &QPushButton::clicked, this, &DocController::refreshMaps);
+    connect(ui.defaultButton, &QPushButton::clicked, this, &DocController::defaultMaps);
+    // Only the administrator's choice replaces the rotation; a loaded document sets the index quietly.
+    connect(ui.gameType, &QComboBox::activated, this, &DocController::selectGameType);
+}
+
+void DocController::reloadTable(QTableView *table)
+{
+    if (ListTableModel *model = modelOf(table))
+        model->reload();
+}
+
+// --- Game folder check ---
+
+void DocController::browseForGameFolder()
+{
+    QLineEdit *field = o.prefsPanel->ui.gameFolder;
+    const QString remembered = field->text();
+    const QString chosen = Dialogs::instance().chooseFolder(o.prefsPanel, remembered);
+    if (!chosen.isEmpty()) {
+        field->setText(chosen);
+        QSettings store;
+        store.setValue("gameAppPath", chosen);
+        store.sync();
+    } else {
+        field->setText(remembered);
+    }
+    checkCurrentGameFolder();
+}
+
+bool DocController::checkCurrentGameFolder()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    QLabel *caption = o.prefsPanel->ui.gameFolderText;
+    Dialogs &dialogs = Dialogs::instance();
+    const GameFolder folder(gameFolderPath());
+
+    const auto enterReadyState = [&] {
+        setStatusLine(caption, GameFolder::captionText(GameFolder::State::Ready), StatusColour::Black);
+        setFolderControlsEnabled(ui, true);
+        setStatusLine(ui.statusMessage, GameFolder::statusText(GameFolder::State::Ready), StatusColour::Black);
+        mapDiscoveryProblem.clear();
+        getMapsFromDisk();
+    };
+
+    const GameFolder::State state = folder.state();
+    if (state == GameFolder::State::Ready) {
+        enterReadyState();
+        return true;
+    }
+
+    // The window shows the problem before the alert asks about it.
+    setStatusLine(caption, GameFolder::captionText(state), StatusColour::Red);
+    setFolderControlsEnabled(ui, false);
+    setStatusLine(ui.statusMessage, GameFolder::statusText(state), StatusColour::Red);
+    availableMapArray.clear();
+    refreshAvailableTableTitle();
+    dialogs.beep();
+
+    QWidget *parent = alertParent(o);
+    if (state == GameFolder::State::ExecutableMissing) {
+        if (dialogs.alert(parent, QStringLiteral("Dedicated server executable missing"),
+                          QStringLiteral("The dedicated server executable \"vozar_lnxded\" is not in the selected "
+                                         "game folder."),
+                          {QStringLiteral("Online help"), QStringLiteral("Cancel")})
+            == 0)
+            openOnlineHelp();
+        return false;
+    }
+
+    const int answer = dialogs.alert(parent, QStringLiteral("vozar_server is not executable"),
+                                     QStringLiteral("Would you like YRL to try and fix this?"),
+                                     {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Online help")});
+    if (answer == 2)
+        openOnlineHelp();
+    if (answer != 0)
+        return false;
+
+    if (folder.repairPermission()) {
+        dialogs.beep();
+        dialogs.alert(parent, QStringLiteral("The fix worked"), QStringLiteral("Your vozar_server is now executable."),
+                      {QStringLiteral("OK")});
+        enterReadyState();
+    } else {
+        dialogs.beep();
+        if (dialogs.alert(parent, QStringLiteral("The fix failed"), QStringLiteral("Please consult our online help."),
+                          {QStringLiteral("Online help"), QStringLiteral("Cancel")})
+            == 0)
+            openOnlineHelp();
+    }
+    // A repaired folder is ready, but an autostart document still waits for the administrator.
+    return false;
+}
+
+// --- Map discovery ---
+
+void DocController::initMapArrays()
+{
+    availableMapArray.clear();
+    selectedMapArray.clear();
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    modelOf(ui.availableMaps)->setHeaderTitle(yrl::availableMapsHeader(0));
+    modelOf(ui.selectedMaps)->setHeaderTitle(yrl::rotationHeader(0));
+    reloadTable(ui.availableMaps);
+    reloadTable(ui.selectedMaps);
+}
+
+int DocController::selectedGameTypeTag() const
+{
+    return o.mainWindow->ui.gameType->currentData().toInt();
+}
+
+void DocController::defaultMapArray(QStringList &maps) const
+{
+    yrl::defaultMapArray(maps, selectedGameTypeTag());
+}
+
+void DocController::getMapsFromDisk()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    yrl::MapDiscoveryOptions options = yrl::MapDiscoveryOptions::standard();
+    if (!unzipToolsOverride.isEmpty())
+        options.unzipTools = unzipToolsOverride;
+
+    // Listing many archives takes a while; the dialog appears only once it has taken half a second.
+    std::unique_ptr<QProgressDialog> progress;
+    options.progress = [this, &progress](int current, int total, const QString &archive) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(o.mainWindow);
+            auto *label = new QLabel(progress.get());
+            label->setTextFormat(Qt::PlainText);
+            progress->setLabel(label);
+            progress->setWindowTitle(QStringLiteral("Finding maps"));
+            progress->setCancelButtonText(QStringLiteral("Stop"));
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(kProgressDelayMs);
+            progress->setRange(0, total);
+            progress->setValue(0);
+        }
+        progress->setLabelText(
+            QStringLiteral("Listing add-on archive %1 of %2: %3").arg(current).arg(total).arg(archive));
+        progress->setValue(current - 1);
+        return !progress->wasCanceled();
+    };
+
+    const yrl::MapDiscoveryResult result = yrl::discoverMaps(gameFolderPath(), selectedGameTypeTag(), options);
+    progress.reset();
+
+    availableMapArray = result.maps;
+    ui.availableMaps->clearSelection();
+    refreshAvailableTableTitle();
+
+    QString problem = result.problem;
+    if (problem.isEmpty() && result.cancelled)
+        problem = QStringLiteral("Map discovery was stopped: maps of the remaining add-on archives are not listed.");
+    if (!problem.isEmpty()) {
+        setStatusLine(ui.statusMessage, problem, StatusColour::Red);
+        mapDiscoveryProblem = problem;
+    } else if (!mapDiscoveryProblem.isEmpty()) {
+        if (ui.statusMessage->text() == mapDiscoveryProblem)
+            setStatusLine(ui.statusMessage, GameFolder::statusText(GameFolder::State::Ready), StatusColour::Black);
+        mapDiscoveryProblem.clear();
+    }
+}
+
+void DocController::refreshAvailableTableTitle()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    ListTableModel *model = modelOf(ui.availableMaps);
+    model->setHeaderTitle(yrl::availableMapsHeader(int(availableMapArray.size())));
+    model->reload();
+    ui.availableMapList->setText(yrl::availableMapListText(availableMapArray, ui.availableMapList->text()));
+}
+
+// --- Map rotation editor ---
+
+void DocController::setDefaultRotation()
+{
+    yrl::MapRotation rotation;
+    rotation.setDefaultRotation(selectedGameTypeTag());
+    selectedMapArray = rotation.maps();
+    o.mainWindow->ui.selectedMaps->clearSelection();
+    refreshSelectedTableTitle();
+    serverEdited = true;
+}
+
+void DocController::refreshSelectedTableTitle()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    const yrl::MapRotation rotation(selectedMapArray);
+    ListTableModel *model = modelOf(ui.selectedMaps);
+    model->setHeaderTitle(rotation.headerTitle());
+    model->reload();
+    ui.removeButton->setEnabled(rotation.removeButtonEnabled());
+    ui.addButton->setEnabled(rotation.addButtonEnabled());
+    ui.mapRotation->setText(rotation.mapRotation());
+    ui.mapRotation->setCursorPosition(0); // the first map is the one the server starts with
+}
+
+void DocController::addMap()
+{
+    yrl::MapRotation rotation(selectedMapArray);
+    const yrl::MapRotation::Change change =
+        rotation.addMap(availableMapArray, selectedRows(o.mainWindow->ui.availableMaps));
+    selectedMapArray = rotation.maps();
+    for (int i = 0; i < change.beeps; ++i)
+        Dialogs::instance().beep();
+    if (change.edited)
+        serverEdited = true;
+    refreshSelectedTableTitle();
+}
+
+void DocController::removeMap()
+{
+    QTableView *table = o.mainWindow->ui.selectedMaps;
+    yrl::MapRotation rotation(selectedMapArray);
+    const yrl::MapRotation::Change change = rotation.removeMap(selectedRows(table));
+    selectedMapArray = rotation.maps();
+    for (int i = 0; i < change.beeps; ++i)
+        Dialogs::instance().beep();
+    if (change.edited) {
+        serverEdited = true;
+        // The selected maps are gone; a selection left on their neighbours would invite removing those too.
+        table->clearSelection();
+    }
+    refreshSelectedTableTitle();
+}
+
+void DocController::moveMapUp()
+{
+    QTableView *table = o.mainWindow->ui.selectedMaps;
+    yrl::MapRotation rotation(selectedMapArray);
+    const yrl::MapRotation::Change change = rotation.moveMapUp(selectedRows(table));
+    selectedMapArray = rotation.maps();
+    if (change.edited)
+        serverEdited = true;
+    refreshSelectedTableTitle();
+    if (change.edited)
+        selectRows(table, change.selection);
+    scrollToRow(table, change.scrollTo);
+}
+
+void DocController::moveMapDown()
+{
+    QTableView *table = o.mainWindow->ui.selectedMaps;
+    yrl::MapRotation rotation(selectedMapArray);
+    const yrl::MapRotation::Change change = rotation.moveMapDown(selectedRows(table));
+    selectedMapArray = rotation.maps();
+    if (change.edited)
+        serverEdited = true;
+    refreshSelectedTableTitle();
+    if (change.edited)
+        selectRows(table, change.selection);
+    scrollToRow(table, change.scrollTo);
+}
+
+void DocController::refreshMaps()
+{
+    getMapsFromDisk();
+}
+
+void DocController::defaultMaps()
+{
+    setDefaultRotation();
+}
+
+void DocController::selectGameType()
+{
+    getMapsFromDisk();
+    setDefaultRotation();
+    serverEdited = true;
 }

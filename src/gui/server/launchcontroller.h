@@ -47,6 +47,8 @@ public:
     std::shared_ptr<yrl::ServerRun> currentRun() const;
 
     // --- Live administration (admin/launchcontroller_admin.cpp) ---
+    // The row of playerTable the kick and ban act on: -1 unless exactly one row is selected.
+    int selectedPlayerRow() const;
 
     // yrl::RunHost: called by the engine from any thread, carried out on the main thread.
     yrl::RunOptions options() override;
@@ -76,6 +78,13 @@ public slots:
     void checkBotsValueAction();
 
     // --- Slots: live administration ---
+    void manKickPlayer();
+    void manBanPlayer();
+    void changeMapButtonControl();
+    void changeMap();
+    void changeBotsAmount();
+    // The talk menu item: puts the cursor into the console field.
+    void focusRconCommand();
 
 signals:
     void runEnded();

@@ -1,6 +1,8 @@
 #include "doccontroller.h"
 
+#include "aids/maincontroller.h"
 #include "aids/statusline.h"
+#include "server/launchcontroller.h"
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
 #include "app/preferences.h"
@@ -63,6 +65,7 @@ void DocController::applicationDidFinishLaunching()
     appLaunchFinished = false;
     std::fprintf(stderr, "Garvelon (Vozar) greets those who are playing Medal of Honor!\n");
     stopSpinner(ui.spinner);
+    initMapArrays();
     banListArray.clear();
     for (QAction *item : {ui.stopMenuItem, ui.mapMenuItem, ui.talkMenuItem, ui.kickMenuItem, ui.banMenuItem})
         item->setEnabled(false);
@@ -84,10 +87,35 @@ void DocController::applicationDidFinishLaunching()
         store.setValue("serverID", QString());
     store.sync();
 
+    setDefaultRotation();
     currentFileName.clear();
     serverEdited = false;
+    setDocumentCurrentState();
     restoreFrames();
+    if (o.prefsPanel->ui.autoUpdateCheck->isChecked())
+        o.mainController->checkForUpdate();
+    banListArray.clear();
+    setBanListString();
+    // A document handed over while starting waits in the title (see applicationOpenFile).
+    if (o.mainWindow->windowTitle() != QLatin1String(kUntitledTitle))
+        loadServerConfig(o.mainWindow->windowTitle());
+    o.mainController->updateApplicationBadge(0);
+    const bool folderReady = checkCurrentGameFolder();
+    if (folderReady && autoStartFile) {
+        autoStartFile = false;
+        std::fprintf(stderr, "Auto-launching now.\n");
+        o.launchController->launchGameInit();
+    }
     appLaunchFinished = true;
+}
+
+bool DocController::applicationOpenFile(const QString &path)
+{
+    if (appLaunchFinished)
+        loadServerConfig(path);
+    else
+        o.mainWindow->setWindowTitle(path);
+    return true;
 }
 
 void DocController::restoreFrames()
@@ -108,6 +136,7 @@ void DocController::applicationWillTerminate()
     store.setValue("winManagement", o.managementWindow->saveGeometry());
     store.sync();
     yrl::removeServerConfig(gameFolderPath());
+    o.mainController->updateApplicationBadge(0);
 }
 
 namespace {
@@ -163,8 +192,7 @@ void DocController::serverDefaults()
     resetGroup(ui, SettingGroup::Server);
     banListArray.clear();
     setBanListString();
-    if (ui.bannedList->model())
-        ui.bannedList->reset();
+    reloadTable(ui.bannedList);
     applyAutoKickInterlock();
     for (QLineEdit *octet : {ui.ipAddress1, ui.ipAddress2, ui.ipAddress3, ui.ipAddress4})
         octet->setText(QStringLiteral("0"));

@@ -16,7 +16,10 @@ public:
     void setOutlets(const Outlets &outlets);
 
     // Application delegate
+    static constexpr const char *kUntitledTitle = "YRL Vozar";
     void applicationDidFinishLaunching();
+    // A document handed over by the desktop or the command line; parked in the title while starting.
+    bool applicationOpenFile(const QString &path);
     void applicationWillTerminate();
 
     // Reset groups
@@ -43,12 +46,44 @@ public:
     bool appLaunchFinished = false;
 
     // --- Game folder and maps (maps/doccontroller_maps.cpp) ---
+    // Checks the game folder's executable and switches the window between ready and not ready; true
+    // only when it was ready at the first look (never after a repair).
+    bool checkCurrentGameFolder();
+    void initMapArrays();
+    // Appends the stock maps of the selected game type.
+    void defaultMapArray(QStringList &maps) const;
+    int selectedGameTypeTag() const;
+    void getMapsFromDisk();
+    void refreshAvailableTableTitle();
+    void setDefaultRotation();
+    void refreshSelectedTableTitle();
+    // Shows the current state of the list behind one of the three tables.
+    void reloadTable(class QTableView *table);
+    // Archive listers to try instead of the standard ones (tests); empty for the standard ones.
+    QStringList unzipToolsOverride;
+    // The status line of the last discovery that went wrong, to be taken back once one succeeds.
+    QString mapDiscoveryProblem;
 
     // --- Ban list editor (admin/doccontroller_banlist.cpp) ---
     // Rebuilds the ban list from its one-string form (bans made during a run land there).
     void getBanlistFromBanlistString();
+    // After a change of the list: its one-string form, the table with the last row selected, the buttons.
+    void showBanListChange();
 
     // --- Documents and change tracking (settings/doccontroller_document.cpp) ---
+    // Loads a settings document; the empty text asks with the open panel.
+    void loadServerConfig(const QString &path);
+    // Writes the document; asks for a path when it is untitled or when saveAs is set.
+    void saveServerConfig(bool saveAs);
+    // Asks whether unsaved changes are to be saved. There is no cancel: the caller always goes on.
+    void checkForChangedDocument();
+    // Takes the snapshot of the tracked settings.
+    void setDocumentCurrentState();
+    // Marks the document edited when a tracked setting differs from its snapshot; answers serverEdited.
+    bool checkDocumentEdited();
+    // The snapshot, the Open Recent menu and the open save question.
+    class DocumentState;
+    DocumentState *documentState = nullptr;
 
 public slots:
     void setNetworkDefaults();
@@ -61,10 +96,26 @@ public slots:
     void setOnlineServersEnabled();
 
     // --- Slots: game folder and maps ---
+    void browseForGameFolder();
+    void addMap();
+    void removeMap();
+    void moveMapUp();
+    void moveMapDown();
+    void refreshMaps();
+    void defaultMaps();
+    void selectGameType();
 
     // --- Slots: ban list editor ---
+    void addIP();
+    void removeIP();
 
     // --- Slots: documents and change tracking ---
+    void newFile();
+    void loadFile();
+    void saveFile();
+    void saveAsFile();
+    // Reports an edit of a control the snapshot does not track.
+    void documentEdited();
 
 private:
     void connectActions();

@@ -1,5 +1,300 @@
 #include "settings/doccontroller.h"
 
+#include "aids/dialogs.h"
+#include "aids/maincontroller.h"
+#include "app/mainwindow.h"
+#include "app/preferences.h"
+#include "documentsnapshot.h"
+#include "maprotation.h"
+#include "settings/recentdocumentsmenu.h"
+#include "settings/settingcontrols.h"
+#include "settingsdocument.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+class DocController::DocumentState : public QObject
+{
+public:
+    using QObject::QObject;
+
+    yrl::DocumentSnapshot snapshot;
+    RecentDocumentsMenu *recent = nullptr;
+    // Set while the save question is open, so a quit arriving meanwhile does not ask a second time.
+    bool askingToSave = false;
+};
+
+namespace {
+
+const QString kUntitledTitle = QStringLiteral("YRL Vozar");
+const QString kRunningStatus = QStringLiteral("The server is running.");
+const QString kProposedName = QStringLiteral("Untitled Server.yrlmoh");
+const QString kExtension = QStringLiteral(".yrlmoh");
+const QString kFileFilter = QStringLiteral("YRL server settings (*.yrlmoh)");
+const QString kOnlineHelp = QStringLiteral("Online help");
+
+// Every alert about a document comes after a beep; "Online help" opens the product page and then ends
+// the alert like the other buttons.
+int documentAlert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons)
+{
+    Dialogs &dialogs = Dialogs::instance();
+    dialogs.beep();
+    const int answer = dialogs.alert(parent, title, message, buttons);
+    if (buttons.value(answer) == kOnlineHelp)
+        dialogs.openUrl(QUrl(Preferences::productUrl()));
+    return answer;
+}
+
+// The file's name and its folder. A "[*]" in a file name must show as itself, not as the window's
+// modified mark.
+void showDocumentTitle(MainWindow *window, const QString &path)
+{
+    if (path.isEmpty()) {
+        window->setWindowFilePath(QString());
+        window->setWindowTitle(kUntitledTitle);
+        return;
+    }
+    const QFileInfo info(path);
+    QString title = info.fileName() + QStringLiteral(" \u2014 ") + info.absolutePath();
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    window->setWindowFilePath(path);
+    window->setWindowTitle(title);
+}
+
+QString folderOf(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+// Document keys are the outlet names, except that the respawn field's outlet is misspelt.
+QString documentKeyOf(const QObject *control)
+{
+    const QString name = control->objectName();
+    return name == u"respwanTimeLabel" ? QStringLiteral("respawnTimeLabel") : name;
+}
+
+// A rotation reaches the server's configuration and console, so a document may only bring one the
+// rotation editor could have built.
+bool isUsableRotation(const QStringList &maps)
+{
+    return maps.size() >= yrl::MapRotation::kMinEntries && maps.size() <= yrl::MapRotation::kMaxEntries
+           && std::all_of(maps.cbegin(), maps.cend(), yrl::isSafeMapName);
+}
+
+} // namespace
+
 void DocController::connectDocumentActions()
 {
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    documentState = new DocumentState(this);
+    documentState->recent = new RecentDocumentsMenu(ui.fileRecentMenuItem, documentState);
+    connect(documentState->recent, &RecentDocumentsMenu::documentChosen, this, &DocController::loadServerConfig);
+
+    connect(ui.fileNewMenuItem, &QAction::triggered, this, &DocController::newFile);
+    connect(ui.fileOpenMenuItem, &QAction::triggered, this, &DocController::loadFile);
+    connect(ui.fileSaveMenuItem, &QAction::triggered, this, &DocController::saveFile);
+    connect(ui.fileSaveAsMenuItem, &QAction::triggered, this, &DocController::saveAsFile);
+
+    // The controls the snapshot does not track and that have no action of their own.
+    for (QCheckBox *box : {ui.leadMessEnabled, ui.setGameSpy, ui.showInYRLServerList, ui.setDiffMapVersion,
+                           ui.setAllowVoting, ui.setForceBalance, ui.setFriendlyFire, ui.setSpectateOwn,
+                           ui.setAllowCheating, ui.dropHealthPack, ui.enableRealism})
+        connect(box, &QCheckBox::clicked, this, &DocController::documentEdited);
+    connect(ui.botsLabel, &QLineEdit::textEdited, this, &DocController::documentEdited);
+}
+
+void DocController::newFile()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    checkForChangedDocument();
+    ui.gameType->setCurrentIndex(0);
+    setDefaultRotation();
+    netWorkDefaults();
+    serverDefaults();
+    gameDefaults();
+    generalDefaults();
+    setDocumentCurrentState();
+    currentFileName.clear();
+    serverEdited = false;
+    showDocumentTitle(o.mainWindow, currentFileName);
+}
+
+void DocController::loadFile()
+{
+    loadServerConfig(QString());
+}
+
+void DocController::saveFile()
+{
+    saveServerConfig(false);
+}
+
+void DocController::saveAsFile()
+{
+    saveServerConfig(true);
+}
+
+void DocController::documentEdited()
+{
+    serverEdited = true;
+}
+
+void DocController::saveServerConfig(bool saveAs)
+{
+    if (saveAs || currentFileName.isEmpty()) {
+        QString chosen =
+            Dialogs::instance().saveFile(o.mainWindow, folderOf(currentFileName), kProposedName, kFileFilter);
+        if (chosen.isEmpty())
+            return;
+        if (!chosen.endsWith(kExtension))
+            chosen += kExtension;
+        // Taken before the write, so after a failed Save As the next Save tries the new path again.
+        currentFileName = QFileInfo(chosen).absoluteFilePath();
+    }
+
+    QString error;
+    if (!yrl::writeSettingsDocument(currentFileName, currentSettings(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        Dialogs::instance().beep();
+        return;
+    }
+    serverEdited = false;
+    setDocumentCurrentState();
+    showDocumentTitle(o.mainWindow, currentFileName);
+    documentState->recent->add(currentFileName);
+}
+
+void DocController::loadServerConfig(const QString &path)
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    if (ui.statusMessage->text() == kRunningStatus) {
+        documentAlert(o.mainWindow, QStringLiteral("Cannot open this file"),
+                      QStringLiteral("You cannot open a file while the server is running."),
+                      {QStringLiteral("OK"), kOnlineHelp});
+        return;
+    }
+    checkForChangedDocument();
+
+    QString chosen = path;
+    if (chosen.isEmpty())
+        chosen = Dialogs::instance().openFile(o.mainWindow, folderOf(currentFileName), kFileFilter);
+    const QFileInfo info(chosen);
+    if (chosen.isEmpty() || !info.exists() || info.isDir())
+        return;
+
+    const yrl::DocumentReadResult read = yrl::readSettingsDocumentFile(chosen, currentSettings());
+    if (read.status != yrl::DocumentReadResult::Ok) {
+        std::fprintf(stderr, "Settings document not loaded: %s\n", qPrintable(read.problem));
+        documentAlert(o.mainWindow, QStringLiteral("This file is damaged"),
+                      QStringLiteral("The file cannot be opened."), {QStringLiteral("Cancel"), kOnlineHelp});
+        return;
+    }
+    currentFileName = info.absoluteFilePath();
+
+    // Each key the document holds sets its control; keys are applied in the document's table order.
+    const ServerSettings &s = read.settings;
+    QHash<QString, std::function<void()>> apply;
+    for (const TextSetting &t : textSettings()) {
+        QLineEdit *field = ui.*t.field;
+        apply.insert(documentKeyOf(field), [field, text = s.*t.value] { field->setText(text); });
+    }
+    for (const SliderSetting &p : sliderSettings()) {
+        QSlider *slider = ui.*p.slider;
+        QLineEdit *label = ui.*p.label;
+        apply.insert(documentKeyOf(label),
+                     [slider, label, text = s.*p.value] { showSliderValue(slider, label, text); });
+    }
+    for (const FlagSetting &f : flagSettings()) {
+        QCheckBox *box = ui.*f.box;
+        apply.insert(documentKeyOf(box), [box, on = s.*f.value] { box->setChecked(on); });
+    }
+    apply.insert(QStringLiteral("serverName"), [&ui, &s] {
+        ui.serverName->setText(s.serverName);
+        ui.serverNameLabel->setText(s.serverName);
+    });
+    apply.insert(QStringLiteral("servMessText"), [&ui, &s] { ui.servMessText->setPlainText(s.servMessText); });
+    apply.insert(QStringLiteral("banList"), [this, &ui, &s] {
+        banListArray = s.banList;
+        setBanListString();
+        reloadTable(ui.bannedList);
+    });
+    bool rotationRefused = false;
+    apply.insert(QStringLiteral("selectedMaps"), [this, &s, &rotationRefused] {
+        if (isUsableRotation(s.selectedMaps))
+            selectedMapArray = s.selectedMaps;
+        else
+            rotationRefused = true;
+    });
+    apply.insert(QStringLiteral("gameType"), [&ui, &s] { ui.gameType->setCurrentIndex(s.gameType); });
+    for (const QString &key : read.appliedKeys) {
+        if (const auto setter = apply.constFind(key); setter != apply.constEnd())
+            (*setter)();
+    }
+
+    // All three, so the enabled states always agree with the loaded options.
+    enableOnlineServerItems();
+    applyServMessInterlock();
+    applyAutoKickInterlock();
+    refreshSelectedTableTitle();
+
+    serverEdited = false;
+    setDocumentCurrentState();
+    // Settings the document held in an unusable form kept their values, so the file on disk no longer
+    // matches the window.
+    if (read.unexpectedValues || rotationRefused)
+        serverEdited = true;
+    showDocumentTitle(o.mainWindow, currentFileName);
+    documentState->recent->add(currentFileName);
+    autoStartFile = currentFileName.toLower().contains(QStringLiteral("autostart.yrlmoh"));
+
+    if (!read.versionCurrent) {
+        serverEdited = true;
+        documentAlert(o.mainWindow, QStringLiteral("This file was saved with an older YRL version"),
+                      QStringLiteral("Missing settings will be set to current values."),
+                      {QStringLiteral("OK"), kOnlineHelp});
+    }
+    o.mainController->checkRconPass();
+}
+
+void DocController::checkForChangedDocument()
+{
+    if (documentState->askingToSave || !checkDocumentEdited())
+        return;
+    documentState->askingToSave = true;
+    const int answer = documentAlert(o.mainWindow, QStringLiteral("Server configuration changed"),
+                                     QStringLiteral("Would you like to save your changes?"),
+                                     {QStringLiteral("Yes"), QStringLiteral("No")});
+    if (answer == 0)
+        saveServerConfig(false);
+    documentState->askingToSave = false;
+}
+
+namespace {
+
+// The tracked values as the window holds them; for a slider pair that is the slider, not the text.
+yrl::DocumentSnapshot trackedState(const Ui::MainWindow &ui, const ServerSettings &settings)
+{
+    ServerSettings tracked = settings;
+    for (const SliderSetting &p : sliderSettings())
+        tracked.*p.value = QString::number((ui.*p.slider)->value());
+    return yrl::DocumentSnapshot::of(tracked);
+}
+
+} // namespace
+
+void DocController::setDocumentCurrentState()
+{
+    documentState->snapshot = trackedState(o.mainWindow->ui, currentSettings());
+}
+
+bool DocController::checkDocumentEdited()
+{
+    if (trackedState(o.mainWindow->ui, currentSettings()) != documentState->snapshot)
+        serverEdited = true;
+    return serverEdited;
 }

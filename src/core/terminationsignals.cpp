@@ -1,11 +1,14 @@
-#include "signalwatcher.h"
+#include "terminationsignals.h"
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace yrl {
 
 namespace {
 
@@ -13,14 +16,16 @@ int g_fds[2] = {-1, -1};
 
 void onSignal(int signalNumber)
 {
+    const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    // Only async-signal-safe work here; the main thread does the rest.
+    // Only async-signal-safe work here; the owning thread does the rest.
     [[maybe_unused]] const ssize_t written = ::write(g_fds[0], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
 
-SignalWatcher::SignalWatcher(QObject *parent)
+TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {
     if (g_fds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0)
@@ -28,7 +33,7 @@ SignalWatcher::SignalWatcher(QObject *parent)
     ::fcntl(g_fds[0], F_SETFL, O_NONBLOCK);
     ::fcntl(g_fds[1], F_SETFL, O_NONBLOCK);
     m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::readSignal);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
 
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -38,15 +43,17 @@ SignalWatcher::SignalWatcher(QObject *parent)
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-SignalWatcher::~SignalWatcher()
+TerminationSignals::~TerminationSignals()
 {
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
 }
 
-void SignalWatcher::readSignal()
+void TerminationSignals::readSignal()
 {
     unsigned char byte = 0;
     while (::read(g_fds[1], &byte, 1) == 1)
         emit terminationRequested(byte);
 }
+
+} // namespace yrl

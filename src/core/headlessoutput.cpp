@@ -1,0 +1,177 @@
+#include "headlessoutput.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace yrl {
+
+namespace {
+
+// A server that never ends its line must not grow the buffer without end.
+constexpr qsizetype kMaxPartialLine = 64 * 1024;
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (fd >= 0 && left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return; // a reader that has gone, a full disk: the run goes on without this output
+        }
+    }
+}
+
+} // namespace
+
+HeadlessOutput::HeadlessOutput(int outFd, int errFd)
+    : m_outFd(outFd)
+    , m_errFd(errFd)
+{
+}
+
+HeadlessOutput::~HeadlessOutput()
+{
+    flushConsole();
+    if (m_logFd >= 0)
+        ::close(m_logFd);
+}
+
+bool HeadlessOutput::openLog(const QString &path, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Non-blocking, so a FIFO put in the log's place cannot hang the start; it is refused below.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::lock_guard lock(m_mutex);
+    if (m_logFd >= 0)
+        ::close(m_logFd);
+    m_logFd = fd;
+    return true;
+}
+
+bool HeadlessOutput::hasLog() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logFd >= 0;
+}
+
+void HeadlessOutput::setSecret(const QString &secret)
+{
+    std::lock_guard lock(m_mutex);
+    m_secret = secret;
+}
+
+void HeadlessOutput::console(const QString &text)
+{
+    std::lock_guard lock(m_mutex);
+    m_partial += text;
+    qsizetype start = 0;
+    for (qsizetype end = m_partial.indexOf(u'\n'); end >= 0; end = m_partial.indexOf(u'\n', start)) {
+        consoleLine(m_partial.mid(start, end - start));
+        start = end + 1;
+    }
+    m_partial.remove(0, start);
+    if (m_partial.size() > kMaxPartialLine) {
+        consoleLine(m_partial);
+        m_partial.clear();
+    }
+}
+
+void HeadlessOutput::flushConsole()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_partial.isEmpty())
+        return;
+    consoleLine(m_partial);
+    m_partial.clear();
+}
+
+void HeadlessOutput::notice(const QString &line)
+{
+    std::lock_guard lock(m_mutex);
+    QString text = masked(printable(line));
+    text.replace(u'\n', u' ');
+    text.prepend(QStringLiteral("yrlmoh: "));
+    writeAll(m_errFd, (text + u'\n').toLocal8Bit());
+    logLine(text);
+}
+
+void HeadlessOutput::reply(const QString &text)
+{
+    std::lock_guard lock(m_mutex);
+    writeAll(m_outFd, masked(printable(text)).toLocal8Bit());
+}
+
+QString HeadlessOutput::printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\n' || c == u'\t') {
+            out.append(c);
+        } else if (c == u'\r') {
+            continue;
+        } else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                   || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            // Format characters include the bidirectional overrides that make a line read differently.
+            out.append(u'?');
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString HeadlessOutput::timeStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString HeadlessOutput::masked(const QString &line) const
+{
+    if (m_secret.size() < kMinimumMaskedSecret)
+        return line;
+    QString out = line;
+    out.replace(m_secret, QLatin1String(kSecretMask));
+    return out;
+}
+
+void HeadlessOutput::consoleLine(const QString &line)
+{
+    const QString text = masked(printable(line));
+    writeAll(m_outFd, (text + u'\n').toLocal8Bit());
+    logLine(text);
+}
+
+void HeadlessOutput::logLine(const QString &line)
+{
+    if (m_logFd < 0)
+        return;
+    writeAll(m_logFd, (timeStamp() + u' ' + line + u'\n').toUtf8());
+}
+
+} // namespace yrl

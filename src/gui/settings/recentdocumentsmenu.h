@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QMenu;
+
+// The "Open Recent" menu: the documents opened or saved last, kept in the preferences store so they
+// survive a restart.
+class RecentDocumentsMenu : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kSettingsKey = "recentDocuments";
+
+    explicit RecentDocumentsMenu(QMenu *menu, QObject *parent = nullptr);
+
+    QStringList paths() const;
+    void add(const QString &path);
+    void clear();
+
+signals:
+    void documentChosen(const QString &path);
+
+private:
+    void rebuild();
+
+    QMenu *m_menu;
+};

@@ -1,0 +1,537 @@
+// Live administration from the windows: the management window's kick, ban, map and bot controls and
+// the ban list editor of the main window. A prepared run with a recording process stands in for the
+// server, except in the one end-to-end test against the stand-in server.
+
+#include "admin/commandlineedit.h"
+#include "aids/statusline.h"
+#include "app/maininterface.h"
+#include "app/mainwindow.h"
+#include "app/managementwindow.h"
+#include "gameprocess.h"
+#include "scripteddialogs.h"
+#include "server/launchcontroller.h"
+#include "serverrun.h"
+#include "settings/doccontroller.h"
+#include "supervisor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class RecordingProcess : public yrl::GameProcess
+{
+public:
+    QStringList lines;
+
+    bool start() override { return true; }
+    QString errorText() const override { return {}; }
+    bool isRunning() override { return true; }
+    void writeLine(const QString &line) override { lines << line; }
+    int readFd() const override { return -1; }
+    void stop() override {}
+};
+
+QString playerLine(const char *num, int score, const char *name, const char *address)
+{
+    return QString::asprintf("%3s %5d %4d %-16s%7d %21s %5d %5d", num, score, 40, name, 0, address, 12203, 5000);
+}
+
+QString padded(const char *name)
+{
+    return QString::asprintf("%-16s", name);
+}
+
+// Rows 0 "Sniper" (client 7), 1 "Medic" (client 12), 2 "NoPort" (address "IP Error").
+const QStringList kPlayers{playerLine("  7", 30, "Sniper", "192.0.2.10:27901"),
+                           playerLine(" 12", 20, "Medic", "192.0.2.11:27901"),
+                           playerLine("  3", 10, "NoPort", "192.0.2.12")};
+
+QStringList recorded(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestAdmin : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_game;
+
+    static void makeGameFolder(const QString &game)
+    {
+        QVERIFY(QDir(game).mkpath("main"));
+        QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded"));
+        QVERIFY(QFile::setPermissions(game + "/vozar_lnxded", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                   | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                   | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                   | QFileDevice::ExeOther));
+    }
+
+    // The program's windows with a run that has just shown the players of kPlayers.
+    struct Program {
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        std::shared_ptr<RecordingProcess> process = std::make_shared<RecordingProcess>();
+        const Outlets &o = iface.outlets();
+        Ui::MainWindow &ui = o.mainWindow->ui;
+        Ui::ManagementWindow &man = o.managementWindow->ui;
+
+        explicit Program(const QString &gameFolder)
+        {
+            QSettings().setValue("gameAppPath", gameFolder);
+            iface.start();
+            // What the launch does before the server runs.
+            o.launchController->applyRunningState();
+            o.launchController->supervisor()->prepareRun(QString());
+            const auto run = o.launchController->currentRun();
+            run->setProcess(process);
+            QString block = "map: dm/mohdm1\n"
+                            "num score ping name            lastmsg address               qport rate\n"
+                            "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
+            for (const QString &p : kPlayers)
+                block += p + u'\n';
+            run->appendConsoleText(block + u'\n');
+            run->pollServer();
+            process->lines.clear();
+            // The editor's buttons work only with auto-kick on.
+            ui.enableAutoKick->setChecked(true);
+            o.docController->applyAutoKickInterlock();
+        }
+        QString shownName(int row) const { return man.playerTable->model()->index(row, 3).data().toString(); }
+        void setBanList(const QStringList &addresses)
+        {
+            o.docController->banListArray = addresses;
+            o.docController->setBanListString();
+            o.docController->reloadTable(ui.bannedList);
+            o.docController->applyAutoKickInterlock();
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QCoreApplication::setOrganizationName("yrlmoh");
+        QCoreApplication::setApplicationName("yrlmoh");
+        makeGameFolder(m_game.path());
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        QSettings().setValue("autoUpdateCheck", "0");
+    }
+
+    void kick_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("kick button") << false;
+        QTest::newRow("kick menu item") << true;
+    }
+
+    void kick()
+    {
+        QFETCH(bool, fromMenu);
+        Program p(m_game.path());
+        p.man.playerTable->selectRow(0);
+        fromMenu ? p.ui.kickMenuItem->trigger() : p.man.kickButton->click();
+        // Field 0 holds "  7": the kick line carries the bare number.
+        QCOMPARE(p.process->lines,
+                 (QStringList{"say ---- The admin is kicking " + padded("Sniper") + "...", "clientkick 7"}));
+        QCOMPARE(p.shownName(0), QString("------- KICKED!"));
+        QCOMPARE(p.man.manServerStatus->text(), "Kicked: " + padded("Sniper"));
+        QCOMPARE(statusLineColour(p.man.manServerStatus), StatusColour::Blue);
+        QVERIFY(!spinnerTurning(p.man.manSpinner));
+    }
+
+    void nothingSelectedDoesNothing()
+    {
+        Program p(m_game.path());
+        p.man.playerTable->clearSelection();
+        p.man.kickButton->click();
+        p.man.banButton->click();
+        QVERIFY(p.process->lines.isEmpty());
+        QVERIFY(p.dialogs.alerts.isEmpty());
+        QCOMPARE(p.dialogs.beeps, 0);
+    }
+
+    void ban_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("autoKick");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("alerts");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("listAfter");
+        const QString bannedSay = "say ---- " + padded("Medic")
+                                  + " is BANNED from this server by the admin and will be kicked within 30 seconds.";
+        QTest::newRow("IP Error: ignored silently") << 2 << true << 0 << 0 << QStringList() << "10.0.0.1";
+        QTest::newRow("Cancel") << 1 << true << 1 << 1 << QStringList() << "10.0.0.1";
+        QTest::newRow("OK, auto-kick on") << 1 << true << 0 << 1 << QStringList{bannedSay} << "10.0.0.1 192.0.2.11";
+        QTest::newRow("OK, auto-kick off") << 1 << false << 0 << 1 << QStringList{bannedSay, "clientkick 12"}
+                                           << "10.0.0.1 192.0.2.11";
+    }
+
+    void ban()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, autoKick);
+        QFETCH(int, answer);
+        QFETCH(int, alerts);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, listAfter);
+        Program p(m_game.path());
+        p.setBanList({"10.0.0.1"});
+        p.ui.enableAutoKick->setChecked(autoKick);
+        p.dialogs.alertAnswers.enqueue(answer);
+        p.man.playerTable->selectRow(row);
+        p.man.banButton->click();
+        QCOMPARE(p.dialogs.alerts.size(), alerts);
+        QCOMPARE(p.dialogs.beeps, alerts);
+        if (alerts) {
+            QCOMPARE(p.dialogs.alerts[0].title, QString("This IP (192.0.2.11) will be banned"));
+            QCOMPARE(p.dialogs.alerts[0].message,
+                     "The player is named: " + padded("Medic") + "\nClick OK to ban this player immediately.");
+            QCOMPARE(p.dialogs.alerts[0].buttons, (QStringList{"OK", "Cancel"}));
+        }
+        QCOMPARE(p.process->lines, lines);
+        QCOMPARE(p.ui.bannedListString->text(), listAfter);
+        QCOMPARE(p.o.launchController->currentRun()->banListChanged(), !lines.isEmpty());
+        // The document's own list changes only at the end of the run.
+        QCOMPARE(p.o.docController->banListArray, QStringList{"10.0.0.1"});
+        if (!lines.isEmpty())
+            QCOMPARE(p.man.manServerStatus->text(), "BANNED: " + padded("Medic"));
+        QCOMPARE(p.shownName(row) == QLatin1String("------- KICKED!"), !autoKick && !lines.isEmpty());
+    }
+
+    void mapSelection()
+    {
+        Program p(m_game.path());
+        p.man.mapSelector->addItems({"select a map...", "dm/mohdm1", "dm/x;quit"});
+        p.man.mapSelector->setCurrentIndex(1);
+        QVERIFY(p.man.mapSelectorButton->isEnabled());
+        QVERIFY(p.ui.mapMenuItem->isEnabled());
+        p.man.mapSelectorButton->click();
+        QCOMPARE(p.process->lines, (QStringList{"say ---- The admin is changing the current map...", "map dm/mohdm1"}));
+        QCOMPARE(p.man.manServerStatus->text(), QString("Changing the current map..."));
+        QVERIFY(!spinnerTurning(p.man.manSpinner));
+
+        // A map name that would carry a second command is refused.
+        p.process->lines.clear();
+        p.man.mapSelector->setCurrentIndex(2);
+        p.ui.mapMenuItem->trigger();
+        QVERIFY(p.process->lines.isEmpty());
+        QCOMPARE(p.dialogs.beeps, 1);
+
+        p.man.mapSelector->setCurrentIndex(0);
+        QVERIFY(!p.man.mapSelectorButton->isEnabled());
+        QVERIFY(!p.ui.mapMenuItem->isEnabled());
+    }
+
+    void changeBots_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("maxPlayers");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("alerts");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<QString>("botsAfter");
+        QTest::addColumn<QString>("fieldAfter");
+        QTest::addColumn<QStringList>("lines");
+        const auto sent = [](const QString &n) {
+            return QStringList{"say ---- The admin has changed the number of bots to " + n + "...",
+                               "set bot_minplayers " + n};
+        };
+        QTest::newRow("plain") << "6" << "16" << 0 << 0 << 0 << "6" << "6" << sent("6");
+        QTest::newRow("full, Zero bots") << "16" << "16" << 0 << 1 << 1 << "0" << "0" << sent("0");
+        QTest::newRow("full, Never mind") << "16" << "16" << 1 << 1 << 1 << "16" << "16" << sent("16");
+        QTest::newRow("empty") << "" << "16" << 0 << 0 << 0 << "0" << "" << sent("");
+        QTest::newRow("not a number") << "2;quit" << "16" << 0 << 0 << 1 << "5" << "2;quit" << QStringList();
+    }
+
+    void changeBots()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, maxPlayers);
+        QFETCH(int, answer);
+        QFETCH(int, alerts);
+        QFETCH(int, beeps);
+        QFETCH(QString, botsAfter);
+        QFETCH(QString, fieldAfter);
+        QFETCH(QStringList, lines);
+        Program p(m_game.path());
+        p.ui.botsLabel->setText("5");
+        p.ui.maxPlayersLabel->setText(maxPlayers);
+        p.man.manSetBotsLabel->setText(typed);
+        p.dialogs.alertAnswers.enqueue(answer);
+        p.man.changeBotsButton->click();
+        QCOMPARE(p.dialogs.alerts.size(), alerts);
+        if (alerts)
+            QCOMPARE(p.dialogs.alerts[0].buttons, (QStringList{"Zero bots", "Never mind"}));
+        QCOMPARE(p.dialogs.beeps, beeps);
+        QCOMPARE(p.ui.botsLabel->text(), botsAfter);
+        QCOMPARE(p.man.manSetBotsLabel->text(), fieldAfter);
+        QCOMPARE(p.process->lines, lines);
+    }
+
+    void addIP_data()
+    {
+        QTest::addColumn<int>("listSize");
+        QTest::addColumn<QStringList>("octets");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("urls");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("new address") << 2 << QStringList{"10", "9", "8", "7"} << 0 << "" << 0 << 0 << true;
+        QTest::newRow("loopback, online help") << 2 << QStringList{"127", "0", "0", "1"} << 1
+                                               << "This IP address can not be banned" << 1 << 1 << false;
+        QTest::newRow("already banned") << 2 << QStringList{"10", "0", "0", "2"} << 0
+                                        << "This IP address is already banned." << 1 << 0 << false;
+        QTest::newRow("full list: beep only") << 999 << QStringList{"10", "9", "8", "7"} << 0 << "" << 1 << 0 << false;
+        QTest::newRow("the 999th") << 998 << QStringList{"10", "9", "8", "7"} << 0 << "" << 0 << 0 << true;
+    }
+
+    void addIP()
+    {
+        QFETCH(int, listSize);
+        QFETCH(QStringList, octets);
+        QFETCH(int, answer);
+        QFETCH(QString, alert);
+        QFETCH(int, beeps);
+        QFETCH(int, urls);
+        QFETCH(bool, added);
+        Program p(m_game.path());
+        QStringList list;
+        for (int i = 1; i <= listSize; ++i)
+            list << QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256);
+        p.setBanList(list);
+        p.o.docController->serverEdited = false;
+        p.dialogs.alertAnswers.enqueue(answer);
+        p.ui.ipAddress1->setText(octets[0]);
+        p.ui.ipAddress2->setText(octets[1]);
+        p.ui.ipAddress3->setText(octets[2]);
+        p.ui.ipAddress4->setText(octets[3]);
+        p.o.docController->addIP();
+
+        QCOMPARE(p.dialogs.alerts.size(), alert.isEmpty() ? 0 : 1);
+        if (!alert.isEmpty()) {
+            QCOMPARE(p.dialogs.alerts[0].title, alert);
+            QCOMPARE(p.dialogs.alerts[0].message, QString("Please consult our online help."));
+            QCOMPARE(p.dialogs.alerts[0].buttons, (QStringList{"OK", "Online help"}));
+        }
+        QCOMPARE(p.dialogs.beeps, beeps);
+        QCOMPARE(p.dialogs.openedUrls.size(), urls);
+        QCOMPARE(p.o.docController->serverEdited, added);
+        if (added)
+            list << octets.join(u'.');
+        QCOMPARE(p.o.docController->banListArray, list);
+        QCOMPARE(p.ui.bannedListString->text(), list.join(u' '));
+        QCOMPARE(p.ui.bannedList->model()->rowCount(), list.size());
+        QCOMPARE(p.ui.addIPButton->isEnabled(), list.size() < 999);
+        QVERIFY(p.ui.removeIPButton->isEnabled());
+        // The four fields keep what was typed, whatever came of it.
+        QCOMPARE(p.ui.ipAddress1->text(), octets[0]);
+        if (added) {
+            const QModelIndexList selected = p.ui.bannedList->selectionModel()->selectedRows();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected[0].row(), int(list.size()) - 1);
+        }
+    }
+
+    void removeSelectedRows()
+    {
+        Program p(m_game.path());
+        p.setBanList({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"});
+        QItemSelectionModel *selection = p.ui.bannedList->selectionModel();
+        const QAbstractItemModel *model = p.ui.bannedList->model();
+        selection->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(model->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        p.o.docController->serverEdited = false;
+        p.ui.removeIPButton->click();
+        const QStringList left{"10.0.0.2", "10.0.0.4", "10.0.0.5"};
+        QCOMPARE(p.o.docController->banListArray, left);
+        QCOMPARE(p.ui.bannedListString->text(), left.join(u' '));
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(2, 0).data().toString(), QString("10.0.0.5"));
+        QCOMPARE(selection->selectedRows().size(), 1);
+        QCOMPARE(selection->selectedRows()[0].row(), 2);
+        QVERIFY(p.o.docController->serverEdited);
+        QCOMPARE(p.dialogs.beeps, 0);
+    }
+
+    void removeWithoutSelectionRefreshesTheButtons_data()
+    {
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("empty list, button left on") << QStringList();
+        QTest::newRow("addresses, button left off") << QStringList{"10.0.0.1", "10.0.0.2"};
+    }
+
+    void removeWithoutSelectionRefreshesTheButtons()
+    {
+        QFETCH(QStringList, list);
+        Program p(m_game.path());
+        p.setBanList(list);
+        p.ui.bannedList->clearSelection();
+        p.ui.removeIPButton->setEnabled(list.isEmpty()); // out of step with the list
+        p.o.docController->serverEdited = false;
+        p.o.docController->removeIP();
+        QCOMPARE(p.o.docController->banListArray, list);
+        QCOMPARE(p.ui.removeIPButton->isEnabled(), !list.isEmpty());
+        QVERIFY(!p.o.docController->serverEdited);
+    }
+
+    void endOfRunTakesTheBansIntoTheList()
+    {
+        Program p(m_game.path());
+        p.setBanList({"10.0.0.1"});
+        p.o.docController->serverEdited = false;
+        p.ui.bannedListString->setText("10.0.0.1 192.0.2.11 192.0.2.11");
+        // What the end of a run with bans asks of the DocController.
+        p.o.launchController->reloadBanList();
+        const QStringList want{"10.0.0.1", "192.0.2.11", "192.0.2.11"};
+        QCOMPARE(p.o.docController->banListArray, want);
+        QCOMPARE(p.ui.bannedList->model()->rowCount(), 3);
+        QCOMPARE(p.ui.bannedList->selectionModel()->selectedRows().value(0).row(), 2);
+        QVERIFY(p.o.docController->serverEdited);
+        QVERIFY(p.ui.removeIPButton->isEnabled());
+    }
+
+    void commandHistory()
+    {
+        Program p(m_game.path());
+        CommandLineEdit *field = p.man.rconCommandText;
+        field->setText("/status");
+        p.man.rconSendButton->click();
+        field->setText("hello");
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(p.process->lines, (QStringList{"status", "say hello"}));
+        QTest::keyClick(field, Qt::Key_Up);
+        QCOMPARE(field->text(), QString("/status"));
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(field->text(), QString("hello"));
+        // A new run starts with no history.
+        emit p.o.launchController->runEnded();
+        field->setText("typed");
+        QTest::keyClick(field, Qt::Key_Up);
+        QCOMPARE(field->text(), QString("typed"));
+    }
+
+    void talkMenuItemFocusesTheConsoleField()
+    {
+        Program p(m_game.path());
+        p.o.managementWindow->show();
+        QVERIFY(QTest::qWaitForWindowActive(p.o.managementWindow));
+        p.man.kickButton->setFocus();
+        // The Server menu is reachable while the main window is off the screen.
+        QVERIFY(p.o.managementWindow->menuBar()->actions().contains(p.ui.serverMenu->menuAction()));
+        p.ui.talkMenuItem->trigger();
+        QTRY_VERIFY(p.man.rconCommandText->hasFocus());
+    }
+
+    void consoleFollowsTheEndUnlessScrolledBack()
+    {
+        Program p(m_game.path());
+        p.o.managementWindow->show();
+        QPlainTextEdit *view = p.man.theText;
+        QScrollBar *bar = view->verticalScrollBar();
+        QString lines;
+        for (int i = 0; i < 300; ++i)
+            lines += QStringLiteral("line %1\n").arg(i);
+        p.o.launchController->consoleChanged(lines, true);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        p.o.launchController->consoleChanged("more\nmore\nmore\n", false);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        bar->setValue(10);
+        p.o.launchController->consoleChanged("while reading\nwhile reading\n", false);
+        QCOMPARE(bar->value(), 10);
+
+        bar->setValue(bar->maximum());
+        p.o.launchController->consoleChanged("follows again\nfollows again\n", false);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(view->toPlainText().endsWith("follows again\n"));
+    }
+
+    // Real time: the first poll comes 30 s after the start, the auto-kick after the second poll.
+    void banAgainstTheStandInServer()
+    {
+        QTemporaryDir game;
+        makeGameFolder(game.path());
+        const QString record = game.path() + "/record.txt";
+        {
+            QFile roster(game.path() + "/roster.txt");
+            QVERIFY(roster.open(QIODevice::WriteOnly));
+            roster.write("Cheater\t192.0.2.50:12203\t10\t45\n"
+                         "Medic\t192.0.2.51:12203\t3\t80\n");
+        }
+        qputenv("STANDIN_ROSTER", QFile::encodeName(game.path() + "/roster.txt"));
+        qputenv("STANDIN_RECORD", QFile::encodeName(record));
+        QSettings().setValue("gameAppPath", game.path());
+
+        ScriptedDialogs dialogs;
+        dialogs.alertAnswers << 0 << 0 << 1; // ban "OK" twice, then "OK" to the players-connected question
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        Ui::MainWindow &ui = o.mainWindow->ui;
+        Ui::ManagementWindow &man = o.managementWindow->ui;
+        ui.isOnlineServer->setChecked(false);
+        ui.enableAutoKick->setChecked(true);
+        ui.launchButton->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(man.noOfPlayers->text(), QString("2 player(s) and 0 bot(s)"), 50000);
+        QAbstractItemModel *table = man.playerTable->model();
+        int row = 0;
+        while (row < table->rowCount() && table->index(row, 4).data().toString() != "192.0.2.50")
+            ++row;
+        QVERIFY(row < table->rowCount());
+        const QString client = table->index(row, 0).data().toString().trimmed();
+        const QString name = table->index(row, 3).data().toString();
+        man.playerTable->selectRow(row);
+        man.banButton->click();
+        man.banButton->click();
+        QCOMPARE(ui.bannedListString->text(), QString("192.0.2.50 192.0.2.50"));
+        QVERIFY(!recorded(record).contains("clientkick " + client));
+
+        // The address stands twice: the second kick names the marker of the first.
+        const QString firstSay = "say ---- " + name + " is AUTO-KICKED because 192.0.2.50 is a banned IP address.";
+        const QString secondSay = "say ---- --- AUTOKICKED! is AUTO-KICKED because 192.0.2.50 is a banned IP address.";
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(record).count("clientkick " + client), 2, 50000);
+        const QStringList lines = recorded(record);
+        const qsizetype first = lines.indexOf(firstSay);
+        QVERIFY(first >= 0);
+        QCOMPARE(lines.mid(first, 4),
+                 (QStringList{firstSay, "clientkick " + client, secondSay, "clientkick " + client}));
+
+        QSignalSpy ended(o.launchController, &LaunchController::runEnded);
+        man.manQuitButton->click();
+        QVERIFY(ended.wait(20000));
+        // The end of the run takes both appended addresses into the document's list.
+        QCOMPARE(o.docController->banListArray, (QStringList{"192.0.2.50", "192.0.2.50"}));
+        QVERIFY(o.docController->serverEdited);
+        qunsetenv("STANDIN_ROSTER");
+        qunsetenv("STANDIN_RECORD");
+    }
+};
+
+QTEST_MAIN(TestAdmin)
+#include "tst_admin.moc"
