@@ -48,6 +48,8 @@ void LaunchController::setOutlets(const Outlets &outlets)
     man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     man.playerTable->setSelectionMode(QAbstractItemView::SingleSelection);
     man.playerTable->horizontalHeader()->setStretchLastSection(true);
+    man.playerTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    man.playerTable->setWordWrap(false);
     man.playerTable->verticalHeader()->setVisible(false);
     ::stopSpinner(man.manSpinner);
     connectAdminActions();
