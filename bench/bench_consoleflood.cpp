@@ -4,7 +4,7 @@
 
 #include "consolelog.h"
 #include "consolereader.h"
-#include "runhost.h"
+#include "silentrunhost.h"
 #include "serverprocess.h"
 #include "serverrun.h"
 #include "steadyrunclock.h"
@@ -28,29 +28,7 @@ namespace {
 
 constexpr qint64 kFloodBytes = 50'000'000;
 
-class SilentHost : public RunHost
-{
-public:
-    RunOptions options() override { return {}; }
-    QString bannedListString() override { return {}; }
-    void setStatusMessage(const QString &) override {}
-    void stopSpinner() override {}
-    void applyIdleState() override {}
-    void setManServerName(const QString &) override {}
-    void setManServerStatus(const QString &, StatusColour) override {}
-    void setManSpinner(bool) override {}
-    void setManQuitButtonEnabled(bool) override {}
-    void setCurrentServMess(const QString &) override {}
-    void setCurrentMap(const QString &) override {}
-    void setPlayerCountText(const QString &) override {}
-    void reloadPlayerTable() override {}
-    void showManagementWindow() override {}
-    void hideManagementWindow() override {}
-    void consoleChanged(const QString &, bool) override {}
-    bool confirmQuitWithPlayers() override { return true; }
-    void reloadBanList() override {}
-    void updateApplicationBadge(int) override {}
-};
+using SilentHost = SilentRunHost;
 
 void BM_ConsoleFlood(benchmark::State &state)
 {

@@ -1,7 +1,7 @@
 // CPU time of the supervision of a running server with nothing else to do: the stand-in server runs
 // with a quiet roster, no server messages are due, and the engine only ticks and polls.
 #include "configfile.h"
-#include "runhost.h"
+#include "silentrunhost.h"
 #include "serversettings.h"
 #include "supervisor.h"
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-class QuietHost : public yrl::RunHost
+class QuietHost : public yrl::SilentRunHost
 {
 public:
     yrl::RunOptions options() override
@@ -27,23 +27,6 @@ public:
         return o;
     }
     QString bannedListString() override { return QStringLiteral("203.0.113.99"); }
-    void setStatusMessage(const QString &) override {}
-    void stopSpinner() override {}
-    void applyIdleState() override {}
-    void setManServerName(const QString &) override {}
-    void setManServerStatus(const QString &, yrl::StatusColour) override {}
-    void setManSpinner(bool) override {}
-    void setManQuitButtonEnabled(bool) override {}
-    void setCurrentServMess(const QString &) override {}
-    void setCurrentMap(const QString &) override {}
-    void setPlayerCountText(const QString &) override {}
-    void reloadPlayerTable() override {}
-    void showManagementWindow() override {}
-    void hideManagementWindow() override {}
-    void consoleChanged(const QString &, bool) override {}
-    bool confirmQuitWithPlayers() override { return true; }
-    void reloadBanList() override {}
-    void updateApplicationBadge(int) override {}
 };
 
 double cpuSeconds()

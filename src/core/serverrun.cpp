@@ -1,4 +1,5 @@
 #include "serverrun.h"
+#include "silentrunhost.h"
 
 #include "autokick.h"
 #include "gameprocess.h"
@@ -14,30 +15,8 @@ namespace yrl {
 
 namespace {
 
-// Stands in for the windows once the program is leaving: answers "everything off", shows nothing.
-class DetachedHost : public RunHost
-{
-public:
-    RunOptions options() override { return {}; }
-    QString bannedListString() override { return {}; }
-    void setStatusMessage(const QString &) override {}
-    void stopSpinner() override {}
-    void applyIdleState() override {}
-    void setManServerName(const QString &) override {}
-    void setManServerStatus(const QString &, StatusColour) override {}
-    void setManSpinner(bool) override {}
-    void setManQuitButtonEnabled(bool) override {}
-    void setCurrentServMess(const QString &) override {}
-    void setCurrentMap(const QString &) override {}
-    void setPlayerCountText(const QString &) override {}
-    void reloadPlayerTable() override {}
-    void showManagementWindow() override {}
-    void hideManagementWindow() override {}
-    void consoleChanged(const QString &, bool) override {}
-    bool confirmQuitWithPlayers() override { return true; }
-    void reloadBanList() override {}
-    void updateApplicationBadge(int) override {}
-};
+// Stands in for the windows once the program is leaving.
+using DetachedHost = SilentRunHost;
 
 } // namespace
 
