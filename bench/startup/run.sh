@@ -6,6 +6,7 @@ bin=${1:?usage: run.sh BUILD_BIN_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config/yrlmoh" "$work/game/main"
+install -m 0755 "$bin/vozar_lnxded" "$work/game/vozar_lnxded"
 printf '[General]\ngameAppPath=%s\nautoUpdateCheck=0\n' "$work/game" > "$work/config/yrlmoh/yrlmoh.conf"
 export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
