@@ -373,8 +373,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), 15000);
         QVERIFY(program.err.contains("This file was saved with an older YRL version."));
         QVERIFY(program.err.contains("More bots than players"));
-        QCOMPARE(setup.recorded().value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 23456|+set dedicated 2"));
-        QVERIFY(setup.recorded().contains("set bot_minplayers 8"));
+        // "Running" means the process exists; the server may still be reading its configuration.
+        QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0),
+                                  QString("argv: +exec yrlmoh.cfg|+set net_port 23456|+set dedicated 2"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("set bot_minplayers 8"), 10000);
 
         program.type(typed);
         QCOMPARE(program.exitCode(), 0);
@@ -462,7 +464,8 @@ private slots:
         Program program(setup, {"--headless", setup.document, "--game-folder", setup.game, "--log", log});
 
         QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), 15000);
-        QCOMPARE(setup.recorded().value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"));
+        QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"),
+                                  10000);
         const QString cfg = yrl::serverConfigPath(setup.game);
         QCOMPARE(modeOf(cfg), 0600u);
         QVERIFY(fileText(cfg).contains("set sv_hostname \"Headless Test\"\n"));
