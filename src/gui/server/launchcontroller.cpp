@@ -7,6 +7,7 @@
 #include "app/managementwindow.h"
 #include "app/preferences.h"
 #include "configfile.h"
+#include "consolebanner.h"
 #include "playertablemodel.h"
 #include "serverrun.h"
 #include "settings/doccontroller.h"
@@ -119,9 +120,7 @@ void LaunchController::launchGameInit()
     man.manQuitButton->setEnabled(true);
 
     const QString host = Preferences::productHost();
-    m_supervisor->prepareRun(QStringLiteral("Medal of Honor server run by Garvelon - Vozar.\n") + host
-                             + QStringLiteral("\n\nThe dedicated server is a program of its game's publisher; "
-                                              "this program only starts and watches it.\n"));
+    m_supervisor->prepareRun(yrl::serverConsoleBanner(host));
     man.theText->setPlainText(currentRun()->consoleText());
 
     // The window keeps painting during the pause, but takes no input.
