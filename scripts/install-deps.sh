@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing yrlmoh needs on Debian 12. Safe to run again:
-# it only calls apt-get when a package is missing.
+# Installs what building, running, testing and benchmarking yrlmoh needs on Debian 12. Safe to run
+# again: it only calls apt-get when a package is missing. `--fuzz` adds clang for scripts/run-fuzz.sh.
+#
+# Packages are installed without their recommendations, the way a minimal machine gets them, so every
+# package the build or a test needs is named here, even where another one usually pulls it in.
 set -euo pipefail
 
 packages=(
+  # compiler and build
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  libplist++-dev libzip-dev libbenchmark-dev
-  unzip zip time bc
+  # Qt 6: headers and tools (moc, uic), the platform plugins (offscreen for the tests, xcb for the
+  # window), the icns image plugin, and the OpenGL headers Qt's CMake files look for
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
+  # settings documents: libplist++'s .pc file requires the C library's
+  libplist++-dev libplist-dev
+  # the fallback archive lister, the benchmarks
+  libzip-dev libbenchmark-dev
+  # run time: archive listing, the demo's add-on archive, the start-up benchmark (time, bc, pkill)
+  unzip zip time bc procps
+  # the demo without a display, and a font for every window
   xvfb xauth fonts-dejavu-core
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@ set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$source_dir/build-fuzz"}
+"$source_dir/scripts/install-deps.sh" --fuzz
 
 # The compiler is fixed when a build folder is first configured; a folder set up with gcc cannot be reused.
 cache="$build_dir/CMakeCache.txt"

@@ -108,12 +108,14 @@ private slots:
         QVERIFY(ui.stopMenuItem->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(ui.statusMessage->text(), QString("The server is running."), 15000);
 
-        // The first poll comes 30 s after the server was seen running.
-        QTRY_COMPARE_WITH_TIMEOUT(man.noOfPlayers->text(), QString("3 player(s) and 1 bot(s)"), 45000);
+        // The first poll comes 30 s after the server was seen running. A poll shows the map, the
+        // count and the badge before it reloads the table, so once the table is filled the rest is
+        // on screen too.
+        QAbstractItemModel *table = man.playerTable->model();
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 3, 45000);
+        QCOMPARE(man.noOfPlayers->text(), QString("3 player(s) and 1 bot(s)"));
         QCOMPARE(man.manServerStatus->text(), QString("The server is running."));
         QCOMPARE(man.manCurrentMap->text(), QString("dm/mohdm2"));
-        QAbstractItemModel *table = man.playerTable->model();
-        QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->index(0, 3).data().toString().trimmed(), QString("Sniper"));
         QCOMPARE(table->index(0, 4).data().toString(), QString("192.0.2.10"));
         QCOMPARE(table->index(1, 1).data().toString(), QString("bot"));
