@@ -4,6 +4,8 @@
 
 #include <QQueue>
 
+#include <functional>
+
 // Answers dialogs in advance and records what the program showed, so no test waits on a modal.
 class ScriptedDialogs : public Dialogs
 {
@@ -18,25 +20,6 @@ public:
     ~ScriptedDialogs() override { Dialogs::setInstance(nullptr); }
 
     void beep() override { ++beeps; }
-    int alert(QWidget *, const QString &title, const QString &message, const QStringList &buttons) override
-    {
-        alerts.append({title, message, buttons});
-        return alertAnswers.isEmpty() ? 0 : alertAnswers.dequeue();
-    }
-    QString openFile(QWidget *, const QString &startFolder, const QString &) override
-    {
-        openFolders.append(startFolder);
-        return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
-    }
-    QString saveFile(QWidget *, const QString &startFolder, const QString &proposedName, const QString &) override
-    {
-        saveProposals.append(startFolder + u'|' + proposedName);
-        return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
-    }
-    QString chooseFolder(QWidget *, const QString &) override
-    {
-        return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
-    }
     void openUrl(const QUrl &url) override { openedUrls.append(url); }
 
     int beeps = 0;
@@ -46,4 +29,35 @@ public:
     QStringList openFolders;
     QStringList saveProposals;
     QList<QUrl> openedUrls;
+    // Every alert and panel in the order shown: "alert: TITLE", "open panel", "save panel".
+    QStringList events;
+    // Runs while an alert is open, before it is answered: what a real modal's event loop would let in.
+    std::function<void(const Alert &)> whileAlertOpen;
+
+protected:
+    int showAlert(QWidget *, const QString &title, const QString &message, const QStringList &buttons) override
+    {
+        alerts.append({title, message, buttons});
+        events.append(QStringLiteral("alert: ") + title);
+        if (whileAlertOpen)
+            std::exchange(whileAlertOpen, nullptr)(alerts.constLast());
+        return alertAnswers.isEmpty() ? 0 : alertAnswers.dequeue();
+    }
+    QString showOpenPanel(QWidget *, const QString &startFolder, const QString &) override
+    {
+        events.append(QStringLiteral("open panel"));
+        openFolders.append(startFolder);
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+    }
+    QString showSavePanel(QWidget *, const QString &startFolder, const QString &proposedName, const QString &) override
+    {
+        events.append(QStringLiteral("save panel"));
+        saveProposals.append(startFolder + u'|' + proposedName);
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+    }
+    QString showFolderPanel(QWidget *, const QString &) override
+    {
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+    }
+
 };

@@ -1,6 +1,7 @@
 #include "aids/statusline.h"
 #include "app/maininterface.h"
 #include "app/mainwindow.h"
+#include "app/programstate.h"
 #include "scripteddialogs.h"
 #include "settings/doccontroller.h"
 #include "settings/settingcontrols.h"
@@ -102,28 +103,8 @@ int questionsAsked(const ScriptedDialogs &dialogs)
     return count;
 }
 
-// Records the order in which the program asked, to show the save question comes before the panel.
-class OrderedDialogs : public ScriptedDialogs
-{
-public:
-    int alert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons) override
-    {
-        events.append(QStringLiteral("alert: ") + title);
-        return ScriptedDialogs::alert(parent, title, message, buttons);
-    }
-    QString openFile(QWidget *parent, const QString &startFolder, const QString &filter) override
-    {
-        events.append(QStringLiteral("open panel"));
-        return ScriptedDialogs::openFile(parent, startFolder, filter);
-    }
-    QString saveFile(QWidget *parent, const QString &startFolder, const QString &proposedName,
-                     const QString &filter) override
-    {
-        events.append(QStringLiteral("save panel"));
-        return ScriptedDialogs::saveFile(parent, startFolder, proposedName, filter);
-    }
-    QStringList events;
-};
+// The order in which the program asked, to show the save question comes before the panel.
+using OrderedDialogs = ScriptedDialogs;
 
 // One running program with its dialogs answered in advance. Every case begins with New, so the
 // document's state comes from this code's own snapshot.
@@ -493,21 +474,27 @@ private slots:
 
     void openIsRefusedWhileTheServerRuns_data()
     {
+        // The program's state decides; the status line's text only shows it and may say anything.
+        QTest::addColumn<ProgramState::Phase>("phase");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("running") << "The server is running." << true;
-        QTest::newRow("still launching") << "Launching the server..." << false;
-        QTest::newRow("ready") << "The server is ready for launch." << false;
+        QTest::newRow("running") << ProgramState::Phase::Running << "The server is running." << true;
+        QTest::newRow("still launching") << ProgramState::Phase::Launching << "Launching the server..." << true;
+        QTest::newRow("ending") << ProgramState::Phase::EndingRun << "The server is not running." << true;
+        QTest::newRow("idle, discovery problem") << ProgramState::Phase::Idle << "Map discovery was stopped." << false;
+        QTest::newRow("idle, running text") << ProgramState::Phase::Idle << "The server is running." << false;
     }
 
     void openIsRefusedWhileTheServerRuns()
     {
+        QFETCH(ProgramState::Phase, phase);
         QFETCH(QString, status);
         QFETCH(bool, refused);
         Session s;
         const QString path = m_files.path() + "/other.yrlmoh";
         QVERIFY(writeFile(path, yrl::settingsDocumentXml(unusualSettings())));
         s.ui().serverName->setText("changed");
+        s.iface.outlets().state->setPhase(phase);
         setStatusLine(s.ui().statusMessage, status, StatusColour::Black);
         s.dialogs.alertAnswers.enqueue(1);
         s.doc()->loadServerConfig(path);

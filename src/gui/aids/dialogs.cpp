@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "app/programstate.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -8,18 +10,23 @@
 #include <QPushButton>
 
 namespace {
-Dialogs *g_override = nullptr;
-bool g_quitting = false;
-} // namespace
 
-void Dialogs::setQuitting(bool quitting)
+Dialogs *g_override = nullptr;
+
+// A dialog that is open when the program starts quitting closes at once without an answer, so a
+// signal never waits for a person.
+void closeWhenQuitting(QDialog &dialog)
 {
-    g_quitting = quitting;
+    if (ProgramState *state = ProgramState::current())
+        QObject::connect(state, &ProgramState::quitStarted, &dialog, [&dialog] { dialog.done(-1); });
 }
+
+} // namespace
 
 bool Dialogs::quitting()
 {
-    return g_quitting;
+    const ProgramState *state = ProgramState::current();
+    return state && state->quitting();
 }
 
 Dialogs &Dialogs::instance()
@@ -33,15 +40,51 @@ void Dialogs::setInstance(Dialogs *dialogs)
     g_override = dialogs;
 }
 
+int Dialogs::alert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons)
+{
+    if (quitting())
+        return -1;
+    ProgramState::NestedLoop question;
+    const int answer = showAlert(parent, title, message, buttons);
+    return quitting() ? -1 : answer;
+}
+
+QString Dialogs::openFile(QWidget *parent, const QString &startFolder, const QString &filter)
+{
+    if (quitting())
+        return {};
+    ProgramState::NestedLoop question;
+    const QString chosen = showOpenPanel(parent, startFolder, filter);
+    return quitting() ? QString() : chosen;
+}
+
+QString Dialogs::saveFile(QWidget *parent, const QString &startFolder, const QString &proposedName,
+                          const QString &filter)
+{
+    if (quitting())
+        return {};
+    ProgramState::NestedLoop question;
+    const QString chosen = showSavePanel(parent, startFolder, proposedName, filter);
+    return quitting() ? QString() : chosen;
+}
+
+QString Dialogs::chooseFolder(QWidget *parent, const QString &startFolder)
+{
+    if (quitting())
+        return {};
+    ProgramState::NestedLoop question;
+    const QString chosen = showFolderPanel(parent, startFolder);
+    return quitting() ? QString() : chosen;
+}
+
 void DesktopDialogs::beep()
 {
     QApplication::beep();
 }
 
-int DesktopDialogs::alert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons)
+int DesktopDialogs::showAlert(QWidget *parent, const QString &title, const QString &message,
+                              const QStringList &buttons)
 {
-    if (g_quitting)
-        return -1;
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(title);
@@ -59,34 +102,47 @@ int DesktopDialogs::alert(QWidget *parent, const QString &title, const QString &
     if (!pushButtons.isEmpty()) {
         box.setDefaultButton(pushButtons.first());
     }
+    closeWhenQuitting(box);
     box.exec();
-    const int index = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
     // Closed without a button (Escape, or the program quitting): no answer, so nothing proceeds.
-    return index;
+    return int(pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
 }
 
-QString DesktopDialogs::openFile(QWidget *parent, const QString &startFolder, const QString &filter)
+namespace {
+
+QString runFilePanel(QWidget *parent, const QString &start, const QString &filter, QFileDialog::FileMode mode,
+                     QFileDialog::AcceptMode accept)
 {
-    if (g_quitting)
+    QFileDialog panel(parent, QString(), start, filter);
+    panel.setFileMode(mode);
+    panel.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        panel.setOption(QFileDialog::ShowDirsOnly);
+    // The caller appends the extension and asks before replacing a file, with the final name.
+    panel.setOption(QFileDialog::DontConfirmOverwrite);
+    closeWhenQuitting(panel);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return {};
-    return QFileDialog::getOpenFileName(parent, QString(), startFolder, filter);
+    return panel.selectedFiles().constFirst();
 }
 
-QString DesktopDialogs::saveFile(QWidget *parent, const QString &startFolder, const QString &proposedName,
-                                 const QString &filter)
+} // namespace
+
+QString DesktopDialogs::showOpenPanel(QWidget *parent, const QString &startFolder, const QString &filter)
 {
-    if (g_quitting)
-        return {};
+    return runFilePanel(parent, startFolder, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
+}
+
+QString DesktopDialogs::showSavePanel(QWidget *parent, const QString &startFolder, const QString &proposedName,
+                                      const QString &filter)
+{
     const QString start = startFolder.isEmpty() ? proposedName : startFolder + u'/' + proposedName;
-    return QFileDialog::getSaveFileName(parent, QString(), start, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return runFilePanel(parent, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
-QString DesktopDialogs::chooseFolder(QWidget *parent, const QString &startFolder)
+QString DesktopDialogs::showFolderPanel(QWidget *parent, const QString &startFolder)
 {
-    if (g_quitting)
-        return {};
-    return QFileDialog::getExistingDirectory(parent, QString(), startFolder);
+    return runFilePanel(parent, startFolder, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 void DesktopDialogs::openUrl(const QUrl &url)

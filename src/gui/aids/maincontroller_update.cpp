@@ -4,6 +4,7 @@
 #include "aids/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/preferences.h"
+#include "app/programstate.h"
 #include "serversettings.h"
 #include "updatecheck.h"
 
@@ -63,9 +64,14 @@ Fetch fetchUpdateDictionary(const QUrl &url, int timeoutMs)
             loop.quit();
         }
     });
+    // A quit ends the wait at once; the answer is then of no interest.
+    if (ProgramState *state = ProgramState::current())
+        QObject::connect(state, &ProgramState::quitStarted, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
-    if (!reply->isFinished())
+    if (!reply->isFinished() && !Dialogs::quitting()) {
+        ProgramState::NestedLoop waiting;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 
     if (!reply->isFinished()) {
         fetch.outcome = givenUp ? FetchOutcome::NoAnswer : FetchOutcome::Interrupted;

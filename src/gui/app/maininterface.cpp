@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "managementwindow.h"
 #include "prefspanel.h"
+#include "programstate.h"
 #include "server/launchcontroller.h"
 #include "settings/doccontroller.h"
 #include "terminationsignals.h"
@@ -17,6 +18,7 @@ MainInterface::MainInterface(QObject *parent)
 {
     AppController::initialize();
     m_appController = new AppController(this);
+    o.state = new ProgramState(this);
     o.mainWindow = new MainWindow;
     o.managementWindow = new ManagementWindow;
     o.prefsPanel = new PrefsPanel(o.mainWindow);
@@ -35,11 +37,11 @@ MainInterface::MainInterface(QObject *parent)
     o.docController->gameDefaults();
 
     connect(o.mainWindow->ui.quitMenuItem, &QAction::triggered, this, &MainInterface::requestQuit);
-    connect(o.mainWindow, &MainWindow::closeRequested, this, &MainInterface::requestQuit);
+    connect(o.mainWindow, &MainWindow::closeRequested, this, &MainInterface::onMainWindowClose);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainInterface::onAboutToQuit);
 
     m_signals = new yrl::TerminationSignals(this);
-    connect(m_signals, &yrl::TerminationSignals::terminationRequested, this, &MainInterface::requestQuit);
+    connect(m_signals, &yrl::TerminationSignals::terminationRequested, this, &MainInterface::terminationRequested);
 }
 
 MainInterface::~MainInterface()
@@ -56,15 +58,63 @@ void MainInterface::start()
 
 void MainInterface::requestQuit()
 {
+    ProgramState &state = *o.state;
+    if (state.quitting())
+        return;
+    // Asked from inside a question or a wait: it is taken once that is over.
+    if (!state.unwound()) {
+        state.whenUnwound([this] { requestQuit(); });
+        return;
+    }
     // A server is never left running without its supervisor: quit it first, then come back here.
     if (o.launchController->runInProgress()) {
         o.launchController->quitServerThenDo([this] { requestQuit(); });
         return;
     }
     o.docController->checkForChangedDocument();
-    // From here on a dialog opened by code still on its way (a start-up check, say) must not hold
-    // the program: it answers at once as if nothing had been chosen.
-    Dialogs::setQuitting(true);
+    // A signal during the save question has taken over the quit.
+    if (state.quitting())
+        return;
+    leave();
+}
+
+void MainInterface::onMainWindowClose()
+{
+    if (o.state->quitting())
+        return;
+    if (o.state->runActive()) {
+        if (!o.launchController->confirmStopServer(o.mainWindow))
+            return;
+        o.launchController->quitServerThenDo([this] { requestQuit(); });
+        return;
+    }
+    requestQuit();
+}
+
+void MainInterface::terminationRequested()
+{
+    ProgramState &state = *o.state;
+    if (state.quitting())
+        return;
+    // From here on, open questions and waits end at once and nothing new starts; what start-up or a
+    // question was about to do is dropped.
+    state.setPhase(ProgramState::Phase::Quitting);
+    state.whenUnwound([this] { endAfterTermination(); });
+}
+
+void MainInterface::endAfterTermination()
+{
+    if (o.launchController->runInProgress()) {
+        o.launchController->quitServerThenDo([this] { endAfterTermination(); });
+        return;
+    }
+    o.docController->keepUnsavedChangesForRecovery();
+    leave();
+}
+
+void MainInterface::leave()
+{
+    o.state->setPhase(ProgramState::Phase::Quitting);
     // exit(), not quit(): quit() first closes the windows, and the main window's close comes back here.
     QCoreApplication::exit(0);
 }

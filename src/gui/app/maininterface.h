@@ -24,10 +24,17 @@ public:
     void start();
 
 public slots:
-    // The Quit menu item, a closed main window, SIGTERM and SIGINT all end up here.
+    // The Quit menu item: asks about unsaved changes, then leaves.
     void requestQuit();
+    // SIGTERM or SIGINT: quits without waiting for a person. A running server is quit first; unsaved
+    // changes go to a recovery document.
+    void terminationRequested();
 
 private:
+    void onMainWindowClose();
+    void endAfterTermination();
+    // Leaves the event loop; only ever reached with no server run and no nested loop left.
+    void leave();
     void onAboutToQuit();
 
     Outlets o;

@@ -6,6 +6,7 @@ class PrefsPanel;
 class DocController;
 class LaunchController;
 class MainController;
+class ProgramState;
 
 // What every controller reaches: the windows (and through their ui members, the controls by
 // objectName) and the other controllers.
@@ -16,4 +17,5 @@ struct Outlets {
     DocController *docController = nullptr;
     LaunchController *launchController = nullptr;
     MainController *mainController = nullptr;
+    ProgramState *state = nullptr;
 };

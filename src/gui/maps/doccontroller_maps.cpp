@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/preferences.h"
 #include "app/prefspanel.h"
+#include "app/programstate.h"
 #include "gamefolder.h"
 #include "mapdiscovery.h"
 #include "maprotation.h"
@@ -129,9 +130,16 @@ void DocController::reloadTable(QTableView *table)
 
 void DocController::browseForGameFolder()
 {
+    // The folder holds the running server and its configuration file.
+    if (o.state->runActive()) {
+        Dialogs::instance().beep();
+        return;
+    }
     QLineEdit *field = o.prefsPanel->ui.gameFolder;
     const QString remembered = field->text();
     const QString chosen = Dialogs::instance().chooseFolder(o.prefsPanel, remembered);
+    if (o.state->quitting() || o.state->runActive())
+        return;
     if (!chosen.isEmpty()) {
         field->setText(chosen);
         QSettings store;
@@ -151,6 +159,7 @@ bool DocController::checkCurrentGameFolder()
     const GameFolder folder(gameFolderPath());
 
     const auto enterReadyState = [&] {
+        gameFolderReady = true;
         setStatusLine(caption, GameFolder::captionText(GameFolder::State::Ready), StatusColour::Black);
         setFolderControlsEnabled(ui, true);
         setStatusLine(ui.statusMessage, GameFolder::statusText(GameFolder::State::Ready), StatusColour::Black);
@@ -165,6 +174,7 @@ bool DocController::checkCurrentGameFolder()
     }
 
     // The window shows the problem before the alert asks about it.
+    gameFolderReady = false;
     setStatusLine(caption, GameFolder::captionText(state), StatusColour::Red);
     setFolderControlsEnabled(ui, false);
     setStatusLine(ui.statusMessage, GameFolder::statusText(state), StatusColour::Red);
@@ -188,14 +198,15 @@ bool DocController::checkCurrentGameFolder()
                                      {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Online help")});
     if (answer == 2)
         openOnlineHelp();
-    if (answer != 0)
+    if (answer != 0 || o.state->quitting())
         return false;
 
     if (folder.repairPermission()) {
         dialogs.beep();
         dialogs.alert(parent, QStringLiteral("The fix worked"), QStringLiteral("Your vozar_server is now executable."),
                       {QStringLiteral("OK")});
-        enterReadyState();
+        if (!o.state->quitting())
+            enterReadyState();
     } else {
         dialogs.beep();
         if (dialogs.alert(parent, QStringLiteral("The fix failed"), QStringLiteral("Please consult our online help."),
@@ -255,11 +266,23 @@ void DocController::getMapsFromDisk()
         progress->setLabelText(
             QStringLiteral("Listing add-on archive %1 of %2: %3").arg(current).arg(total).arg(archive));
         progress->setValue(current - 1);
-        return !progress->wasCanceled();
+        return !progress->wasCanceled() && !o.state->quitting();
     };
 
-    const yrl::MapDiscoveryResult result = yrl::discoverMaps(gameFolderPath(), selectedGameTypeTag(), options);
-    progress.reset();
+    yrl::MapDiscoveryResult result;
+    {
+        // The progress dialog lets events in while it shows; a quit stops the listing.
+        ProgramState::NestedLoop listing;
+        const QMetaObject::Connection stopOnQuit = connect(o.state, &ProgramState::quitStarted, this, [&progress] {
+            if (progress)
+                progress->cancel();
+        });
+        result = yrl::discoverMaps(gameFolderPath(), selectedGameTypeTag(), options);
+        disconnect(stopOnQuit);
+        progress.reset();
+    }
+    if (o.state->quitting())
+        return;
 
     availableMapArray = result.maps;
     ui.availableMaps->clearSelection();
@@ -268,7 +291,10 @@ void DocController::getMapsFromDisk()
     QString problem = result.problem;
     if (problem.isEmpty() && result.cancelled)
         problem = QStringLiteral("Map discovery was stopped: maps of the remaining add-on archives are not listed.");
-    if (!problem.isEmpty()) {
+    // The status line belongs to the run while one is under way.
+    if (o.state->runActive()) {
+        mapDiscoveryProblem = problem;
+    } else if (!problem.isEmpty()) {
         setStatusLine(ui.statusMessage, problem, StatusColour::Red);
         mapDiscoveryProblem = problem;
     } else if (!mapDiscoveryProblem.isEmpty()) {
@@ -371,6 +397,10 @@ void DocController::moveMapDown()
 
 void DocController::refreshMaps()
 {
+    if (o.state->runActive()) {
+        Dialogs::instance().beep();
+        return;
+    }
     getMapsFromDisk();
 }
 
@@ -381,6 +411,11 @@ void DocController::defaultMaps()
 
 void DocController::selectGameType()
 {
+    // The control is disabled during a run; this is for a choice already on its way.
+    if (o.state->runActive()) {
+        Dialogs::instance().beep();
+        return;
+    }
     getMapsFromDisk();
     setDefaultRotation();
     serverEdited = true;

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
 #include "app/preferences.h"
+#include "app/programstate.h"
 #include "configfile.h"
 #include "consolebanner.h"
 #include "playertablemodel.h"
@@ -29,7 +30,12 @@ LaunchController::LaunchController(QObject *parent)
             Qt::QueuedConnection);
 }
 
-LaunchController::~LaunchController() = default;
+LaunchController::~LaunchController()
+{
+    // The engine may still call this host while it ends a run, so it goes first, while this object
+    // is whole.
+    m_supervisor.reset();
+}
 
 void LaunchController::setOutlets(const Outlets &outlets)
 {
@@ -42,7 +48,7 @@ void LaunchController::setOutlets(const Outlets &outlets)
     connect(man.manQuitButton, &QPushButton::clicked, this, &LaunchController::quitGame);
     connect(man.rconSendButton, &QPushButton::clicked, this, &LaunchController::rconCommand);
     connect(man.rconCommandText, &QLineEdit::returnPressed, this, &LaunchController::rconCommand);
-    connect(o.managementWindow, &ManagementWindow::closeRequested, this, &LaunchController::quitGame);
+    connect(o.managementWindow, &ManagementWindow::closeRequested, this, &LaunchController::onManagementWindowClose);
 
     m_playerModel = new PlayerTableModel(this);
     man.playerTable->setModel(m_playerModel);
@@ -93,13 +99,16 @@ void LaunchController::launchGameInit()
     }
     if (m_supervisor->gameIsRunning())
         return;
-    if (runInProgress()) {
-        // The previous run is still ending; its clean-up would disturb a new one.
+    ProgramState &state = *o.state;
+    const ProgramState::Phase phase = state.phase();
+    if (runInProgress() || (phase != ProgramState::Phase::Idle && phase != ProgramState::Phase::StartingUp)) {
+        // The previous run is still ending (its clean-up would disturb a new one), or the program quits.
         dialogs.beep();
         return;
     }
     m_launching = true;
     m_quitRequested = false;
+    state.setPhase(ProgramState::Phase::Launching);
     o.mainController->checkServMessNow();
 
     man.mapSelector->clear();
@@ -114,6 +123,10 @@ void LaunchController::launchGameInit()
     ui.launchButton->setEnabled(false);
 
     checkBotsValue();
+    if (state.quitting()) {
+        abandonLaunch();
+        return;
+    }
     man.manSetBotsLabel->setText(QString::number(yrl::leadingInt(ui.botsLabel->text())));
 
     applyRunningState();
@@ -122,16 +135,20 @@ void LaunchController::launchGameInit()
     const QString host = Preferences::productHost();
     m_supervisor->prepareRun(yrl::serverConsoleBanner(host));
     man.theText->setPlainText(currentRun()->consoleText());
+    // The new run has no players yet; the last run's rows must not be kicked or banned.
+    reloadPlayerTable();
 
-    // The window keeps painting during the pause, but takes no input.
-    QEventLoop pause;
-    QTimer::singleShot(1000, &pause, &QEventLoop::quit);
-    pause.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (!writeServerConfigFile()) {
-        applyIdleState();
-        ::stopSpinner(ui.spinner);
-        m_launching = false;
+    {
+        // The window keeps painting during the pause, but takes no input. A quit ends it early.
+        ProgramState::NestedLoop pausing;
+        QEventLoop pause;
+        QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+        connect(&state, &ProgramState::quitStarted, &pause, &QEventLoop::quit);
+        if (!state.quitting())
+            pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (state.quitting() || !writeServerConfigFile()) {
+        abandonLaunch();
         return;
     }
     std::fprintf(stderr, "LAUNCHING\n");
@@ -144,10 +161,21 @@ void LaunchController::launchGameInit()
     parameters.serverName = ui.serverName->text();
     parameters.servMessText = ui.servMessText->toPlainText();
     parameters.productHost = host;
-    m_supervisor->launch(parameters);
+    const bool launched = m_supervisor->launch(parameters);
     m_launching = false;
-    if (m_quitRequested)
+    state.setPhase(launched ? ProgramState::Phase::Running : ProgramState::Phase::Idle);
+    if (m_quitRequested) {
+        state.setPhase(ProgramState::Phase::EndingRun);
         m_supervisor->requestQuit();
+    }
+}
+
+void LaunchController::abandonLaunch()
+{
+    applyIdleState();
+    ::stopSpinner(o.mainWindow->ui.spinner);
+    m_launching = false;
+    o.state->setPhase(ProgramState::Phase::Idle);
 }
 
 bool LaunchController::writeServerConfigFile()
@@ -203,7 +231,29 @@ void LaunchController::quitGame()
 {
     if (!m_supervisor->gameIsRunning() && !m_supervisor->isBusy())
         return;
-    m_supervisor->quitGame();
+    if (m_supervisor->quitGame())
+        o.state->setPhase(ProgramState::Phase::EndingRun);
+}
+
+void LaunchController::onManagementWindowClose()
+{
+    if (!runInProgress()) {
+        o.managementWindow->hide();
+        return;
+    }
+    if (!confirmStopServer(o.managementWindow) || !runInProgress())
+        return;
+    quitServerThenDo([] {});
+}
+
+bool LaunchController::confirmStopServer(QWidget *parent)
+{
+    Dialogs &dialogs = Dialogs::instance();
+    dialogs.beep();
+    return dialogs.alert(parent, QStringLiteral("The server is running"),
+                         QStringLiteral("Closing this window stops the server. Do you want to stop it?"),
+                         {QStringLiteral("Cancel"), QStringLiteral("Stop the server")})
+           == 1;
 }
 
 void LaunchController::quitServerThenDo(std::function<void()> then)
@@ -213,14 +263,17 @@ void LaunchController::quitServerThenDo(std::function<void()> then)
         return;
     }
     m_afterRun.append(std::move(then));
-    if (m_launching)
+    if (m_launching) {
         m_quitRequested = true;
-    else
+    } else {
+        o.state->setPhase(ProgramState::Phase::EndingRun);
         m_supervisor->requestQuit();
+    }
 }
 
 void LaunchController::onRunFinished()
 {
+    o.state->setPhase(ProgramState::Phase::Idle);
     emit runEnded();
     const auto waiting = std::exchange(m_afterRun, {});
     for (const auto &then : waiting)
@@ -235,7 +288,6 @@ void LaunchController::applyRunningState()
     ui.stopMenuItem->setEnabled(true);
     ui.fileNewMenuItem->setEnabled(false);
     ui.fileOpenMenuItem->setEnabled(false);
-    ui.fileRecentMenuItem->menuAction()->setEnabled(false);
     ui.mapMenuItem->setEnabled(false);
     ui.talkMenuItem->setEnabled(true);
     ui.kickMenuItem->setEnabled(true);
@@ -319,13 +371,15 @@ void LaunchController::stopSpinner()
 void LaunchController::applyIdleState()
 {
     onMainThread([this] {
+        // Called by the engine when its run ends, and by a launch that stopped early.
+        if (!m_launching && o.state->runActive())
+            o.state->setPhase(ProgramState::Phase::EndingRun);
         Ui::MainWindow &ui = o.mainWindow->ui;
         ui.launchButton->setEnabled(true);
         ui.launchMenuItem->setEnabled(true);
         ui.stopMenuItem->setEnabled(false);
         ui.fileNewMenuItem->setEnabled(true);
         ui.fileOpenMenuItem->setEnabled(true);
-        ui.fileRecentMenuItem->menuAction()->setEnabled(true);
         ui.mapMenuItem->setEnabled(false);
         ui.talkMenuItem->setEnabled(false);
         ui.kickMenuItem->setEnabled(false);

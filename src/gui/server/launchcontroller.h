@@ -42,6 +42,8 @@ public:
     // Quits the server the way the quit action does, without its question; `then` runs once the end
     // of the run is over (at once when no server runs).
     void quitServerThenDo(std::function<void()> then);
+    // Closing a window while a server runs: "Cancel" (the default) keeps it running. True to stop it.
+    bool confirmStopServer(QWidget *parent);
 
     yrl::Supervisor *supervisor() const { return m_supervisor.get(); }
     std::shared_ptr<yrl::ServerRun> currentRun() const;
@@ -92,6 +94,9 @@ signals:
 private:
     void onMainThread(const std::function<void()> &work);
     void onRunFinished();
+    void onManagementWindowClose();
+    // Undoes the launch's changes when it stops before the server was started.
+    void abandonLaunch();
     // Each concern connects its own controls.
     void connectAdminActions();
 

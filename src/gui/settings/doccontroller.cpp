@@ -7,9 +7,12 @@
 #include "app/managementwindow.h"
 #include "app/preferences.h"
 #include "app/prefspanel.h"
+#include "app/programstate.h"
 #include "configfile.h"
+#include "recoverydocument.h"
 #include "settingcontrols.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -46,6 +49,7 @@ void DocController::connectActions()
     connectMapActions();
     connectBanListActions();
     connectDocumentActions();
+    connect(o.state, &ProgramState::phaseChanged, this, &DocController::applyProgramPhase);
 }
 
 QString DocController::gameFolderPath() const
@@ -92,29 +96,53 @@ void DocController::applicationDidFinishLaunching()
     serverEdited = false;
     setDocumentCurrentState();
     restoreFrames();
+    ProgramState &state = *o.state;
+    // Each step below may wait or ask; a quit that arrives meanwhile ends start-up where it stands.
     if (o.prefsPanel->ui.autoUpdateCheck->isChecked())
         o.mainController->checkForUpdate();
+    if (state.quitting())
+        return;
     banListArray.clear();
     setBanListString();
-    // A document handed over while starting waits in the title (see applicationOpenFile).
-    if (o.mainWindow->windowTitle() != QLatin1String(kUntitledTitle))
-        loadServerConfig(o.mainWindow->windowTitle());
+    appLaunchFinished = true; // documents handed over from now on wait for an idle program
+    if (!startupDocuments.isEmpty()) {
+        const QStringList handedOver = std::exchange(startupDocuments, {});
+        loadServerConfig(handedOver.constFirst());
+        for (const QString &later : handedOver.mid(1))
+            applicationOpenFile(later);
+    }
+    if (state.quitting())
+        return;
     o.mainController->updateApplicationBadge(0);
     const bool folderReady = checkCurrentGameFolder();
+    if (state.quitting())
+        return;
+    if (yrl::RecoveryDocument::exists())
+        state.whenSettled([this] { offerRecovery(); });
     if (folderReady && autoStartFile) {
         autoStartFile = false;
         std::fprintf(stderr, "Auto-launching now.\n");
         o.launchController->launchGameInit();
     }
-    appLaunchFinished = true;
+    if (state.phase() == ProgramState::Phase::StartingUp)
+        state.setPhase(ProgramState::Phase::Idle);
 }
 
 bool DocController::applicationOpenFile(const QString &path)
 {
-    if (appLaunchFinished)
-        loadServerConfig(path);
-    else
-        o.mainWindow->setWindowTitle(path);
+    ProgramState &state = *o.state;
+    if (state.quitting())
+        return false;
+    if (!appLaunchFinished) {
+        startupDocuments.append(path);
+        return true;
+    }
+    if (state.runActive()) {
+        const QString note = QFileInfo(path).fileName() + QStringLiteral(" will open when the server has stopped.");
+        std::fprintf(stderr, "%s\n", qPrintable(note));
+        o.launchController->setManServerStatus(note, yrl::StatusColour::Blue);
+    }
+    state.whenSettled([this, path] { loadServerConfig(path); });
     return true;
 }
 
@@ -135,7 +163,9 @@ void DocController::applicationWillTerminate()
     store.setValue("winMain", o.mainWindow->saveGeometry());
     store.setValue("winManagement", o.managementWindow->saveGeometry());
     store.sync();
-    yrl::removeServerConfig(gameFolderPath());
+    // The configuration file belongs to a run; while one is still under way it stays.
+    if (!o.launchController->runInProgress())
+        yrl::removeServerConfig(gameFolderPath());
     o.mainController->updateApplicationBadge(0);
 }
 

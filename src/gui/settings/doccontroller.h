@@ -18,9 +18,16 @@ public:
     // Application delegate
     static constexpr const char *kUntitledTitle = "YRL Vozar";
     void applicationDidFinishLaunching();
-    // A document handed over by the desktop or the command line; parked in the title while starting.
+    // A document handed over by the desktop, the command line or a second start. One that arrives
+    // before start-up reads its document is that document; any other waits until the program is idle
+    // (after a run, after an open question) and then opens with the usual save question.
     bool applicationOpenFile(const QString &path);
     void applicationWillTerminate();
+    // The program was stopped by a signal: unsaved changes go to the recovery document, never over the
+    // document itself and never through a question.
+    void keepUnsavedChangesForRecovery();
+    // Offers the changes a signal stopped last time; they open as the edited, unsaved document.
+    void offerRecovery();
 
     // Reset groups
     void generalDefaults();
@@ -44,6 +51,10 @@ public:
     bool serverEdited = false;
     bool autoStartFile = false;
     bool appLaunchFinished = false;
+    // Handed over before start-up read its document; the first is that document.
+    QStringList startupDocuments;
+    // The game folder passed its check; the launch and the rotation editor need that.
+    bool gameFolderReady = false;
 
     // --- Game folder and maps (maps/doccontroller_maps.cpp) ---
     // Checks the game folder's executable and switches the window between ready and not ready; true
@@ -118,6 +129,8 @@ public slots:
     void documentEdited();
 
 private:
+    // Enables what may change the document or the game folder only while no server runs.
+    void applyProgramPhase();
     void connectActions();
     // Each concern connects its own controls.
     void connectMapActions();

@@ -3,7 +3,10 @@
 #include "aids/dialogs.h"
 #include "aids/maincontroller.h"
 #include "app/mainwindow.h"
+#include "app/prefspanel.h"
 #include "app/preferences.h"
+#include "app/programstate.h"
+#include "recoverydocument.h"
 #include "documentsnapshot.h"
 #include "maprotation.h"
 #include "settings/recentdocumentsmenu.h"
@@ -32,7 +35,6 @@ public:
 namespace {
 
 const QString kUntitledTitle = QStringLiteral("YRL Vozar");
-const QString kRunningStatus = QStringLiteral("The server is running.");
 const QString kProposedName = QStringLiteral("Untitled Server.yrlmoh");
 const QString kExtension = QStringLiteral(".yrlmoh");
 const QString kFileFilter = QStringLiteral("YRL server settings (*.yrlmoh)");
@@ -108,10 +110,26 @@ void DocController::connectDocumentActions()
     connect(ui.botsLabel, &QLineEdit::textEdited, this, &DocController::documentEdited);
 }
 
+void DocController::applyProgramPhase()
+{
+    const bool running = o.state->runActive();
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    documentState->recent->setBlocked(running);
+    ui.refreshButton->setEnabled(!running && gameFolderReady);
+    ui.gameType->setEnabled(!running && gameFolderReady);
+    o.prefsPanel->ui.browseButton->setEnabled(!running);
+}
+
 void DocController::newFile()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
+    if (o.state->runActive()) {
+        Dialogs::instance().beep();
+        return;
+    }
     checkForChangedDocument();
+    if (o.state->quitting())
+        return;
     ui.gameType->setCurrentIndex(0);
     setDefaultRotation();
     netWorkDefaults();
@@ -153,6 +171,16 @@ void DocController::saveServerConfig(bool saveAs)
             return;
         if (!chosen.endsWith(kExtension))
             chosen += kExtension;
+        // The panel cannot ask about the name it never saw with the extension, so the question is ours.
+        const QFileInfo target(chosen);
+        if (target.exists() && target.absoluteFilePath() != currentFileName) {
+            const int answer = documentAlert(
+                o.mainWindow, QStringLiteral("\u201c%1\u201d already exists").arg(target.fileName()),
+                QStringLiteral("Do you want to replace it? Its current contents will be lost."),
+                {QStringLiteral("Cancel"), QStringLiteral("Replace")});
+            if (answer != 1)
+                return;
+        }
         // Taken before the write, so after a failed Save As the next Save tries the new path again.
         currentFileName = QFileInfo(chosen).absoluteFilePath();
     }
@@ -172,17 +200,21 @@ void DocController::saveServerConfig(bool saveAs)
 void DocController::loadServerConfig(const QString &path)
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    if (ui.statusMessage->text() == kRunningStatus) {
+    if (o.state->runActive()) {
         documentAlert(o.mainWindow, QStringLiteral("Cannot open this file"),
                       QStringLiteral("You cannot open a file while the server is running."),
                       {QStringLiteral("OK"), kOnlineHelp});
         return;
     }
     checkForChangedDocument();
+    if (o.state->quitting())
+        return;
 
     QString chosen = path;
     if (chosen.isEmpty())
         chosen = Dialogs::instance().openFile(o.mainWindow, folderOf(currentFileName), kFileFilter);
+    if (o.state->quitting())
+        return;
     const QFileInfo info(chosen);
     if (chosen.isEmpty() || !info.exists() || info.isDir())
         return;
@@ -297,4 +329,42 @@ bool DocController::checkDocumentEdited()
     if (trackedState(o.mainWindow->ui, currentSettings()) != documentState->snapshot)
         serverEdited = true;
     return serverEdited;
+}
+
+void DocController::keepUnsavedChangesForRecovery()
+{
+    if (!checkDocumentEdited())
+        return;
+    QString error;
+    if (yrl::RecoveryDocument::write(currentSettings(), currentFileName, &error))
+        std::fprintf(stderr, "Unsaved changes kept in %s\n", qPrintable(yrl::RecoveryDocument::documentPath()));
+    else
+        std::fprintf(stderr, "Unsaved changes could not be kept: %s\n", qPrintable(error));
+}
+
+void DocController::offerRecovery()
+{
+    if (!yrl::RecoveryDocument::exists() || o.state->runActive())
+        return;
+    const QString original = yrl::RecoveryDocument::originalPath();
+    const QString name = original.isEmpty() ? QStringLiteral("an untitled document") : QFileInfo(original).fileName();
+    const int answer = documentAlert(
+        o.mainWindow, QStringLiteral("Unsaved changes were kept"),
+        QStringLiteral("The program was stopped with unsaved changes to %1. Would you like to open them?").arg(name),
+        {QStringLiteral("Open"), QStringLiteral("Later"), QStringLiteral("Discard")});
+    if (answer == 2)
+        yrl::RecoveryDocument::discard();
+    if (answer != 0 || o.state->quitting())
+        return;
+
+    const QString recovered = yrl::RecoveryDocument::documentPath();
+    loadServerConfig(recovered);
+    if (currentFileName != QFileInfo(recovered).absoluteFilePath())
+        return; // not loaded (damaged, or the save question's answer led elsewhere): kept for later
+    // The changes belong to the original document; saving them goes there, not to the recovery file.
+    documentState->recent->remove(currentFileName);
+    currentFileName = original;
+    serverEdited = true;
+    showDocumentTitle(o.mainWindow, currentFileName);
+    yrl::RecoveryDocument::discard();
 }

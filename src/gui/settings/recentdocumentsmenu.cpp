@@ -39,6 +39,16 @@ void RecentDocumentsMenu::add(const QString &path)
     rebuild();
 }
 
+void RecentDocumentsMenu::remove(const QString &path)
+{
+    QStringList kept = paths();
+    kept.removeAll(path);
+    QSettings store;
+    store.setValue(kSettingsKey, kept);
+    store.sync();
+    rebuild();
+}
+
 void RecentDocumentsMenu::clear()
 {
     QSettings store;
@@ -62,5 +72,11 @@ void RecentDocumentsMenu::rebuild()
     m_menu->addSeparator();
     QAction *clearItem = m_menu->addAction(tr("Clear Menu"));
     connect(clearItem, &QAction::triggered, this, &RecentDocumentsMenu::clear, Qt::QueuedConnection);
-    m_menu->menuAction()->setEnabled(!recent.isEmpty());
+    m_menu->menuAction()->setEnabled(!m_blocked && !recent.isEmpty());
+}
+
+void RecentDocumentsMenu::setBlocked(bool blocked)
+{
+    m_blocked = blocked;
+    rebuild();
 }

@@ -17,7 +17,10 @@ public:
 
     QStringList paths() const;
     void add(const QString &path);
+    void remove(const QString &path);
     void clear();
+    // While blocked (a server runs) the menu stays disabled, whatever it holds.
+    void setBlocked(bool blocked);
 
 signals:
     void documentChosen(const QString &path);
@@ -26,4 +29,5 @@ private:
     void rebuild();
 
     QMenu *m_menu;
+    bool m_blocked = false;
 };
