@@ -104,9 +104,8 @@ private slots:
         const Outlets &o = iface.outlets();
         const QString missing = game.path() + "/nowhere/server.yrlmoh";
         QVERIFY(o.docController->applicationOpenFile(missing));
-        QCOMPARE(o.mainWindow->windowTitle(), missing);
         iface.start();
-        QCOMPARE(o.mainWindow->windowTitle(), missing);
+        QCOMPARE(o.mainWindow->windowTitle(), QString("YRL Vozar"));
         QVERIFY(o.docController->appLaunchFinished);
         QVERIFY(o.docController->currentFileName.isEmpty());
         QVERIFY(!o.launchController->runInProgress());
