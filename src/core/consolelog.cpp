@@ -17,7 +17,15 @@ void ConsoleLog::appendChunk(const QByteArray &bytes)
 
 void ConsoleLog::appendText(const QString &text)
 {
-    add(text);
+    if (text.isEmpty())
+        return;
+    // Our own lines (the end of a run) come after the server's last output, which often says why it
+    // ended: an over-long log keeps its last whole lines up to the bound instead of starting afresh.
+    if (m_text.size() > kBound) {
+        const qsizetype lineStart = m_text.indexOf(u'\n', m_text.size() - kBound);
+        m_text = lineStart >= 0 ? m_text.mid(lineStart + 1) : m_text.right(kBound);
+    }
+    m_text.append(text);
 }
 
 const QString &ConsoleLog::text() const

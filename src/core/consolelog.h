@@ -13,7 +13,9 @@ public:
 
     void reset(const QString &banner);         // replaces all text
     void appendChunk(const QByteArray &bytes); // Latin-1, one character per byte
-    void appendText(const QString &text);      // lines of our own, same bound rule
+    // Lines of our own. Over the bound, the log keeps its tail (whole lines, at most kBound
+    // characters) before them, where a chunk would replace it.
+    void appendText(const QString &text);
     const QString &text() const;
 
 private:

@@ -57,7 +57,7 @@ public:
     // connected" / "Are you sure you want to kill the server?". True when the answer is "OK".
     virtual bool confirmQuitWithPlayers() = 0;
 
-    // The DocController reloads its ban list from bannedListString (a ban happened during the run).
+    // Bans happened during the run: a host that keeps the list apart from bannedListString takes them in.
     virtual void reloadBanList() = 0;
     // The player-count badge of the application icon.
     virtual void updateApplicationBadge(int count) = 0;

@@ -68,13 +68,17 @@ void ServerRun::appendConsoleText(const QString &text)
 {
     if (text.isEmpty())
         return;
+    QString shown = text;
     bool replaced;
     {
         std::lock_guard lock(m_mutex);
         replaced = m_console.text().size() > ConsoleLog::kBound;
         m_console.appendText(text);
+        // The view then shows the kept tail with the new lines.
+        if (replaced)
+            shown = m_console.text();
     }
-    host().consoleChanged(text, replaced);
+    host().consoleChanged(shown, replaced);
 }
 
 QString ServerRun::consoleText() const
@@ -169,6 +173,7 @@ void ServerRun::pollServer()
     {
         std::lock_guard lock(m_mutex);
         m_players = result.players;
+        m_playersFresh = true;
     }
     const QString countText = playerCountText(result);
     m_shownPlayerCount.store(leadingInt(countText));
@@ -179,8 +184,13 @@ void ServerRun::pollServer()
 
 void ServerRun::autoKickPlayers()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!std::exchange(m_playersFresh, false))
+            return;
+    }
     RunHost &h = host();
-    const QStringList banList = h.bannedListString().split(u' ');
+    const QStringList banList = h.bannedListString().split(u' ', Qt::SkipEmptyParts);
     QList<AutoKickAction> actions;
     {
         std::lock_guard lock(m_mutex);

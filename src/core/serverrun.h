@@ -68,7 +68,8 @@ public:
 
     // The status poll: sends "status", parses the newest status block and shows what changed.
     void pollServer();
-    // Kicks the players whose address is in bannedListString.
+    // Kicks the players whose address is in bannedListString. Acts only on a player list the last poll
+    // rebuilt, and only once on it: an old list may name slots that new players have taken since.
     void autoKickPlayers();
     // The leading and last players, after a poll.
     void sendLeaderMessages();
@@ -95,6 +96,8 @@ private:
     mutable std::mutex m_mutex;
     ConsoleLog m_console;
     QList<PlayerEntry> m_players;
+    // m_players came from the newest status answer and auto-kick has not acted on it yet.
+    bool m_playersFresh = false;
     bool m_consoleOpen = true;
 
     std::atomic<int> m_shownPlayerCount{0};

@@ -380,6 +380,34 @@ const QStringList &settingsDocumentKeys()
     return keys;
 }
 
+namespace {
+
+// Only characters XML 1.0 allows: other property-list readers refuse a file with raw control
+// characters. Line breaks and tabs stay in the one field that holds several lines.
+std::string xmlSafeText(const QString &text, bool multiLine)
+{
+    QString kept;
+    kept.reserve(text.size());
+    const QString source = multiLine ? QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) : text;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < source.size() && source.at(i + 1).isLowSurrogate()) {
+            kept += c;
+            kept += source.at(++i);
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xfffe || u == 0xffff || u == 0x7f)
+            continue;
+        if ((u < 0x20 && !(multiLine && (u == u'\n' || u == u'\t'))) || (u >= 0x80 && u <= 0x9f))
+            continue;
+        kept += c;
+    }
+    return kept.toStdString();
+}
+
+} // namespace
+
 QByteArray settingsDocumentXml(const ServerSettings &s)
 {
     PList::Dictionary dict;
@@ -389,7 +417,7 @@ QByteArray settingsDocumentXml(const ServerSettings &s)
             dict.Set(k.key, PList::String(std::string(kVersion)));
             break;
         case Form::Text:
-            dict.Set(k.key, PList::String((s.*k.text).toStdString()));
+            dict.Set(k.key, PList::String(xmlSafeText(s.*k.text, k.text == &ServerSettings::servMessText)));
             break;
         case Form::Flag:
             dict.Set(k.key, PList::String(std::string(s.*k.flag ? "1" : "0")));
@@ -399,7 +427,7 @@ QByteArray settingsDocumentXml(const ServerSettings &s)
             // a filled array, which Set() would do.
             auto *array = static_cast<PList::Array *>(dict.Set(k.key, PList::Array())->second);
             for (const QString &item : s.*k.list) {
-                PList::String value(item.toStdString());
+                PList::String value(xmlSafeText(item, false));
                 array->Append(&value); // appends a copy
             }
             break;

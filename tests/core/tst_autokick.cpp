@@ -55,13 +55,11 @@ void TestAutoKick::plan_data()
         << QStringList{"say ---- x,quit 'y'       is AUTO-KICKED because 10.0.0.2 is a banned IP address.",
                        "clientkick 7"}
         << QStringList{names[1]} << marked({1});
-    QTest::newRow("address listed twice kicks twice")
+    QTest::newRow("address listed twice kicks once")
         << "10.0.0.2 10.0.0.2"
         << QStringList{"say ---- x,quit 'y'       is AUTO-KICKED because 10.0.0.2 is a banned IP address.",
-                       "clientkick 7",
-                       "say ---- --- AUTOKICKED! is AUTO-KICKED because 10.0.0.2 is a banned IP address.",
                        "clientkick 7"}
-        << QStringList{names[1], "--- AUTOKICKED!"} << marked({1});
+        << QStringList{names[1]} << marked({1});
     QTest::newRow("two players behind one address")
         << "10.0.0.1"
         << QStringList{"say ---- Alice            is AUTO-KICKED because 10.0.0.1 is a banned IP address.",

@@ -12,6 +12,7 @@ class TestConsoleLog : public QObject
 private slots:
     void bound_data();
     void bound();
+    void ownLinesKeepTheServersLastWords();
     void emptyChunkKeepsFullLog();
     void latin1KeepsColumns();
     void quitPlayerCount_data();
@@ -27,7 +28,7 @@ void TestConsoleLog::bound_data()
     QTest::newRow("chunk at the bound is appended") << yrl::ConsoleLog::kBound << false << false;
     QTest::newRow("chunk past the bound replaces") << yrl::ConsoleLog::kBound + 1 << false << true;
     QTest::newRow("own line at the bound is appended") << yrl::ConsoleLog::kBound << true << false;
-    QTest::newRow("own line past the bound replaces") << yrl::ConsoleLog::kBound + 1 << true << true;
+    QTest::newRow("own line past the bound keeps the tail") << yrl::ConsoleLog::kBound + 1 << true << true;
     QTest::newRow("short log grows") << qsizetype(10) << false << false;
 }
 
@@ -45,7 +46,28 @@ void TestConsoleLog::bound()
         log.appendText(piece);
     else
         log.appendChunk(piece.toLatin1());
-    QCOMPARE(log.text(), replaced ? piece : old + piece);
+    // A chunk starts afresh; our own line keeps the whole lines that fit under the bound.
+    const QString expected = !replaced ? old + piece : ownText ? old.mid(7) + piece : piece;
+    QCOMPARE(log.text(), expected);
+}
+
+// The end of a run must not cost the server's last output, which often says why it ended.
+void TestConsoleLog::ownLinesKeepTheServersLastWords()
+{
+    QString old;
+    for (int i = 0; old.size() <= 3 * yrl::ConsoleLog::kBound; ++i)
+        old += QStringLiteral("line %1 of the server's output\n").arg(i);
+    old += QStringLiteral("Sys_Error: Z_Malloc: failed on allocation of 1048576 bytes\n");
+    yrl::ConsoleLog log;
+    log.reset(old);
+    const QString piece = QStringLiteral("\nPlease wait, server is going down...\n");
+    log.appendText(piece);
+    const QString &text = log.text();
+    QVERIFY(text.endsWith(QStringLiteral("Sys_Error: Z_Malloc: failed on allocation of 1048576 bytes\n") + piece));
+    QVERIFY(text.size() <= yrl::ConsoleLog::kBound + piece.size());
+    QVERIFY(text.size() > yrl::ConsoleLog::kBound - 100);
+    QVERIFY(text.startsWith(QStringLiteral("line "))); // whole lines only
+    QVERIFY(old.endsWith(text.chopped(piece.size())));
 }
 
 void TestConsoleLog::emptyChunkKeepsFullLog()

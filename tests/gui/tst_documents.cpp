@@ -393,21 +393,46 @@ private slots:
         QTest::addColumn<QByteArray>("valueXml");
         QTest::addColumn<bool>("kept");    // the window keeps its value; otherwise the document's is shown
         QTest::addColumn<bool>("changed"); // the loaded document counts as changed
+        QTest::addColumn<QString>("alert"); // the load's alert says what was left out; empty: no alert
+        const QString kept = QStringLiteral(" The previous rotation is kept.");
+        QByteArray fiftyOne("<array>");
+        for (int i = 0; i < 51; ++i)
+            fiftyOne += "<string>dm/mohdm1</string>";
+        fiftyOne += "</array>";
         QTest::newRow("bots as an array") << "botsLabel" << QByteArray("<array><string>4</string></array>") << true
-                                          << true;
-        QTest::newRow("ban list as a text") << "banList" << QByteArray("<string>10.0.0.1</string>") << true << true;
-        QTest::newRow("game type beyond the list") << "gameType" << QByteArray("<string>7</string>") << true << true;
-        QTest::newRow("game type not a number") << "gameType" << QByteArray("<string>abc</string>") << true << true;
+                                          << true << QString();
+        QTest::newRow("ban list as a text") << "banList" << QByteArray("<string>10.0.0.1</string>") << true << true
+                                            << QString();
+        QTest::newRow("game type beyond the list") << "gameType" << QByteArray("<string>7</string>") << true << true
+                                                   << QString();
+        QTest::newRow("game type not a number") << "gameType" << QByteArray("<string>abc</string>") << true << true
+                                                << QString();
         QTest::newRow("rotation with a console command")
-            << "selectedMaps" << QByteArray("<array><string>dm/mohdm1\nquit</string></array>") << true << true;
+            << "selectedMaps" << QByteArray("<array><string>dm/mohdm1\nquit</string></array>") << true << true
+            << "Its map rotation names maps that could carry console commands (\u201cdm/mohdm1?quit\u201d), so it "
+               "was not loaded."
+                   + kept;
         QTest::newRow("rotation with a quote")
-            << "selectedMaps" << QByteArray("<array><string>dm/mohdm1\"; quit</string></array>") << true << true;
-        QTest::newRow("empty rotation") << "selectedMaps" << QByteArray("<array/>") << true << true;
-        QTest::newRow("missing bots") << "botsLabel" << QByteArray() << true << false;
-        QTest::newRow("missing ban list") << "banList" << QByteArray() << true << false;
+            << "selectedMaps"
+            << QByteArray("<array><string>dm/mohdm2</string><string>dm/mohdm1\"; quit</string></array>") << true
+            << true
+            << "Its map rotation names maps that could carry console commands (\u201cdm/mohdm1\"; quit\u201d), so it "
+               "was not loaded."
+                   + kept;
+        QTest::newRow("empty rotation") << "selectedMaps" << QByteArray("<array/>") << true << true
+                                        << "Its map rotation holds 0 maps, where 1 to 50 are possible, so it was not "
+                                           "loaded."
+                                               + kept;
+        QTest::newRow("rotation of 51 maps") << "selectedMaps" << fiftyOne << true << true
+                                             << "Its map rotation holds 51 maps, where 1 to 50 are possible, so it was "
+                                                "not loaded."
+                                                    + kept;
+        QTest::newRow("missing bots") << "botsLabel" << QByteArray() << true << false << QString();
+        QTest::newRow("missing ban list") << "banList" << QByteArray() << true << false << QString();
         QTest::newRow("flag true loads off") << "setFriendlyFire" << QByteArray("<string>true</string>") << false
-                                             << false;
-        QTest::newRow("flag 2 loads off") << "setSpectateOwn" << QByteArray("<string>2</string>") << false << false;
+                                             << false << QString();
+        QTest::newRow("flag 2 loads off") << "setSpectateOwn" << QByteArray("<string>2</string>") << false << false
+                                          << QString();
     }
 
     // A value that cannot be used leaves its setting alone, and the rest of the document still loads.
@@ -417,6 +442,7 @@ private slots:
         QFETCH(QByteArray, valueXml);
         QFETCH(bool, kept);
         QFETCH(bool, changed);
+        QFETCH(QString, alert);
         Session s;
         ServerSettings inWindow = ServerSettings::defaults();
         inWindow.botsLabel = "3";
@@ -453,7 +479,11 @@ private slots:
         QCOMPARE(s.doc()->currentSettings(), expected);
         QCOMPARE(s.ui().mapRotation->text(), expected.selectedMaps.join(' '));
         QCOMPARE(s.ui().bannedListString->text(), expected.banList.join(' '));
-        QCOMPARE(s.dialogs.alerts.size(), 0);
+        QCOMPARE(s.dialogs.alerts.size(), alert.isEmpty() ? 0 : 1);
+        if (!alert.isEmpty()) {
+            QCOMPARE(s.dialogs.alerts[0].title, QString("The map rotation of this file was not loaded"));
+            QCOMPARE(s.dialogs.alerts[0].message, alert);
+        }
         QCOMPARE(s.doc()->checkDocumentEdited(), changed);
         QCOMPARE(s.asksOnNew(), changed);
     }

@@ -74,10 +74,10 @@ void DocController::removeIP()
     showBanListChange();
 }
 
-void DocController::getBanlistFromBanlistString()
+void DocController::getBanlistFromBanlistString(const QString &text)
 {
     yrl::BanList list;
-    list.getBanlistFromBanlistString(o.mainWindow->ui.bannedListString->text());
+    list.getBanlistFromBanlistString(text);
     banListArray = list.addresses();
     serverEdited = true;
     showBanListChange();

@@ -1,4 +1,5 @@
 #include "server/launchcontroller.h"
+#include "settings/doccontroller.h"
 
 #include "admin/commandlineedit.h"
 #include "aids/dialogs.h"
@@ -35,8 +36,11 @@ void LaunchController::connectAdminActions()
     connect(command, &QLineEdit::returnPressed, command, &CommandLineEdit::rememberSentText);
     connect(this, &LaunchController::runEnded, command, &CommandLineEdit::clearHistory);
 
-    // Player names reach this line; they are text, never markup.
+    // Player names, map names from the server and the document's server name reach these; they are
+    // text, never markup.
     man.manServerStatus->setTextFormat(Qt::PlainText);
+    man.manCurrentMap->setTextFormat(Qt::PlainText);
+    man.manServerName->setTextFormat(Qt::PlainText);
     // The main window is off the screen during a run: its Server menu comes along to this window.
     o.managementWindow->menuBar()->addMenu(ui.serverMenu);
 }
@@ -53,8 +57,11 @@ int LaunchController::selectedPlayerRow() const
 void LaunchController::manKickPlayer()
 {
     const int row = selectedPlayerRow();
-    if (row < 0)
+    if (row < 0) {
+        if (m_selectedPlayerLeft)
+            Dialogs::instance().beep();
         return;
+    }
     if (LiveAdmin(*m_supervisor).manKickPlayer(row) == AdminOutcome::Refused)
         Dialogs::instance().beep();
 }
@@ -62,8 +69,11 @@ void LaunchController::manKickPlayer()
 void LaunchController::manBanPlayer()
 {
     const int row = selectedPlayerRow();
-    if (row < 0)
+    if (row < 0) {
+        if (m_selectedPlayerLeft)
+            Dialogs::instance().beep();
         return;
+    }
     const auto confirm = [this](const QString &address, const QString &name) {
         Dialogs &dialogs = Dialogs::instance();
         dialogs.beep();
@@ -71,7 +81,8 @@ void LaunchController::manBanPlayer()
                              LiveAdmin::banQuestionMessage(name), {QStringLiteral("OK"), QStringLiteral("Cancel")})
                == 0;
     };
-    const auto writeBanList = [this](const QString &text) { o.mainWindow->ui.bannedListString->setText(text); };
+    // Straight into the document's list, also when the run ended while the question was open.
+    const auto writeBanList = [this](const QString &text) { o.docController->getBanlistFromBanlistString(text); };
     LiveAdmin(*m_supervisor).manBanPlayer(row, confirm, writeBanList);
 }
 

@@ -1,5 +1,7 @@
 #include "listtablemodel.h"
 
+#include <QTextDocument>
+
 ListTableModel::ListTableModel(const QStringList *list, const QString &headerTitle, QObject *parent)
     : QAbstractTableModel(parent)
     , m_list(list)
@@ -23,8 +25,11 @@ QVariant ListTableModel::data(const QModelIndex &index, int role) const
     // Between a change of the list and the next reload a row may have no entry any more.
     if (!index.isValid() || index.row() >= m_list->size())
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return m_list->at(index.row());
+    // A tooltip that looks like markup is shown as markup; names from archives are plain text.
+    if (role == Qt::ToolTipRole)
+        return Qt::convertFromPlainText(m_list->at(index.row()), Qt::WhiteSpaceNormal);
     return QVariant();
 }
 

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <optional>
 
 LaunchController::LaunchController(QObject *parent)
     : QObject(parent)
@@ -58,6 +59,9 @@ void LaunchController::setOutlets(const Outlets &outlets)
     man.playerTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     man.playerTable->setWordWrap(false);
     man.playerTable->verticalHeader()->setVisible(false);
+    // The administrator's own choice of a row forgets a player who left.
+    connect(man.playerTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_selectedPlayerLeft = false; });
     ::stopSpinner(man.manSpinner);
     connectAdminActions();
 }
@@ -351,7 +355,7 @@ yrl::RunOptions LaunchController::options()
 QString LaunchController::bannedListString()
 {
     QString text;
-    onMainThread([&] { text = o.mainWindow->ui.bannedListString->text(); });
+    onMainThread([&] { text = o.docController->banListArray.join(u' '); });
     return text;
 }
 
@@ -434,8 +438,27 @@ void LaunchController::setPlayerCountText(const QString &text)
 void LaunchController::reloadPlayerTable()
 {
     onMainThread([this] {
+        // The selection stays with the player (client number and name) wherever the new list puts
+        // them; the row alone could name someone else after the reorder.
+        QTableView *table = o.managementWindow->ui.playerTable;
+        const int row = selectedPlayerRow();
+        std::optional<yrl::PlayerEntry> chosen;
+        if (row >= 0 && row < m_playerModel->players().size())
+            chosen = m_playerModel->players().at(row);
         const auto run = currentRun();
         m_playerModel->setPlayers(run ? run->playerArray() : QList<yrl::PlayerEntry>());
+        if (!chosen)
+            return;
+        const QList<yrl::PlayerEntry> &players = m_playerModel->players();
+        for (int i = 0; i < players.size(); ++i) {
+            if (players[i][0].trimmed() == (*chosen)[0].trimmed() && players[i][3] == (*chosen)[3]) {
+                table->selectRow(i);
+                m_selectedPlayerLeft = false;
+                return;
+            }
+        }
+        table->clearSelection();
+        m_selectedPlayerLeft = true;
     });
 }
 
@@ -484,7 +507,7 @@ bool LaunchController::confirmQuitWithPlayers()
 
 void LaunchController::reloadBanList()
 {
-    onMainThread([this] { o.docController->getBanlistFromBanlistString(); });
+    // Nothing to do: every ban of the run went into the document's list as it was confirmed.
 }
 
 void LaunchController::updateApplicationBadge(int count)

@@ -105,5 +105,7 @@ private:
     PlayerTableModel *m_playerModel = nullptr;
     bool m_launching = false;
     bool m_quitRequested = false;
+    // The selected player was gone from the last poll's list: Kick and Ban beep instead of acting.
+    bool m_selectedPlayerLeft = false;
     QList<std::function<void()>> m_afterRun;
 };

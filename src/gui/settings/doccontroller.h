@@ -76,8 +76,8 @@ public:
     QString mapDiscoveryProblem;
 
     // --- Ban list editor (admin/doccontroller_banlist.cpp) ---
-    // Rebuilds the ban list from its one-string form (bans made during a run land there).
-    void getBanlistFromBanlistString();
+    // Rebuilds the ban list from its one-string form (a ban made during a run hands it over).
+    void getBanlistFromBanlistString(const QString &text);
     // After a change of the list: its one-string form, the table with the last row selected, the buttons.
     void showBanListChange();
 

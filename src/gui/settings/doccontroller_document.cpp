@@ -81,11 +81,29 @@ QString documentKeyOf(const QObject *control)
 }
 
 // A rotation reaches the server's configuration and console, so a document may only bring one the
-// rotation editor could have built.
-bool isUsableRotation(const QStringList &maps)
+// rotation editor could have built. Answers why not, for the administrator; empty when usable.
+QString rotationProblem(const QStringList &maps)
 {
-    return maps.size() >= yrl::MapRotation::kMinEntries && maps.size() <= yrl::MapRotation::kMaxEntries
-           && std::all_of(maps.cbegin(), maps.cend(), yrl::isSafeMapName);
+    if (maps.size() < yrl::MapRotation::kMinEntries || maps.size() > yrl::MapRotation::kMaxEntries)
+        return QStringLiteral("Its map rotation holds %1 maps, where %2 to %3 are possible, so it was not loaded.")
+            .arg(maps.size())
+            .arg(yrl::MapRotation::kMinEntries)
+            .arg(yrl::MapRotation::kMaxEntries);
+    QStringList unsafe;
+    for (const QString &map : maps) {
+        if (yrl::isSafeMapName(map))
+            continue;
+        QString shown = map;
+        for (QChar &c : shown)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = u'?';
+        unsafe << QStringLiteral("\u201c") + shown + QStringLiteral("\u201d");
+    }
+    if (unsafe.isEmpty())
+        return {};
+    return QStringLiteral("Its map rotation names maps that could carry console commands (%1), so it was not "
+                          "loaded.")
+        .arg(unsafe.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -255,12 +273,11 @@ void DocController::loadServerConfig(const QString &path)
         setBanListString();
         reloadTable(ui.bannedList);
     });
-    bool rotationRefused = false;
+    QString rotationRefused;
     apply.insert(QStringLiteral("selectedMaps"), [this, &s, &rotationRefused] {
-        if (isUsableRotation(s.selectedMaps))
+        rotationRefused = rotationProblem(s.selectedMaps);
+        if (rotationRefused.isEmpty())
             selectedMapArray = s.selectedMaps;
-        else
-            rotationRefused = true;
     });
     apply.insert(QStringLiteral("gameType"), [&ui, &s] { ui.gameType->setCurrentIndex(s.gameType); });
     for (const QString &key : read.appliedKeys) {
@@ -278,16 +295,25 @@ void DocController::loadServerConfig(const QString &path)
     setDocumentCurrentState();
     // Settings the document held in an unusable form kept their values, so the file on disk no longer
     // matches the window.
-    if (read.unexpectedValues || rotationRefused)
+    if (read.unexpectedValues || !rotationRefused.isEmpty())
         serverEdited = true;
     showDocumentTitle(o.mainWindow, currentFileName);
     documentState->recent->add(currentFileName);
     autoStartFile = currentFileName.toLower().contains(QStringLiteral("autostart.yrlmoh"));
 
+    // One alert for the load: the older version, the rotation left out, or both.
+    const QString keptRotation = rotationRefused.isEmpty()
+                                     ? QString()
+                                     : rotationRefused + QStringLiteral(" The previous rotation is kept.");
     if (!read.versionCurrent) {
         serverEdited = true;
-        documentAlert(o.mainWindow, QStringLiteral("This file was saved with an older YRL version"),
-                      QStringLiteral("Missing settings will be set to current values."),
+        QString message = QStringLiteral("Missing settings will be set to current values.");
+        if (!keptRotation.isEmpty())
+            message += u' ' + keptRotation;
+        documentAlert(o.mainWindow, QStringLiteral("This file was saved with an older YRL version"), message,
+                      {QStringLiteral("OK"), kOnlineHelp});
+    } else if (!keptRotation.isEmpty()) {
+        documentAlert(o.mainWindow, QStringLiteral("The map rotation of this file was not loaded"), keptRotation,
                       {QStringLiteral("OK"), kOnlineHelp});
     }
     o.mainController->checkRconPass();

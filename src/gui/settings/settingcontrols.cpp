@@ -1,5 +1,7 @@
 #include "settingcontrols.h"
 
+#include <algorithm>
+
 #include <QSignalBlocker>
 
 namespace {
@@ -110,10 +112,17 @@ void showSettingsInWindow(Ui::MainWindow &ui, const ServerSettings &s)
 
 void setSliderValueUnclipped(QSlider *slider, int value)
 {
-    if (value > slider->maximum())
-        slider->setMaximum(value);
-    if (value < slider->minimum())
-        slider->setMinimum(value);
+    // The range reaches out to a value beyond it, so the value is kept whole, and comes back to the
+    // slider's own range once the value does: one typo must not leave the slider useless.
+    static const char *const kMinimum = "yrlDesignedMinimum";
+    static const char *const kMaximum = "yrlDesignedMaximum";
+    if (!slider->property(kMinimum).isValid()) {
+        slider->setProperty(kMinimum, slider->minimum());
+        slider->setProperty(kMaximum, slider->maximum());
+    }
+    const int designedMinimum = slider->property(kMinimum).toInt();
+    const int designedMaximum = slider->property(kMaximum).toInt();
+    slider->setRange(std::min(designedMinimum, value), std::max(designedMaximum, value));
     slider->setValue(value);
 }
 
