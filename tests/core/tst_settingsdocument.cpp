@@ -342,6 +342,8 @@ private slots:
     void savedDocumentHoldsEverySetting();
     void savedDocumentKeyOrderAndReload();
     void emptyValuesRoundTrip();
+    void controlCharactersNeverReachTheXml_data();
+    void controlCharactersNeverReachTheXml();
     void binaryListReadsLikeXml();
     void handBuiltBinaryList();
 
@@ -372,6 +374,52 @@ private:
     ParsedDocument m_saved;
     DocumentReadResult m_loaded;
 };
+
+void TestSettingsDocument::controlCharactersNeverReachTheXml_data()
+{
+    QTest::addColumn<QString>("field"); // serverName, servMessText or a ban-list entry
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("one-line field loses a line break and a tab") << "serverName" << "Fast\n\tFun" << "FastFun";
+    QTest::newRow("one-line field loses C0, DEL and C1 controls")
+        << "serverName" << QString("A\x01" "B\x1b" "[31mC\x7f") + QChar(0x85) + "D" << "AB[31mCD";
+    QTest::newRow("messages keep line breaks and tabs") << "servMessText" << "one\ttab\ntwo" << "one\ttab\ntwo";
+    QTest::newRow("messages lose carriage returns and other controls")
+        << "servMessText" << QString("one\r\ntwo") + QChar(0) + QString("\x08\rthree") << "one\ntwothree";
+    QTest::newRow("non-characters and lone surrogates go") << "serverName"
+                                                           << QString("x") + QChar(0xfffe) + QChar(0xd800) + "y"
+                                                           << "xy";
+    QTest::newRow("characters beyond the basic plane stay")
+        << "serverName" << QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8e\xae") << QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8e\xae");
+    QTest::newRow("list entries too") << "banList" << "10.0.0.1\x02" << "10.0.0.1";
+}
+
+// Other property-list readers refuse a file that is not well-formed XML.
+void TestSettingsDocument::controlCharactersNeverReachTheXml()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    ServerSettings s = ServerSettings::defaults();
+    if (field == "serverName")
+        s.serverName = typed;
+    else if (field == "servMessText")
+        s.servMessText = typed;
+    else
+        s.banList = QStringList{typed};
+    const QByteArray xml = yrl::settingsDocumentXml(s);
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+
+    const DocumentReadResult read = yrl::readSettingsDocument(xml, ServerSettings::defaults());
+    QCOMPARE(read.status, DocumentReadResult::Ok);
+    const QString back = field == "serverName"     ? read.settings.serverName
+                         : field == "servMessText" ? read.settings.servMessText
+                                                   : read.settings.banList.value(0);
+    QCOMPARE(back, saved);
+}
 
 void TestSettingsDocument::initTestCase()
 {

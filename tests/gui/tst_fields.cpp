@@ -115,6 +115,33 @@ private slots:
         QCOMPARE(dialogs.alerts.size(), 0);
     }
 
+    // A typo beyond the range widens the slider only while it stands.
+    void sliderRangeComesBack()
+    {
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        QLineEdit *edit = control<QLineEdit>(iface, "spectateTimeLabel");
+        QSlider *bar = control<QSlider>(iface, "setSpectateTime");
+        QVERIFY(edit && bar);
+        const int minimum = bar->minimum();
+        const int maximum = bar->maximum();
+        edit->setText("99999999");
+        finishEditing(edit);
+        QCOMPARE(bar->value(), 99999999);
+        edit->setText("120");
+        finishEditing(edit);
+        QCOMPARE(bar->value(), 120);
+        QCOMPARE(bar->minimum(), minimum);
+        QCOMPARE(bar->maximum(), maximum);
+        edit->setText("-7");
+        finishEditing(edit);
+        QCOMPARE(bar->minimum(), -7);
+        edit->setText("0");
+        finishEditing(edit);
+        QCOMPARE(bar->minimum(), minimum);
+    }
+
     void checkGeneralFields_data()
     {
         QTest::addColumn<QString>("field");
