@@ -4,7 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only what the demo runs: the program, the stand-in server and the fallback archive lister. The test
+# command builds the rest into the same folder later, without building these again.
+"$root/scripts/build.sh" -- yrlmoh standin_server yrl_unzip
 build=${YRL_BUILD_DIR:-$root/build}
 demo=$build/demo
 game=$demo/game
@@ -24,6 +26,12 @@ if [ ! -f "$conf" ]; then
 fi
 
 echo "Demo game folder: $game"
+cat <<GUIDE
+Settings folder: $demo/config/yrlmoh (your own settings are not touched)
+Launch starts the stand-in server in the demo game folder, with four simulated players.
+The first player table appears about 30 s after the server is up; the console shows its output at once.
+To stop: Quit in the server window, then quit the program (or press Ctrl-C here, which does both).
+GUIDE
 export XDG_CONFIG_HOME=$demo/config
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting the program under Xvfb (xvfb-run)." >&2
