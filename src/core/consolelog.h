@@ -17,11 +17,16 @@ public:
     // characters) before them, where a chunk would replace it.
     void appendText(const QString &text);
     const QString &text() const;
+    // A position in everything that went in since the last reset, and the kept text from there on:
+    // what arrived after the mark, however often the bound cut the log meanwhile.
+    qint64 streamEnd() const { return m_streamEnd; }
+    QString textSince(qint64 mark) const;
 
 private:
     void add(const QString &piece);
 
     QString m_text;
+    qint64 m_streamEnd = 0;
 };
 
 // The leading integer of the noOfPlayers text ("3 player(s) and 3 bot(s)" gives 3).

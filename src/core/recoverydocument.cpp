@@ -44,14 +44,18 @@ bool RecoveryDocument::write(const ServerSettings &settings, const QString &orig
     }
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
+    // The document first: an origin must never be paired with an older document.
+    if (!writeSettingsDocument(documentPath(), settings, error))
+        return false;
     QSaveFile origin(originPath());
     if (!origin.open(QIODevice::WriteOnly) || !origin.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || origin.write(originalPath.toUtf8()) < 0 || !origin.commit()) {
         if (error)
             *error = QStringLiteral("cannot write %1").arg(originPath());
+        QFile::remove(documentPath());
         return false;
     }
-    return writeSettingsDocument(documentPath(), settings, error);
+    return true;
 }
 
 bool RecoveryDocument::exists()

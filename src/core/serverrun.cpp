@@ -68,17 +68,12 @@ void ServerRun::appendConsoleText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    QString shown = text;
-    bool replaced;
     {
         std::lock_guard lock(m_mutex);
-        replaced = m_console.text().size() > ConsoleLog::kBound;
         m_console.appendText(text);
-        // The view then shows the kept tail with the new lines.
-        if (replaced)
-            shown = m_console.text();
     }
-    host().consoleChanged(shown, replaced);
+    // Our own lines keep the log's tail, which a view already shows: only the new lines go to it.
+    host().consoleChanged(text, false);
 }
 
 QString ServerRun::consoleText() const
@@ -154,9 +149,20 @@ void ServerRun::say(const QString &text)
 
 void ServerRun::pollServer()
 {
+    qint64 mark;
+    {
+        std::lock_guard lock(m_mutex);
+        mark = m_console.streamEnd();
+    }
     talkToServer(QStringLiteral("status"));
-    // The log can be large; parse a copy so the main thread's output is not held up meanwhile.
-    const StatusPollResult result = parseStatusLog(consoleText());
+    // Only an answer to this poll counts: an older block still in the log may name slots that other
+    // players hold by now. Parsed from a copy, so the main thread's output is not held up meanwhile.
+    QString answer;
+    {
+        std::lock_guard lock(m_mutex);
+        answer = m_console.textSince(mark);
+    }
+    const StatusPollResult result = parseStatusLog(answer);
 
     RunHost &h = host();
     if (result.sawNotRunning)

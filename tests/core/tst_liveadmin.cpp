@@ -23,6 +23,8 @@ class RecordingProcess : public GameProcess
 public:
     QStringList lines;
     std::function<void(const QString &)> onLine;
+    // Answers "status" the way a server does: into the console, while the poll waits for it.
+    std::function<void()> answerStatus;
 
     bool start() override { return true; }
     QString errorText() const override { return {}; }
@@ -30,8 +32,11 @@ public:
     void writeLine(const QString &line) override
     {
         lines << line;
-        if (onLine)
-            onLine(line);
+        if (line == QLatin1String("status") && answerStatus)
+            std::exchange(answerStatus, nullptr)();
+        // A copy: the hook may take itself away while it runs.
+        if (const auto hook = onLine)
+            hook(line);
     }
     int readFd() const override { return -1; }
     void stop() override {}
@@ -103,10 +108,15 @@ struct Harness {
     ServerRun &run() { return *supervisor.run(); }
     void showPlayers(const QStringList &playerLines)
     {
-        run().appendConsoleText(statusBlock(playerLines));
-        run().pollServer();
+        poll(playerLines);
         process->lines.clear();
         host.events.clear();
+    }
+    // A poll the server answers with these players.
+    void poll(const QStringList &playerLines)
+    {
+        process->answerStatus = [this, block = statusBlock(playerLines)] { run().appendConsoleText(block); };
+        run().pollServer();
     }
     QString nameAt(qsizetype row) { return run().playerAt(row).value()[3]; }
     qint64 nowMs() const { return clock->now().time_since_epoch().count(); }
@@ -204,8 +214,7 @@ private slots:
         h.process->onLine = [&](const QString &line) {
             if (line.startsWith("clientkick")) {
                 h.process->onLine = nullptr;
-                h.run().appendConsoleText(statusBlock({playerLine(" 12", 20, "Medic", "192.0.2.11:27901")}));
-                h.run().pollServer();
+                h.poll({playerLine(" 12", 20, "Medic", "192.0.2.11:27901")});
             }
         };
         h.admin.manKickPlayer(0);

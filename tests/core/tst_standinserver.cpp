@@ -9,6 +9,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kWait = 10000; // generous: the machine is shared; never a statement about speed
@@ -148,6 +152,20 @@ private:
     QByteArray partial;
 };
 
+// Bytes waiting in the server's standard input that it has not read yet; -1 when that cannot be told.
+int unreadInput(const QProcess &process)
+{
+    const QByteArray input = "/proc/" + QByteArray::number(process.processId()) + "/fd/0";
+    const int fd = ::open(input.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int count = -1;
+    if (::ioctl(fd, FIONREAD, &count) != 0)
+        count = -1;
+    ::close(fd);
+    return count;
+}
+
 QList<QByteArray> fileLines(const QString &path)
 {
     QFile file(path);
@@ -190,6 +208,10 @@ private slots:
     void commandSplitting();
     void clientKick_data();
     void clientKick();
+    void joinAfterKick_data();
+    void joinAfterKick();
+    void shortStatus_data();
+    void shortStatus();
     void botMinPlayers_data();
     void botMinPlayers();
     void faultSwitches_data();
@@ -368,7 +390,8 @@ void TestStandinServer::commandSplitting()
     if (pieceAt >= 0) {
         server.send(line.left(pieceAt));
         QVERIFY(server.process.waitForBytesWritten(kWait));
-        QTest::qWait(200); // let the first piece arrive on its own
+        // The server has taken the first piece on its own before the rest is sent.
+        QTRY_COMPARE_WITH_TIMEOUT(unreadInput(server.process), 0, kWait);
         server.send(line.mid(pieceAt) + '\n');
     } else {
         server.sendLine(line);
@@ -425,6 +448,96 @@ void TestStandinServer::clientKick()
     for (const QByteArray &line : clientLines(server.status()))
         numbers << line.left(3);
     QCOMPARE(numbers, left);
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::joinAfterKick_data()
+{
+    QTest::addColumn<QString>("newcomer");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<QList<QByteArray>>("clients"); // number, name and address of each status line
+
+    const QString innocent = QStringLiteral("Innocent\t192.0.2.77:12203");
+    QTest::newRow("takes the kicked client's slot")
+        << innocent << QList<QByteArray>{"clientkick 0"}
+        << QList<QByteArray>{"  0 Innocent 192.0.2.77:12203", "  1 Bot_Sarge bot",
+                             "  2 Bad;Name:\"x 198.51.100.7:27960"};
+    QTest::newRow("slot above free ones")
+        << innocent << QList<QByteArray>{"clientkick 2"}
+        << QList<QByteArray>{"  0 Kessler 192.0.2.15:12203", "  1 Bot_Sarge bot", "  2 Innocent 192.0.2.77:12203"};
+    QTest::newRow("joins once") << innocent << QList<QByteArray>{"clientkick 0", "clientkick 2"}
+                                << QList<QByteArray>{"  0 Innocent 192.0.2.77:12203", "  1 Bot_Sarge bot"};
+    QTest::newRow("kick of a free slot lets nobody in")
+        << innocent << QList<QByteArray>{"clientkick 5"}
+        << QList<QByteArray>{"  0 Kessler 192.0.2.15:12203", "  1 Bot_Sarge bot",
+                             "  2 Bad;Name:\"x 198.51.100.7:27960"};
+    QTest::newRow("without an address the switch is ignored")
+        << QStringLiteral("Innocent") << QList<QByteArray>{"clientkick 0"}
+        << QList<QByteArray>{"  1 Bot_Sarge bot", "  2 Bad;Name:\"x 198.51.100.7:27960"};
+}
+
+void TestStandinServer::joinAfterKick()
+{
+    QFETCH(QString, newcomer);
+    QFETCH(QList<QByteArray>, commands);
+    QFETCH(QList<QByteArray>, clients);
+
+    StandinRun server({{QStringLiteral("STANDIN_ROSTER"), QStringLiteral("roster.txt")},
+                       {QStringLiteral("STANDIN_JOIN_AFTER_KICK"), newcomer}});
+    QVERIFY(server.write(QStringLiteral("roster.txt"), kRoster));
+    QVERIFY(server.start({QStringLiteral("+map"), QStringLiteral("dm/mohdm1")}));
+    for (const QByteArray &command : commands)
+        server.sendLine(command);
+    QVERIFY(server.sync());
+
+    QList<QByteArray> seen;
+    for (const QByteArray &line : clientLines(server.status())) {
+        QCOMPARE(line.size(), 72);
+        seen << line.left(3) + ' ' + line.mid(15, 16).trimmed() + ' ' + line.mid(39, 21).trimmed();
+    }
+    QCOMPARE(seen, clients);
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::shortStatus_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QList<bool>>("cut"); // for three answers in a row: is the first client line cut short
+    QTest::addColumn<int>("kickBefore");  // the answer before which client 2 is kicked; -1: none
+
+    QTest::newRow("from the second answer on") << QStringLiteral("2") << QList<bool>{false, true, true} << -1;
+    QTest::newRow("from the first") << QStringLiteral("1") << QList<bool>{true, true, true} << -1;
+    QTest::newRow("0 is ignored") << QStringLiteral("0") << QList<bool>{false, false, false} << -1;
+    QTest::newRow("fraction is ignored") << QStringLiteral("1.5") << QList<bool>{false, false, false} << -1;
+    QTest::newRow("not a number") << QStringLiteral("two") << QList<bool>{false, false, false} << -1;
+    QTest::newRow("after the first kick") << QStringLiteral("kick") << QList<bool>{false, true, true} << 1;
+    QTest::newRow("no kick, never") << QStringLiteral("kick") << QList<bool>{false, false, false} << -1;
+}
+
+void TestStandinServer::shortStatus()
+{
+    QFETCH(QString, from);
+    QFETCH(QList<bool>, cut);
+    QFETCH(int, kickBefore);
+
+    StandinRun server({{QStringLiteral("STANDIN_ROSTER"), QStringLiteral("roster.txt")},
+                       {QStringLiteral("STANDIN_SHORT_STATUS_FROM"), from}});
+    QVERIFY(server.write(QStringLiteral("roster.txt"), kRoster));
+    QVERIFY(server.start({QStringLiteral("+map"), QStringLiteral("dm/mohdm1")}));
+
+    for (int answer = 0; answer < cut.size(); ++answer) {
+        if (answer == kickBefore)
+            server.sendLine("clientkick 2");
+        const QList<QByteArray> block = server.status();
+        const QList<QByteArray> clients = clientLines(block);
+        QCOMPARE(clients.size(), kickBefore >= 0 && answer >= kickBefore ? 2 : 3);
+        // Only the first client line breaks off, and it keeps its start; the block still ends as usual.
+        QCOMPARE(clients[0].size(), cut[answer] ? 20 : 72);
+        QVERIFY(clients[0].startsWith("  0     7   48 Kess"));
+        for (qsizetype other = 1; other < clients.size(); ++other)
+            QCOMPARE(clients[other].size(), 72);
+        QVERIFY(block.last().isEmpty());
+    }
     QVERIFY(server.quit());
 }
 

@@ -1,6 +1,7 @@
 // vozar_lnxded stand-in: honours the dedicated server's command line, runs console lines from standard
 // input and answers "status" in the game's columns. Fault switches come from the environment, so a
-// test or the demo can make it exit, crash, flood or fall silent.
+// test or the demo can make it exit, crash, flood, fall silent, garble its status answer or refill
+// a kicked player's slot at once.
 
 #include "consoleoutput.h"
 #include "roster.h"
@@ -113,6 +114,21 @@ int main(int argc, char **argv)
     }
     if (const char *changes = std::getenv("STANDIN_SCORE_CHANGES"))
         options.liveScores = std::strcmp(changes, "1") == 0;
+    // A roster line, "name<TAB>address[<TAB>score<TAB>ping]".
+    if (const char *newcomer = std::getenv("STANDIN_JOIN_AFTER_KICK"); newcomer && *newcomer) {
+        options.joinAfterKick = Roster::fromLine(newcomer);
+        if (!options.joinAfterKick)
+            complain(std::string("ignoring STANDIN_JOIN_AFTER_KICK=") + newcomer + ": no address");
+    }
+    // "kick": every answer after the first kick, whenever that comes.
+    if (const char *from = std::getenv("STANDIN_SHORT_STATUS_FROM"); from && std::strcmp(from, "kick") == 0) {
+        options.shortStatusAfterKick = true;
+    } else if (const std::optional<double> from = numberFromEnvironment("STANDIN_SHORT_STATUS_FROM")) {
+        if (*from >= 1 && *from <= 1e6 && *from == static_cast<int>(*from))
+            options.shortStatusFrom = static_cast<int>(*from);
+        else
+            complain("ignoring STANDIN_SHORT_STATUS_FROM: not a whole number from 1 on");
+    }
 
     ConsoleOutput output;
     StandinServer server(output, options);

@@ -61,23 +61,31 @@ bool Roster::loadFile(const std::string &path, std::vector<Client> &players, std
             line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos)
             continue;
-        // A NUL would cut the name short in the status line.
-        std::replace(line.begin(), line.end(), '\0', '?');
-        const std::vector<std::string> fields = splitTabs(line);
-        if (fields.size() < 2 || fields[1].empty()) {
+        std::optional<Client> client = fromLine(line);
+        if (!client) {
             error = "roster " + path + " line " + std::to_string(lineNumber) + ": no address";
             return false;
         }
-        Client client;
-        client.name = fields[0];
-        client.bot = fields[1] == "bot";
-        client.address = fields[1];
-        client.score = numberField(fields, 2, -9999, 99999);
-        client.ping = numberField(fields, 3, 0, 9999);
-        loaded.push_back(std::move(client));
+        loaded.push_back(std::move(*client));
     }
     players = std::move(loaded);
     return true;
+}
+
+std::optional<Client> Roster::fromLine(std::string line)
+{
+    // A NUL would cut the name short in the status line.
+    std::replace(line.begin(), line.end(), '\0', '?');
+    const std::vector<std::string> fields = splitTabs(line);
+    if (fields.size() < 2 || fields[1].empty())
+        return std::nullopt;
+    Client client;
+    client.name = fields[0];
+    client.bot = fields[1] == "bot";
+    client.address = fields[1];
+    client.score = numberField(fields, 2, -9999, 99999);
+    client.ping = numberField(fields, 3, 0, 9999);
+    return client;
 }
 
 Roster::Roster(std::vector<Client> arrivals) : arrivals_(std::move(arrivals)) {}
@@ -134,6 +142,19 @@ std::optional<Client> Roster::remove(int number)
     Client client = std::move(*it);
     clients_.erase(it);
     return client;
+}
+
+std::vector<std::string> Roster::enter(Client client, int number)
+{
+    const bool taken = std::any_of(clients_.begin(), clients_.end(), [number](const Client &c) {
+        return c.number == number;
+    });
+    if (taken)
+        return {};
+    client.number = number;
+    std::vector<std::string> lines{client.name + " entered the game"};
+    insert(std::move(client));
+    return lines;
 }
 
 std::vector<std::string> Roster::playRound(std::mt19937 &random)

@@ -28,6 +28,8 @@ public:
     // Lines "name<TAB>address<TAB>score<TAB>ping"; address "bot" makes a bot. Blank lines are skipped;
     // a line without an address is refused with its line number.
     static bool loadFile(const std::string &path, std::vector<Client> &players, std::string &error);
+    // One line of that form; nothing when it has no address.
+    static std::optional<Client> fromLine(std::string line);
 
     explicit Roster(std::vector<Client> arrivals);
 
@@ -35,6 +37,8 @@ public:
     std::vector<std::string> admitPlayers(int maxClients);
     std::vector<std::string> balanceBots(int minPlayers, int maxClients);
     std::optional<Client> remove(int number);
+    // Lets a client in on the given slot, which must be free.
+    std::vector<std::string> enter(Client client, int number);
 
     // One client scores or dies by his own hand; human pings wander a little.
     std::vector<std::string> playRound(std::mt19937 &random);

@@ -19,6 +19,7 @@ constexpr size_t kMaxLine = 1 << 20;
 constexpr long kMaxConfigBytes = 1 << 20;
 constexpr int kMaxExecDepth = 16;
 constexpr int kMaxClients = 64;
+constexpr size_t kShortPlayerLine = 20; // too short to hold the columns of a player line
 
 std::string lower(std::string_view text)
 {
@@ -308,7 +309,16 @@ void StandinServer::status()
     std::string block = "map: " + mapName_ + "\n";
     block += "num score ping name            lastmsg address               qport rate\n";
     block += "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
-    block += roster_.statusLines();
+    std::string players = roster_.statusLines();
+    ++statusBlocks_;
+    if ((options_.shortStatusFrom > 0 && statusBlocks_ >= options_.shortStatusFrom)
+        || (options_.shortStatusAfterKick && kicked_)) {
+        // The first player line breaks off early, as when other output cuts into the answer.
+        const size_t end = players.find('\n');
+        if (end != std::string::npos && end > kShortPlayerLine)
+            players.erase(kShortPlayerLine, end - kShortPlayerLine);
+    }
+    block += players;
     block += '\n';
     // One write, so a reader never finds half an answer.
     output_.write(block);
@@ -344,10 +354,18 @@ void StandinServer::clientKick(const ConsoleCommand &command)
         return;
     }
     const int number = std::stoi(slot);
-    if (const std::optional<Client> kicked = roster_.remove(number))
-        print(kicked->name + " was kicked");
-    else
+    const std::optional<Client> kicked = roster_.remove(number);
+    if (!kicked) {
         print("Client " + std::to_string(number) + " is not active");
+        return;
+    }
+    print(kicked->name + " was kicked");
+    kicked_ = true;
+    if (options_.joinAfterKick) {
+        Client newcomer = std::move(*options_.joinAfterKick);
+        options_.joinAfterKick.reset();
+        printAll(roster_.enter(std::move(newcomer), number));
+    }
 }
 
 void StandinServer::quit()

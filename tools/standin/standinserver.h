@@ -19,6 +19,9 @@ struct ServerOptions {
     bool liveScores = true; // somebody scores every few seconds, and kicked bots are replaced
     bool ignoreQuit = false;
     std::string recordPath; // every command run is appended here when not empty
+    std::optional<Client> joinAfterKick; // takes the slot of the first client kicked, as soon as he is gone
+    int shortStatusFrom = 0; // from this status block on (the first is 1), a player line is cut short; 0: never
+    bool shortStatusAfterKick = false; // so is every status block after the first kick
     unsigned seed = 0;
 };
 
@@ -70,6 +73,8 @@ private:
     std::string pending_;
     bool discardingLine_ = false;
     int execDepth_ = 0;
+    int statusBlocks_ = 0;
+    bool kicked_ = false;
     bool quitting_ = false;
     bool running_ = false;
     std::string mapName_;
