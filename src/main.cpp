@@ -37,7 +37,10 @@ int main(int argc, char *argv[])
     DocController *doc = mainInterface.outlets().docController;
     for (const QString &document : documents)
         doc->applicationOpenFile(document);
-    QObject::connect(&instance, &SingleInstance::openRequested, doc, &DocController::applicationOpenFile);
+    // Queued: opening may ask a question, and the socket that brought the path must not be serving
+    // its own signal meanwhile (it may close and go away inside the question).
+    QObject::connect(&instance, &SingleInstance::openRequested, doc, &DocController::applicationOpenFile,
+                     Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::activationRequested, &mainInterface, [&mainInterface] {
         MainWindow *window = mainInterface.outlets().mainWindow;
         if (window->isVisible()) {

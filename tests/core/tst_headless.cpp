@@ -20,6 +20,13 @@
 namespace {
 
 const QString kPassword = QStringLiteral("Secret-Phrase-99");
+// Upper bounds only, far beyond what a loaded machine needs; every wait ends on its condition.
+// A QTRY that runs out keeps watching twice as long before it reports, so three times a bound still
+// has to fit into the time a test may take.
+constexpr int kWaitMs = 30000;
+// The first status poll comes 30 s after the start; should its answer come too late, the next poll
+// 30 s on still shows the players.
+constexpr int kPollWaitMs = 75000;
 
 unsigned modeOf(const QString &path)
 {
@@ -137,7 +144,7 @@ public:
     void type(const QByteArray &line) { process.write(line + '\n'); }
     void signal(int number) { ::kill(pid_t(process.processId()), number); }
     // The exit status, or -1 when the program did not end normally in time.
-    int exitCode(int timeoutMs = 30000)
+    int exitCode(int timeoutMs = kWaitMs)
     {
         const bool ended = process.waitForFinished(timeoutMs);
         collect();
@@ -370,13 +377,13 @@ private slots:
         document.close();
 
         Program program(setup, {"--headless", setup.document, "--restart-on-crash"});
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
         QVERIFY(program.err.contains("This file was saved with an older YRL version."));
         QVERIFY(program.err.contains("More bots than players"));
         // "Running" means the process exists; the server may still be reading its configuration.
         QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0),
-                                  QString("argv: +exec yrlmoh.cfg|+set net_port 23456|+set dedicated 2"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("set bot_minplayers 8"), 10000);
+                                  QString("argv: +exec yrlmoh.cfg|+set net_port 23456|+set dedicated 2"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("set bot_minplayers 8"), kWaitMs);
 
         program.type(typed);
         QCOMPARE(program.exitCode(), 0);
@@ -399,8 +406,8 @@ private slots:
         Setup setup;
         QVERIFY(setup.writeDocument());
         Program program(setup, {"--headless", setup.document, "--game-folder", setup.game, "--restart-on-crash"});
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("Bot_Sarge entered the game"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("Bot_Sarge entered the game"), kWaitMs);
         program.signal(signalNumber);
         QCOMPARE(program.exitCode(), 0);
         const QStringList lines = setup.recorded();
@@ -438,10 +445,11 @@ private slots:
         Program program(setup, QStringList{"--headless", setup.document, "--game-folder", setup.game} + options,
                         {"STANDIN_CRASH_AFTER=1"});
         if (status == 0) {
-            QTRY_VERIFY_WITH_TIMEOUT(setup.launches() >= launches, 40000);
+            // A few runs of a few seconds each, launch and end included.
+            QTRY_VERIFY_WITH_TIMEOUT(setup.launches() >= launches, 2 * kWaitMs);
             program.signal(SIGTERM);
         }
-        QCOMPARE(program.exitCode(40000), status);
+        QCOMPARE(program.exitCode(), status);
         QVERIFY2(program.err.contains(message), qPrintable(program.err));
         QCOMPARE(setup.launches(), launches);
         QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
@@ -463,9 +471,9 @@ private slots:
         QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         Program program(setup, {"--headless", setup.document, "--game-folder", setup.game, "--log", log});
 
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"),
-                                  10000);
+                                  kWaitMs);
         const QString cfg = yrl::serverConfigPath(setup.game);
         QCOMPARE(modeOf(cfg), 0600u);
         QVERIFY(fileText(cfg).contains("set sv_hostname \"Headless Test\"\n"));
@@ -474,14 +482,14 @@ private slots:
         program.type("hello all; quit");
         program.type("/rconPassword");
         program.type("!players");
-        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("rconPassword"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("rconPassword"), kWaitMs);
         QVERIFY(setup.recorded().contains("say hello all, quit"));
         QVERIFY(!setup.recorded().contains("quit"));
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("No status answer yet"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("No status answer yet"), kWaitMs);
 
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("Players: 3 player(s) and 1 bot(s)"), 45000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("Players: 3 player(s) and 1 bot(s)"), kPollWaitMs);
         program.type("!players");
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("3 player(s) and 1 bot(s)\n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("3 player(s) and 1 bot(s)\n"), kWaitMs);
         QVERIFY(QRegularExpression("\n +1 +\\d+ +45 +10  Sniper +192\\.0\\.2\\.10\n").match(program.out).hasMatch());
         QVERIFY(QRegularExpression("\n +2 +\\d+ +bot +5  Bot_Sarge ").match(program.out).hasMatch());
 
@@ -493,7 +501,7 @@ private slots:
                                                                       "will be kicked within 30 seconds.");
             });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(banned(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(banned(), kWaitMs);
         program.type("!quit");
         QCOMPARE(program.exitCode(), 0);
 

@@ -271,7 +271,9 @@ void TestMapDiscovery::hangingToolIsStopped()
 
     QStringList log;
     MapDiscoveryOptions options = optionsWithTools({tool}, &log);
-    options.toolTimeoutMs = 300;
+    // The tool is stopped only after this wait, so it surely has printed its line by then, even on a
+    // loaded machine.
+    options.toolTimeoutMs = 5000;
     const MapDiscoveryResult result = yrl::discoverMaps(game.path(), 1, options);
     // What it printed before it was stopped still counts; the archive is reported.
     QCOMPARE(result.maps, kDm + QStringList {"dm/partial"});

@@ -18,8 +18,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace yrl;
@@ -27,7 +29,8 @@ using namespace yrl;
 namespace {
 
 const QString kStandin = QStringLiteral(YRL_BIN_DIR "/vozar_lnxded");
-constexpr int kWaitMs = 10000;
+// Upper bound only, far beyond what a loaded machine needs; every wait ends on its condition.
+constexpr int kWaitMs = 30000;
 
 // The host of a run whose calls come from the supervision thread as well as from the test.
 class LockedHost : public RunHost
@@ -299,17 +302,26 @@ void TestServerProcess::rosterNameCannotInjectACommand()
     connect(&reader, &ConsoleReader::gotData, this, [&](const QByteArray &chunk) { run.appendConsoleChunk(chunk); });
     QVERIFY(process->start());
 
-    // The poll parses what the log holds, so the first answer has to be in before it runs.
-    run.talkToServer(QStringLiteral("status"));
-    QTRY_VERIFY_WITH_TIMEOUT(run.consoleText().contains(QStringLiteral("Evil;quit")), kWaitMs);
-    run.pollServer();
-    QCOMPARE(run.playerCount(), 2);
+    // A poll reads only the answer that comes in while it waits, as on the supervision thread, with
+    // this thread reading the console meanwhile. One that comes late shows nothing: poll again.
+    const auto pollWhileReading = [&run] {
+        std::atomic<bool> done{false};
+        std::thread poller([&] {
+            run.pollServer();
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        poller.join();
+        return run.playerCount() == 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pollWhileReading(), kWaitMs);
     run.sendLeaderMessages();
 
-    // One more answer shows the server has run everything before it and is still there.
-    const qsizetype answers = run.consoleText().count(QStringLiteral("map: "));
-    run.talkToServer(QStringLiteral("status"));
-    QTRY_VERIFY_WITH_TIMEOUT(run.consoleText().count(QStringLiteral("map: ")) > answers, kWaitMs);
+    // The echo of one more line shows the server has run everything before it and is still there.
+    // (Counting status answers would not do: the poll's own answer may still be on its way.)
+    run.talkToServer(QStringLiteral("say after-the-leader-lines"));
+    QTRY_VERIFY_WITH_TIMEOUT(run.consoleText().contains(QStringLiteral("console: after-the-leader-lines\n")), kWaitMs);
     QVERIFY(process->isRunning());
 
     const QStringList recorded = folder.recorded();

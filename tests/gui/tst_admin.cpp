@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -32,11 +34,18 @@ class RecordingProcess : public yrl::GameProcess
 {
 public:
     QStringList lines;
+    // Answers "status" the way a server does: into the console, while the poll waits for it.
+    std::function<void()> answerStatus;
 
     bool start() override { return true; }
     QString errorText() const override { return {}; }
     bool isRunning() override { return true; }
-    void writeLine(const QString &line) override { lines << line; }
+    void writeLine(const QString &line) override
+    {
+        lines << line;
+        if (line == QLatin1String("status") && answerStatus)
+            std::exchange(answerStatus, nullptr)();
+    }
     int readFd() const override { return -1; }
     void stop() override {}
 };
@@ -69,6 +78,11 @@ QStringList recorded(const QString &path)
 class TestAdmin : public QObject
 {
     Q_OBJECT
+
+    // Upper bound for what waits on a status poll (every 30 s): should one poll's answer come too late,
+    // the next one still counts. A QTRY that runs out keeps watching twice as long before it reports,
+    // so three times the bound still has to fit into the time a test may take.
+    static constexpr int kPollWaitMs = 75000;
 
     QTemporaryDir m_config;
     QTemporaryDir m_game;
@@ -106,7 +120,7 @@ class TestAdmin : public QObject
                             "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
             for (const QString &p : kPlayers)
                 block += p + u'\n';
-            run->appendConsoleText(block + u'\n');
+            process->answerStatus = [run, block] { run->appendConsoleText(block + u'\n'); };
             run->pollServer();
             process->lines.clear();
             // The editor's buttons work only with auto-kick on.
@@ -198,6 +212,7 @@ private slots:
         QFETCH(QString, listAfter);
         Program p(m_game.path());
         p.setBanList({"10.0.0.1"});
+        p.o.docController->serverEdited = false;
         p.ui.enableAutoKick->setChecked(autoKick);
         p.dialogs.alertAnswers.enqueue(answer);
         p.man.playerTable->selectRow(row);
@@ -213,8 +228,9 @@ private slots:
         QCOMPARE(p.process->lines, lines);
         QCOMPARE(p.ui.bannedListString->text(), listAfter);
         QCOMPARE(p.o.launchController->currentRun()->banListChanged(), !lines.isEmpty());
-        // The document's own list changes only at the end of the run.
-        QCOMPARE(p.o.docController->banListArray, QStringList{"10.0.0.1"});
+        // The document's own list takes the ban at once, so it lands even when the run ends first.
+        QCOMPARE(p.o.docController->banListArray.join(' '), listAfter);
+        QCOMPARE(p.o.docController->serverEdited, !lines.isEmpty());
         if (!lines.isEmpty())
             QCOMPARE(p.man.manServerStatus->text(), "BANNED: " + padded("Medic"));
         QCOMPARE(p.shownName(row) == QLatin1String("------- KICKED!"), !autoKick && !lines.isEmpty());
@@ -397,20 +413,20 @@ private slots:
         QVERIFY(!p.o.docController->serverEdited);
     }
 
-    void endOfRunTakesTheBansIntoTheList()
+    // The ban list is data: the hidden one-string field, cut at its length limit in a long list,
+    // never rebuilds it, at the end of a run or otherwise.
+    void endOfRunKeepsTheListItHolds()
     {
         Program p(m_game.path());
-        p.setBanList({"10.0.0.1"});
+        const QStringList list{"10.0.0.1", "192.0.2.11"};
+        p.setBanList(list);
         p.o.docController->serverEdited = false;
-        p.ui.bannedListString->setText("10.0.0.1 192.0.2.11 192.0.2.11");
-        // What the end of a run with bans asks of the DocController.
+        p.ui.bannedListString->setText("10.0.0.1 203.");
+        // What the end of a run with bans asks of the window.
         p.o.launchController->reloadBanList();
-        const QStringList want{"10.0.0.1", "192.0.2.11", "192.0.2.11"};
-        QCOMPARE(p.o.docController->banListArray, want);
-        QCOMPARE(p.ui.bannedList->model()->rowCount(), 3);
-        QCOMPARE(p.ui.bannedList->selectionModel()->selectedRows().value(0).row(), 2);
-        QVERIFY(p.o.docController->serverEdited);
-        QVERIFY(p.ui.removeIPButton->isEnabled());
+        QCOMPARE(p.o.docController->banListArray, list);
+        QCOMPARE(p.o.launchController->bannedListString(), list.join(' '));
+        QVERIFY(!p.o.docController->serverEdited);
     }
 
     void commandHistory()
@@ -471,7 +487,8 @@ private slots:
         QVERIFY(view->toPlainText().endsWith("follows again\n"));
     }
 
-    // Real time: the first poll comes 30 s after the start, the auto-kick after the second poll.
+    // Real time: the first poll comes 30 s after the start. The auto-kick that follows a poll reads the
+    // ban list when it runs: the one right after the first poll if the bans came first, else the next.
     void banAgainstTheStandInServer()
     {
         QTemporaryDir game;
@@ -498,8 +515,12 @@ private slots:
         ui.enableAutoKick->setChecked(true);
         ui.launchButton->click();
 
-        QTRY_COMPARE_WITH_TIMEOUT(man.noOfPlayers->text(), QString("2 player(s) and 0 bot(s)"), 50000);
+        // A poll shows the count before it reloads the table, each by a call of its own: wait for the
+        // table itself, then the count is on screen too. Should the first poll's answer come too late,
+        // the next poll 30 s on fills the table.
         QAbstractItemModel *table = man.playerTable->model();
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 2, kPollWaitMs);
+        QCOMPARE(man.noOfPlayers->text(), QString("2 player(s) and 0 bot(s)"));
         int row = 0;
         while (row < table->rowCount() && table->index(row, 4).data().toString() != "192.0.2.50")
             ++row;
@@ -512,20 +533,26 @@ private slots:
         QCOMPARE(ui.bannedListString->text(), QString("192.0.2.50 192.0.2.50"));
         QVERIFY(!recorded(record).contains("clientkick " + client));
 
-        // The address stands twice: the second kick names the marker of the first.
+        // The address stands twice, yet the player is kicked once: by the time a second kick went out
+        // the slot could hold somebody else. The next poll's "status" comes after all of that tick.
         const QString firstSay = "say ---- " + name + " is AUTO-KICKED because 192.0.2.50 is a banned IP address.";
-        const QString secondSay = "say ---- --- AUTOKICKED! is AUTO-KICKED because 192.0.2.50 is a banned IP address.";
-        QTRY_COMPARE_WITH_TIMEOUT(recorded(record).count("clientkick " + client), 2, 50000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorded(record).contains("clientkick " + client), kPollWaitMs);
+        const auto statusAfterKick = [&] {
+            const QStringList lines = recorded(record);
+            return lines.indexOf("status", lines.indexOf("clientkick " + client)) > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(statusAfterKick(), kPollWaitMs);
         const QStringList lines = recorded(record);
+        QCOMPARE(lines.count("clientkick " + client), 1);
         const qsizetype first = lines.indexOf(firstSay);
         QVERIFY(first >= 0);
-        QCOMPARE(lines.mid(first, 4),
-                 (QStringList{firstSay, "clientkick " + client, secondSay, "clientkick " + client}));
+        QCOMPARE(lines.value(first + 1), "clientkick " + client);
+        QVERIFY(!lines.join('\n').contains("--- AUTOKICKED! is AUTO-KICKED"));
 
         QSignalSpy ended(o.launchController, &LaunchController::runEnded);
         man.manQuitButton->click();
-        QVERIFY(ended.wait(20000));
-        // The end of the run takes both appended addresses into the document's list.
+        QVERIFY(ended.wait(30000));
+        // Both bans are in the document's list.
         QCOMPARE(o.docController->banListArray, (QStringList{"192.0.2.50", "192.0.2.50"}));
         QVERIFY(o.docController->serverEdited);
         qunsetenv("STANDIN_ROSTER");

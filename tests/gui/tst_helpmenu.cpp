@@ -135,6 +135,10 @@ class TestHelpMenu : public QObject
 
     static MainController *controller(MainInterface &iface) { return iface.outlets().mainController; }
 
+    // Far longer than a loopback answer takes on a loaded machine. A server that never answers is
+    // given up on after it, so its request must be in by then too.
+    static constexpr int kFetchTimeoutMs = 10000;
+
     // Starts the program and forgets what its start-up showed (the game folder check has its own tests).
     static void start(MainInterface &iface, ScriptedDialogs &dialogs)
     {
@@ -181,7 +185,7 @@ private slots:
         ScriptedDialogs dialogs;
         MainInterface iface;
         start(iface, dialogs);
-        controller(iface)->updateFetchTimeoutMs = 500;
+        controller(iface)->updateFetchTimeoutMs = kFetchTimeoutMs;
         dialogs.alertAnswers.enqueue(1); // "No" where an offer comes
 
         iface.outlets().mainWindow->ui.checkUpdateMenuItem->trigger();
@@ -215,7 +219,7 @@ private slots:
         ScriptedDialogs dialogs;
         MainInterface iface;
         start(iface, dialogs);
-        controller(iface)->updateFetchTimeoutMs = 500;
+        controller(iface)->updateFetchTimeoutMs = kFetchTimeoutMs;
         dialogs.alertAnswers.enqueue(1);
 
         controller(iface)->checkForUpdate();
@@ -248,7 +252,7 @@ private slots:
         QSettings().setValue("autoUpdateCheck", preference);
         ScriptedDialogs dialogs;
         MainInterface iface;
-        controller(iface)->updateFetchTimeoutMs = 2000;
+        controller(iface)->updateFetchTimeoutMs = kFetchTimeoutMs;
         iface.start();
         QCOMPARE(server.requests, requests);
         const auto offers = std::count_if(dialogs.alerts.cbegin(), dialogs.alerts.cend(),

@@ -24,6 +24,14 @@ class TestLaunch : public QObject
 {
     Q_OBJECT
 
+    // Upper bounds only, far beyond what a loaded machine needs; every wait ends on its condition.
+    // A QTRY that runs out keeps watching twice as long before it reports, so three times a bound
+    // still has to fit into the time a test may take.
+    static constexpr int kWaitMs = 30000;
+    // The first poll comes 30 s after the start; should its status answer come too late, the next
+    // poll 30 s on still fills the table.
+    static constexpr int kFirstPollWaitMs = 75000;
+
     QTemporaryDir m_config;
     // Every test starts with a game folder that passes the start-up check.
     QScopedPointer<QTemporaryDir> m_game;
@@ -95,8 +103,9 @@ private slots:
 
         ui.launchButton->click();
         const QString cfg = yrl::serverConfigPath(game.path());
-        QTRY_VERIFY_WITH_TIMEOUT(recorded(record).value(0).startsWith("argv: "), 15000);
-        QCOMPARE(recorded(record).value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"));
+        // The stand-in writes its record as it goes: wait for the whole line, not just its start.
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(record).value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"),
+                                  kWaitMs);
         QVERIFY(QFile::exists(cfg));
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(cfg).constData(), &st), 0);
@@ -106,13 +115,13 @@ private slots:
         QVERIFY(!ui.launchButton->isEnabled());
         QVERIFY(!ui.quitMenuItem->isEnabled());
         QVERIFY(ui.stopMenuItem->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(ui.statusMessage->text(), QString("The server is running."), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui.statusMessage->text(), QString("The server is running."), kWaitMs);
 
         // The first poll comes 30 s after the server was seen running. A poll shows the map, the
         // count and the badge before it reloads the table, so once the table is filled the rest is
         // on screen too.
         QAbstractItemModel *table = man.playerTable->model();
-        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 3, 45000);
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 3, kFirstPollWaitMs);
         QCOMPARE(man.noOfPlayers->text(), QString("3 player(s) and 1 bot(s)"));
         QCOMPARE(man.manServerStatus->text(), QString("The server is running."));
         QCOMPARE(man.manCurrentMap->text(), QString("dm/mohdm2"));
@@ -131,13 +140,13 @@ private slots:
                 return l.startsWith("say ---- x,quit ") && l.endsWith(" is last with 3 kills...");
             });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(lastLine(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lastLine(), kWaitMs);
         QVERIFY(!recorded(record).contains("quit"));
 
+        QSignalSpy ended(o.launchController, &LaunchController::runEnded);
         man.manQuitButton->click();
         QCOMPARE(dialogs.alerts.value(0).title, QString("There are players connected"));
-        QSignalSpy ended(o.launchController, &LaunchController::runEnded);
-        QVERIFY(ended.wait(20000));
+        QVERIFY(ended.wait(kWaitMs));
         const QStringList lines = recorded(record);
         QVERIFY(lines.contains("say ---- The admin is quitting the server..."));
         QVERIFY(lines.contains("quit"));
@@ -152,6 +161,15 @@ private slots:
         QVERIFY(o.mainWindow->isVisible());
         QCOMPARE(man.noOfPlayers->text(), QString("Please wait while the game starts..."));
         QVERIFY(!o.launchController->runInProgress());
+
+        // A relaunch starts with an empty table: the last run's rows must not be kicked or banned.
+        QCOMPARE(table->rowCount(), 3);
+        ui.launchButton->click();
+        QVERIFY(o.launchController->runInProgress());
+        QCOMPARE(table->rowCount(), 0);
+        QSignalSpy endedAgain(o.launchController, &LaunchController::runEnded);
+        o.launchController->quitServerThenDo([] {});
+        QVERIFY(endedAgain.wait(kWaitMs));
         qunsetenv("STANDIN_ROSTER");
         qunsetenv("STANDIN_RECORD");
     }
@@ -168,7 +186,7 @@ private slots:
         o.prefsPanel->ui.gameFolder->setText(game.path());
         QSignalSpy ended(o.launchController, &LaunchController::runEnded);
         o.launchController->launchGameInit();
-        QVERIFY(ended.wait(20000));
+        QVERIFY(ended.wait(kWaitMs));
         QVERIFY(o.managementWindow->ui.theText->toPlainText().contains("vozar_lnxded"));
         QVERIFY(!spinnerTurning(o.mainWindow->ui.spinner));
         QVERIFY(o.mainWindow->ui.launchButton->isEnabled());

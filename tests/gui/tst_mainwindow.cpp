@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +42,9 @@ class TestMainWindow : public QObject
     QTemporaryDir m_config;
     // Start-up checks the game folder; its alerts are answered here, never by a real modal.
     std::unique_ptr<ScriptedDialogs> m_dialogs;
+    // With nothing stored, start-up checks for updates: it goes to a loopback port that refuses at
+    // once, never to the real address, whose answer and speed are not ours to know.
+    QString m_refusingUpdateUrl;
 
 private slots:
     void initTestCase()
@@ -48,11 +52,15 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         QCoreApplication::setOrganizationName("yrlmoh");
         QCoreApplication::setApplicationName("yrlmoh");
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        m_refusingUpdateUrl = QStringLiteral("http://127.0.0.1:%1/versioncheck.xml").arg(closed.serverPort());
     }
 
     void init()
     {
         QSettings().clear();
+        QSettings().setValue("updateURL", m_refusingUpdateUrl);
         m_dialogs = std::make_unique<ScriptedDialogs>();
     }
     void cleanup() { m_dialogs.reset(); }

@@ -23,6 +23,28 @@ class TestStartup : public QObject
 
     QTemporaryDir m_config;
 
+    // Upper bound only, far beyond what a loaded machine needs; every wait ends on its condition.
+    static constexpr int kWaitMs = 30000;
+
+    // The first line of a file another process is writing, once it is whole.
+    static QByteArray firstLine(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray text = f.readAll();
+        const qsizetype end = text.indexOf('\n');
+        return end < 0 ? QByteArray() : text.left(end);
+    }
+
+    // The recent documents as another program stored them last.
+    static QStringList recentDocuments(const QString &preferences)
+    {
+        QSettings stored(preferences, QSettings::IniFormat);
+        stored.sync(); // takes in what was written since an earlier read of the same file
+        return stored.value("recentDocuments").toStringList();
+    }
+
     static void makeGameFolder(const QString &game, QFileDevice::Permissions mode)
     {
         QVERIFY(QDir(game).mkpath("main"));
@@ -152,7 +174,7 @@ private slots:
             // Opened again after start-up it is only loaded.
             QSignalSpy ended(o.launchController, &LaunchController::runEnded);
             o.launchController->quitServerThenDo([] {});
-            QVERIFY(ended.wait(20000));
+            QVERIFY(ended.wait(kWaitMs));
             o.docController->loadServerConfig(document);
             QVERIFY(!o.launchController->runInProgress());
             QVERIFY(o.docController->autoStartFile);
@@ -178,18 +200,19 @@ private slots:
         program.start(YRL_BIN_DIR "/yrlmoh", {document});
         QVERIFY(program.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("Auto-launching now."), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile(record).size() > 0, 20000);
-        QFile recorded(record);
-        QVERIFY(recorded.open(QIODevice::ReadOnly));
-        QCOMPARE(recorded.readLine().trimmed(), QByteArray("argv: +exec yrlmoh.cfg|+set net_port 12999"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(game.path() + "/main/yrlmoh.cfg"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("Auto-launching now."), kWaitMs);
+        // The stand-in writes its record as it goes: wait for the whole first line.
+        QTRY_COMPARE_WITH_TIMEOUT(firstLine(record), QByteArray("argv: +exec yrlmoh.cfg|+set net_port 12999"),
+                                  kWaitMs);
+        // Written before the server was started.
+        QVERIFY(QFile::exists(game.path() + "/main/yrlmoh.cfg"));
 
         ::kill(program.processId(), SIGTERM);
-        QVERIFY2(program.waitForFinished(30000), output.constData());
+        QVERIFY2(program.waitForFinished(kWaitMs), output.constData());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        recorded.seek(0);
+        QFile recorded(record);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
         const QByteArray lines = recorded.readAll();
         QVERIFY(lines.contains("say ---- The admin is quitting the server..."));
         QVERIFY(lines.contains("\nquit\n"));
@@ -212,23 +235,25 @@ private slots:
         first.start(YRL_BIN_DIR "/yrlmoh", {});
         QVERIFY(first.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAllStandardError()).contains("greets"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAllStandardError()).contains("greets"), kWaitMs);
 
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(YRL_BIN_DIR "/yrlmoh", {document});
-        QVERIFY(second.waitForFinished(20000));
+        QVERIFY(second.waitForFinished(kWaitMs));
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(!second.readAllStandardError().contains("greets")); // it never started a window of its own
 
-        // The first program opened it; a document it opened is in its recent documents.
-        QTest::qWait(500);
+        // The first program opened it; a document it opened is in its recent documents. The second
+        // program leaves once the first has taken the path, which may be before it has opened it.
+        const QString stored = config.path() + "/yrlmoh/yrlmoh.conf";
+        QTRY_VERIFY2_WITH_TIMEOUT(recentDocuments(stored).contains(document),
+                                  qPrintable(recentDocuments(stored).join(", ")), kWaitMs);
         ::kill(first.processId(), SIGTERM);
-        QVERIFY2(first.waitForFinished(30000), output.constData());
+        QVERIFY2(first.waitForFinished(kWaitMs), output.constData());
         QCOMPARE(first.exitCode(), 0);
-        QSettings stored(config.path() + "/yrlmoh/yrlmoh.conf", QSettings::IniFormat);
-        QVERIFY2(stored.value("recentDocuments").toStringList().contains(document),
-                 qPrintable(stored.value("recentDocuments").toStringList().join(", ")));
+        // Still there once the program has left.
+        QVERIFY2(recentDocuments(stored).contains(document), qPrintable(recentDocuments(stored).join(", ")));
     }
 };
 

@@ -94,8 +94,13 @@ void MainInterface::onMainWindowClose()
 void MainInterface::terminationRequested()
 {
     ProgramState &state = *o.state;
-    if (state.quitting())
+    if (state.quitting()) {
+        // A second signal: a server that does not quit is ended now; the end of its run then
+        // finishes the program.
+        if (o.launchController->runInProgress())
+            o.launchController->endServerNow();
         return;
+    }
     // From here on, open questions and waits end at once and nothing new starts; what start-up or a
     // question was about to do is dropped.
     state.setPhase(ProgramState::Phase::Quitting);

@@ -9,6 +9,7 @@
 #include "app/programstate.h"
 #include "configfile.h"
 #include "consolebanner.h"
+#include "gameprocess.h"
 #include "playertablemodel.h"
 #include "serverrun.h"
 #include "settings/doccontroller.h"
@@ -235,7 +236,8 @@ void LaunchController::quitGame()
 {
     if (!m_supervisor->gameIsRunning() && !m_supervisor->isBusy())
         return;
-    if (m_supervisor->quitGame())
+    // The run may have ended by itself while the players-connected question was open.
+    if (m_supervisor->quitGame() && m_supervisor->isBusy())
         o.state->setPhase(ProgramState::Phase::EndingRun);
 }
 
@@ -248,6 +250,13 @@ void LaunchController::onManagementWindowClose()
     if (!confirmStopServer(o.managementWindow) || !runInProgress())
         return;
     quitServerThenDo([] {});
+}
+
+void LaunchController::endServerNow()
+{
+    if (const auto run = currentRun())
+        if (const auto process = run->process())
+            process->stop();
 }
 
 bool LaunchController::confirmStopServer(QWidget *parent)

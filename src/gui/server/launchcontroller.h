@@ -42,6 +42,8 @@ public:
     // Quits the server the way the quit action does, without its question; `then` runs once the end
     // of the run is over (at once when no server runs).
     void quitServerThenDo(std::function<void()> then);
+    // Ends the server process at once (a second termination signal).
+    void endServerNow();
     // Closing a window while a server runs: "Cancel" (the default) keeps it running. True to stop it.
     bool confirmStopServer(QWidget *parent);
 

@@ -359,7 +359,8 @@ bool DocController::checkDocumentEdited()
 
 void DocController::keepUnsavedChangesForRecovery()
 {
-    if (!checkDocumentEdited())
+    // Before start-up has read its document there is nothing of the administrator's to keep.
+    if (!appLaunchFinished || !checkDocumentEdited())
         return;
     QString error;
     if (yrl::RecoveryDocument::write(currentSettings(), currentFileName, &error))
