@@ -457,6 +457,30 @@ private slots:
         }
     }
 
+    // Closing the main window during the launch's pause and answering "Stop the server": the server is
+    // never started, and the program quits. Near the end, as the program then leaves its event loop.
+    void closingDuringTheLaunchPauseStartsNoServer()
+    {
+        const QString record = m_game->path() + "/record.txt";
+        qputenv("STANDIN_RECORD", QFile::encodeName(record));
+        Session s;
+        s.dialogs.alertAnswers.enqueue(1); // "Stop the server"
+        bool closed = false;
+        QTimer::singleShot(100, s.o.mainWindow, [&] {
+            closed = true;
+            s.o.mainWindow->close();
+        });
+        s.o.launchController->launchGameInit();
+        QVERIFY(closed);
+        QCOMPARE(s.dialogs.alerts.size(), 1);
+        QCOMPARE(s.dialogs.alerts[0].title, QString("The server is running"));
+        QVERIFY(!s.o.launchController->runInProgress());
+        QVERIFY(s.state().quitting());
+        QVERIFY(!QFile::exists(record));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path())));
+        qunsetenv("STANDIN_RECORD");
+    }
+
     // In the window: a signal while a start-up alert is open closes it and drops the autostart launch.
     // Last, as the program then leaves its event loop.
     void aSignalDuringAStartUpAlertDropsTheAutostart()

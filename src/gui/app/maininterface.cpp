@@ -63,6 +63,7 @@ void MainInterface::requestQuit()
         return;
     // Asked from inside a question or a wait: it is taken once that is over.
     if (!state.unwound()) {
+        state.setQuitPending();
         state.whenUnwound([this] { requestQuit(); });
         return;
     }

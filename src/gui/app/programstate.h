@@ -36,6 +36,10 @@ public:
     // Quitting is final: once there, the phase never changes again.
     void setPhase(Phase phase);
     bool quitting() const { return m_phase == Phase::Quitting; }
+    // The administrator asked to quit while a question or a wait was open; it is carried out once
+    // that is over. Meanwhile nothing new is launched.
+    void setQuitPending() { m_quitPending = true; }
+    bool quitPending() const { return m_quitPending || quitting(); }
     // A server is being launched, runs, or its run is ending.
     bool runActive() const;
     // Idle, and no question or other nested event loop is open.
@@ -73,6 +77,7 @@ private:
 
     Phase m_phase = Phase::StartingUp;
     int m_nesting = 0;
+    bool m_quitPending = false;
     bool m_drainScheduled = false;
     std::deque<std::function<void()>> m_settledQueue;
     std::deque<std::function<void()>> m_unwoundQueue;

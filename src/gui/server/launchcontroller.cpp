@@ -128,7 +128,7 @@ void LaunchController::launchGameInit()
     ui.launchButton->setEnabled(false);
 
     checkBotsValue();
-    if (state.quitting()) {
+    if (state.quitPending()) {
         abandonLaunch();
         return;
     }
@@ -152,7 +152,8 @@ void LaunchController::launchGameInit()
         if (!state.quitting())
             pause.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (state.quitting() || !writeServerConfigFile()) {
+    // Asked to stop or to quit during the pause: the server is never started.
+    if (state.quitPending() || m_quitRequested || !writeServerConfigFile()) {
         abandonLaunch();
         return;
     }
@@ -181,6 +182,10 @@ void LaunchController::abandonLaunch()
     ::stopSpinner(o.mainWindow->ui.spinner);
     m_launching = false;
     o.state->setPhase(ProgramState::Phase::Idle);
+    // What waited for the end of this run goes on now: there will be none.
+    const auto waiting = std::exchange(m_afterRun, {});
+    for (const auto &then : waiting)
+        then();
 }
 
 bool LaunchController::writeServerConfigFile()

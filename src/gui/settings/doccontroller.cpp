@@ -119,7 +119,7 @@ void DocController::applicationDidFinishLaunching()
         return;
     if (yrl::RecoveryDocument::exists())
         state.whenSettled([this] { offerRecovery(); });
-    if (folderReady && autoStartFile) {
+    if (folderReady && autoStartFile && !state.quitPending()) {
         autoStartFile = false;
         std::fprintf(stderr, "Auto-launching now.\n");
         o.launchController->launchGameInit();
