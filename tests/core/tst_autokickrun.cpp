@@ -22,7 +22,12 @@ using namespace yrl;
 
 namespace {
 
-constexpr int kRunWaitMs = 120000; // a bound only: the second poll comes about a minute into the run
+// Bounds only. A QTRY that runs out keeps watching twice as long before it reports, so three times a
+// bound still has to fit into the time a test may take.
+// The first poll comes 30 s into the run; should its answer come too late, the next one 30 s on counts.
+constexpr int kFirstPollWaitMs = 75000;
+// Anything else: the next poll 30 s on, a few ticks, the end of the run.
+constexpr int kWaitMs = 45000;
 
 const QString kBanned = QStringLiteral("192.0.2.66");
 
@@ -147,18 +152,20 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
 
     // The first poll the server answers in time: the banned player is kicked, and only he. (A poll
     // whose answer comes late shows nothing and kicks nobody, so this may be the second poll.)
-    QTRY_VERIFY_WITH_TIMEOUT(!kicks(recorded(record)).isEmpty(), kRunWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!kicks(recorded(record)).isEmpty(), kFirstPollWaitMs);
     QStringList lines = recorded(record);
     QCOMPARE(kicks(lines), QStringList{QStringLiteral("clientkick 1")});
     const qsizetype pollsAtKick = lines.count(QStringLiteral("status"));
 
     // The next poll, and the ticks after it: auto-kick runs in the poll's own tick.
-    QTRY_VERIFY_WITH_TIMEOUT(recorded(record).count(QStringLiteral("status")) > pollsAtKick, kRunWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(record).count(QStringLiteral("status")) > pollsAtKick, kWaitMs);
     const int readsAtPoll = host.optionReads.load();
-    QTRY_VERIFY_WITH_TIMEOUT(host.optionReads.load() >= readsAtPoll + 2, kRunWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(host.optionReads.load() >= readsAtPoll + 2, kWaitMs);
 
     // The scene is as meant: the answer of that poll shows the newcomer in the freed slot and is
-    // cut short, so the poll rebuilt nothing.
+    // cut short, so the poll rebuilt nothing. The answer comes in through this thread's reader, maybe
+    // only after the poll stopped waiting for it: wait until the console holds one per poll.
+    QTRY_VERIFY_WITH_TIMEOUT(supervisor.run()->consoleText().count(QStringLiteral("\nmap: ")) > pollsAtKick, kWaitMs);
     const QString block = newestBlock(supervisor.run()->consoleText());
     const QRegularExpression innocentOnSlot1(
         QStringLiteral("\n  1 +-?\\d+ +\\d+ Innocent +\\d+ +192\\.0\\.2\\.77:12203 "));
@@ -168,7 +175,7 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
     QCOMPARE(kicks(recorded(record)), QStringList{QStringLiteral("clientkick 1")});
 
     supervisor.requestQuit();
-    QTRY_VERIFY_WITH_TIMEOUT(*finished, kRunWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(*finished, kWaitMs);
     // The record is complete once the server has run "quit": no kick came late either.
     lines = recorded(record);
     QVERIFY(lines.contains(QStringLiteral("quit")));

@@ -47,9 +47,11 @@ class TestLiveAdminWindow : public QObject
 {
     Q_OBJECT
 
-    static constexpr int kWaitMs = 60000;
+    // Bounds only. A QTRY that runs out keeps watching twice as long before it reports, so three times a
+    // bound still has to fit into the time a test may take.
+    static constexpr int kWaitMs = 30000;
     // The first poll comes 30 s after the start; should its answer come too late, the next one fills the table.
-    static constexpr int kPollWaitMs = 120000;
+    static constexpr int kPollWaitMs = 75000;
 
     QTemporaryDir m_config;
     QScopedPointer<QTemporaryDir> m_game;
