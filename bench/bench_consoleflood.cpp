@@ -2,13 +2,13 @@
 // reader and the bounded console log on a Qt event loop. Reports how fast the output is absorbed,
 // the longest the event loop went without serving a 5 ms timer, and whether the log bound held.
 
-#include "consolelog.h"
-#include "consolereader.h"
-#include "silentrunhost.h"
-#include "serverprocess.h"
-#include "serverrun.h"
-#include "steadyrunclock.h"
-#include "supervisor.h"
+#include "run/consolelog.h"
+#include "run/consolereader.h"
+#include "run/silentrunhost.h"
+#include "run/serverprocess.h"
+#include "run/serverrun.h"
+#include "run/steadyrunclock.h"
+#include "run/supervisor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // loop "for f in *.pk3; do unzip -Z -1 "$f"; done" over the same folder. The goal is at most 1.15
 // times the loop; BM_DiscoveryToShellLoop reports that ratio from runs interleaved in one process.
 
-#include "mapdiscovery.h"
+#include "maps/mapdiscovery.h"
 
 #include <benchmark/benchmark.h>
 

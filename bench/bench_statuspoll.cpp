@@ -1,5 +1,5 @@
-#include "consolelog.h"
-#include "statuspoll.h"
+#include "run/consolelog.h"
+#include "run/statuspoll.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // CPU time of the supervision of a running server with nothing else to do: the stand-in server runs
 // with a quiet roster, no server messages are due, and the engine only ticks and polls.
-#include "configfile.h"
-#include "silentrunhost.h"
-#include "serversettings.h"
-#include "supervisor.h"
+#include "document/configfile.h"
+#include "run/silentrunhost.h"
+#include "document/serversettings.h"
+#include "run/supervisor.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "settingsdocument.h"
+#include "document/settingsdocument.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,12 +7,12 @@
 #include "app/maininterface.h"
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
-#include "gameprocess.h"
+#include "run/gameprocess.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
-#include "serverrun.h"
+#include "run/serverrun.h"
 #include "settings/doccontroller.h"
-#include "supervisor.h"
+#include "run/supervisor.h"
 
 #include <QApplication>
 #include <QDir>

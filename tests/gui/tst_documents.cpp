@@ -5,7 +5,7 @@
 #include "scripteddialogs.h"
 #include "settings/doccontroller.h"
 #include "settings/settingcontrols.h"
-#include "settingsdocument.h"
+#include "document/settingsdocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 #include "app/managementwindow.h"
 #include "app/prefspanel.h"
 #include "aids/statusline.h"
-#include "configfile.h"
+#include "document/configfile.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
 #include "settings/doccontroller.h"
-#include "supervisor.h"
+#include "run/supervisor.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
 #include "app/maininterface.h"
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
-#include "liveadmin.h"
+#include "run/liveadmin.h"
 #include "maps/listtablemodel.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
-#include "serverrun.h"
-#include "serversettings.h"
+#include "run/serverrun.h"
+#include "document/serversettings.h"
 #include "settings/doccontroller.h"
-#include "settingsdocument.h"
-#include "gameprocess.h"
-#include "supervisor.h"
+#include "document/settingsdocument.h"
+#include "run/gameprocess.h"
+#include "run/supervisor.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
 #include "app/prefspanel.h"
-#include "configfile.h"
+#include "document/configfile.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
 #include "settings/doccontroller.h"

@@ -3,13 +3,13 @@
 #include "app/managementwindow.h"
 #include "app/prefspanel.h"
 #include "app/programstate.h"
-#include "configfile.h"
-#include "recoverydocument.h"
+#include "document/configfile.h"
+#include "document/recoverydocument.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
-#include "serversettings.h"
+#include "document/serversettings.h"
 #include "settings/doccontroller.h"
-#include "settingsdocument.h"
+#include "document/settingsdocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "app/prefspanel.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
-#include "serversettings.h"
+#include "document/serversettings.h"
 #include "settings/doccontroller.h"
-#include "settingsdocument.h"
+#include "document/settingsdocument.h"
 
 #include <QDir>
 #include <QFile>

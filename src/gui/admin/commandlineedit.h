@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandhistory.h"
+#include "run/commandhistory.h"
 
 #include <QLineEdit>
 

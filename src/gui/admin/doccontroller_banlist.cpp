@@ -3,7 +3,7 @@
 #include "aids/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/preferences.h"
-#include "banlist.h"
+#include "document/banlist.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>

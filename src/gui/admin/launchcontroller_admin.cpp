@@ -5,9 +5,9 @@
 #include "aids/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
-#include "liveadmin.h"
-#include "serversettings.h"
-#include "supervisor.h"
+#include "run/liveadmin.h"
+#include "document/serversettings.h"
+#include "run/supervisor.h"
 
 #include <QItemSelectionModel>
 #include <QMenuBar>

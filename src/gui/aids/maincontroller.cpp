@@ -3,8 +3,8 @@
 #include "aids/badge.h"
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
-#include "servermessages.h"
-#include "serversettings.h"
+#include "run/servermessages.h"
+#include "document/serversettings.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 #include "aids/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/preferences.h"
-#include "fieldrules.h"
+#include "document/fieldrules.h"
 #include "settings/settingcontrols.h"
 
 #include <QSignalBlocker>

@@ -5,8 +5,8 @@
 #include "app/mainwindow.h"
 #include "app/preferences.h"
 #include "app/programstate.h"
-#include "serversettings.h"
-#include "updatecheck.h"
+#include "document/serversettings.h"
+#include "update/updatecheck.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -9,7 +9,7 @@
 #include "programstate.h"
 #include "server/launchcontroller.h"
 #include "settings/doccontroller.h"
-#include "terminationsignals.h"
+#include "program/terminationsignals.h"
 
 #include <QCoreApplication>
 

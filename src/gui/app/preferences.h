@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programpreferences.h"
+#include "program/programpreferences.h"
 
 #include <QSettings>
 #include <QString>

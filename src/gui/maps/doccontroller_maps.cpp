@@ -6,9 +6,9 @@
 #include "app/preferences.h"
 #include "app/prefspanel.h"
 #include "app/programstate.h"
-#include "gamefolder.h"
-#include "mapdiscovery.h"
-#include "maprotation.h"
+#include "maps/gamefolder.h"
+#include "maps/mapdiscovery.h"
+#include "maps/maprotation.h"
 #include "maps/listtablemodel.h"
 
 #include <QHeaderView>

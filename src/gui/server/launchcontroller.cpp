@@ -7,13 +7,13 @@
 #include "app/managementwindow.h"
 #include "app/preferences.h"
 #include "app/programstate.h"
-#include "configfile.h"
-#include "consolebanner.h"
-#include "gameprocess.h"
+#include "document/configfile.h"
+#include "run/consolebanner.h"
+#include "run/gameprocess.h"
 #include "playertablemodel.h"
-#include "serverrun.h"
+#include "run/serverrun.h"
 #include "settings/doccontroller.h"
-#include "supervisor.h"
+#include "run/supervisor.h"
 
 #include <QEventLoop>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/outlets.h"
-#include "runhost.h"
+#include "run/runhost.h"
 
 #include <QObject>
 #include <functional>

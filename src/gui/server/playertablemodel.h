@@ -1,6 +1,6 @@
 #pragma once
 
-#include "statuspoll.h"
+#include "run/statuspoll.h"
 
 #include <QAbstractTableModel>
 

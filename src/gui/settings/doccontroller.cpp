@@ -8,8 +8,8 @@
 #include "app/preferences.h"
 #include "app/prefspanel.h"
 #include "app/programstate.h"
-#include "configfile.h"
-#include "recoverydocument.h"
+#include "document/configfile.h"
+#include "document/recoverydocument.h"
 #include "settingcontrols.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/outlets.h"
-#include "serversettings.h"
+#include "document/serversettings.h"
 
 #include <QObject>
 #include <QStringList>

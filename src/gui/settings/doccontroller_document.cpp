@@ -6,12 +6,12 @@
 #include "app/prefspanel.h"
 #include "app/preferences.h"
 #include "app/programstate.h"
-#include "recoverydocument.h"
-#include "documentsnapshot.h"
-#include "maprotation.h"
+#include "document/recoverydocument.h"
+#include "document/documentsnapshot.h"
+#include "maps/maprotation.h"
 #include "settings/recentdocumentsmenu.h"
 #include "settings/settingcontrols.h"
-#include "settingsdocument.h"
+#include "document/settingsdocument.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "recentdocumentsmenu.h"
 
-#include "recentdocuments.h"
+#include "program/recentdocuments.h"
 
 #include <QFileInfo>
 #include <QMenu>

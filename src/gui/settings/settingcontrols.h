@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serversettings.h"
+#include "document/serversettings.h"
 #include "ui_mainwindow.h"
 
 #include <span>

@@ -1,0 +1,353 @@
+#include "settingsdocument.h"
+
+#include "propertylistguard.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <plist/plist++.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace yrl {
+namespace {
+
+enum class Form { Version, Text, Flag, List, Index };
+
+struct DocumentKey {
+    const char *key;
+    Form form;
+    QString ServerSettings::*text = nullptr;
+    bool ServerSettings::*flag = nullptr;
+    QStringList ServerSettings::*list = nullptr;
+};
+
+constexpr DocumentKey textKey(const char *key, QString ServerSettings::*field)
+{
+    return {key, Form::Text, field, nullptr, nullptr};
+}
+
+constexpr DocumentKey flagKey(const char *key, bool ServerSettings::*field)
+{
+    return {key, Form::Flag, nullptr, field, nullptr};
+}
+
+constexpr DocumentKey listKey(const char *key, QStringList ServerSettings::*field)
+{
+    return {key, Form::List, nullptr, nullptr, field};
+}
+
+// The document's keys in the order a save inserts them and a load applies them.
+constexpr DocumentKey kDocumentKeys[] = {
+    {"yrlversion", Form::Version},
+    textKey("serverName", &ServerSettings::serverName),
+    textKey("serverLocation", &ServerSettings::serverLocation),
+    textKey("serverHours", &ServerSettings::serverHours),
+    textKey("adminName", &ServerSettings::adminName),
+    textKey("adminEmail", &ServerSettings::adminEmail),
+    textKey("servMessTime", &ServerSettings::servMessTime),
+    textKey("servMessWait", &ServerSettings::servMessWait),
+    textKey("servMessText", &ServerSettings::servMessText),
+    flagKey("enableServMess", &ServerSettings::enableServMess),
+    flagKey("leadMessEnabled", &ServerSettings::leadMessEnabled),
+    textKey("maxPingLabel", &ServerSettings::maxPingLabel),
+    textKey("maxPlayersLabel", &ServerSettings::maxPlayersLabel),
+    textKey("maxReconnectLabel", &ServerSettings::maxReconnectLabel),
+    textKey("minPingLabel", &ServerSettings::minPingLabel),
+    textKey("netPortLabel", &ServerSettings::netPortLabel),
+    flagKey("setGameSpy", &ServerSettings::setGameSpy),
+    flagKey("showInYRLServerList", &ServerSettings::showInYRLServerList),
+    textKey("setRconPass", &ServerSettings::setRconPass),
+    flagKey("isOnlineServer", &ServerSettings::isOnlineServer),
+    textKey("onlineServer1", &ServerSettings::onlineServer1),
+    textKey("onlineServer2", &ServerSettings::onlineServer2),
+    textKey("onlineServer3", &ServerSettings::onlineServer3),
+    textKey("joinTimeLabel", &ServerSettings::joinTimeLabel),
+    textKey("respawnTimeLabel", &ServerSettings::respwanTimeLabel),
+    textKey("spectateTimeLabel", &ServerSettings::spectateTimeLabel),
+    textKey("kickTimeLabel", &ServerSettings::kickTimeLabel),
+    textKey("muteMessagesLabel", &ServerSettings::muteMessagesLabel),
+    textKey("unmuteTimeLabel", &ServerSettings::unmuteTimeLabel),
+    flagKey("setDiffMapVersion", &ServerSettings::setDiffMapVersion),
+    flagKey("enableAutoKick", &ServerSettings::enableAutoKick),
+    listKey("banList", &ServerSettings::banList),
+    textKey("fragLimitLabel", &ServerSettings::fragLimitLabel),
+    textKey("timeLimitLabel", &ServerSettings::timeLimitLabel),
+    textKey("roundLimitLabel", &ServerSettings::roundLimitLabel),
+    textKey("captureLimitLabel", &ServerSettings::captureLimitLabel),
+    textKey("gravityLabel", &ServerSettings::gravityLabel),
+    textKey("botsLabel", &ServerSettings::botsLabel),
+    flagKey("setAllowVoting", &ServerSettings::setAllowVoting),
+    flagKey("setForceBalance", &ServerSettings::setForceBalance),
+    flagKey("setFriendlyFire", &ServerSettings::setFriendlyFire),
+    flagKey("setSpectateOwn", &ServerSettings::setSpectateOwn),
+    flagKey("setAllowCheating", &ServerSettings::setAllowCheating),
+    textKey("teamKillWarn", &ServerSettings::teamKillWarn),
+    textKey("teamKillKick", &ServerSettings::teamKillKick),
+    flagKey("dropHealthPack", &ServerSettings::dropHealthPack),
+    flagKey("enableRealism", &ServerSettings::enableRealism),
+    listKey("selectedMaps", &ServerSettings::selectedMaps),
+    {"gameType", Form::Index},
+};
+
+// Real documents are a dictionary holding two flat arrays; these bounds are far above that.
+const PropertyListLimits kDocumentLimits{};
+
+// Anything that is not a string of valid UTF-8 is of the wrong kind.
+std::optional<QString> textOf(const PList::Node *node)
+{
+    if (!node || node->GetType() != PLIST_STRING)
+        return std::nullopt;
+    const std::string value = static_cast<const PList::String *>(node)->GetValue();
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(QByteArrayView(value.data(), qsizetype(value.size())));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// libplist++ 2.2 builds the wrapper of a parsed array without its items, so the items are read back
+// from the array's own XML form; anything in it but plain strings makes the whole list unusable.
+std::optional<QStringList> textListOf(const PList::Node *node)
+{
+    if (!node || node->GetType() != PLIST_ARRAY)
+        return std::nullopt;
+    const std::string xml = static_cast<const PList::Array *>(node)->ToXml();
+    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), qsizetype(xml.size())));
+    if (!reader.readNextStartElement() || reader.name() != u"plist")
+        return std::nullopt;
+    if (!reader.readNextStartElement() || reader.name() != u"array")
+        return std::nullopt;
+    QStringList items;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != u"string")
+            return std::nullopt;
+        items.append(reader.readElementText());
+        if (reader.hasError())
+            return std::nullopt;
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return items;
+}
+
+// Only plain decimal digits name a game-type item: "abc" or "2x" must not silently pick one.
+std::optional<int> gameTypeIndexOf(const PList::Node *node)
+{
+    const std::optional<QString> text = textOf(node);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    int index = 0;
+    for (const QChar c : *text) {
+        if (c < u'0' || c > u'9' || index >= kGameTypeCount)
+            return std::nullopt;
+        index = index * 10 + (c.unicode() - u'0');
+    }
+    if (index >= kGameTypeCount)
+        return std::nullopt;
+    return index;
+}
+
+DocumentReadResult damaged(const ServerSettings &current, const QString &problem)
+{
+    DocumentReadResult result;
+    result.status = DocumentReadResult::Damaged;
+    result.settings = current;
+    result.problem = problem;
+    return result;
+}
+
+} // namespace
+
+const QStringList &settingsDocumentKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (const DocumentKey &k : kDocumentKeys)
+            list.append(QLatin1String(k.key));
+        return list;
+    }();
+    return keys;
+}
+
+namespace {
+
+// Only characters XML 1.0 allows: other property-list readers refuse a file with raw control
+// characters. Line breaks and tabs stay in the one field that holds several lines.
+std::string xmlSafeText(const QString &text, bool multiLine)
+{
+    QString kept;
+    kept.reserve(text.size());
+    const QString source = multiLine ? QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) : text;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < source.size() && source.at(i + 1).isLowSurrogate()) {
+            kept += c;
+            kept += source.at(++i);
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xfffe || u == 0xffff || u == 0x7f)
+            continue;
+        if ((u < 0x20 && !(multiLine && (u == u'\n' || u == u'\t'))) || (u >= 0x80 && u <= 0x9f))
+            continue;
+        kept += c;
+    }
+    return kept.toStdString();
+}
+
+} // namespace
+
+QByteArray settingsDocumentXml(const ServerSettings &s)
+{
+    PList::Dictionary dict;
+    for (const DocumentKey &k : kDocumentKeys) {
+        switch (k.form) {
+        case Form::Version:
+            dict.Set(k.key, PList::String(std::string(kVersion)));
+            break;
+        case Form::Text:
+            dict.Set(k.key, PList::String(xmlSafeText(s.*k.text, k.text == &ServerSettings::servMessText)));
+            break;
+        case Form::Flag:
+            dict.Set(k.key, PList::String(std::string(s.*k.flag ? "1" : "0")));
+            break;
+        case Form::List: {
+            // Filled after it is in the dictionary: libplist++ 2.2 loses the item wrappers when it copies
+            // a filled array, which Set() would do.
+            auto *array = static_cast<PList::Array *>(dict.Set(k.key, PList::Array())->second);
+            for (const QString &item : s.*k.list) {
+                PList::String value(xmlSafeText(item, false));
+                array->Append(&value); // appends a copy
+            }
+            break;
+        }
+        case Form::Index:
+            dict.Set(k.key, PList::String(std::to_string(s.gameType)));
+            break;
+        }
+    }
+    const std::string xml = dict.ToXml();
+    return QByteArray(xml.data(), qsizetype(xml.size()));
+}
+
+bool writeSettingsDocument(const QString &path, const ServerSettings &s, QString *error)
+{
+    const QByteArray xml = settingsDocumentXml(s);
+    QSaveFile file(path);
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
+        file.cancelWriting();
+        return false;
+    };
+    // Unbuffered, so a short write (full disk, size limit) shows up here: a buffered QSaveFile in Qt 6.4
+    // commits a truncated file after a partial flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    // The temporary file gets the final mode before the password is in it; an old file's wider mode
+    // (which QSaveFile would copy) must not carry over either.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail(file.errorString());
+    if (file.write(xml) != xml.size())
+        return fail(QStringLiteral("only part of the document could be written"));
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+DocumentReadResult readSettingsDocument(const QByteArray &bytes, const ServerSettings &current)
+{
+    if (bytes.isEmpty())
+        return damaged(current, QStringLiteral("The file is empty."));
+    if (bytes.size() > kMaxSettingsDocumentBytes)
+        return damaged(current, QStringLiteral("The file is too large for a settings document."));
+
+    QString problem;
+    const std::unique_ptr<PList::Structure> root = parseGuardedPropertyList(bytes, kDocumentLimits, &problem);
+    if (!root)
+        return damaged(current, problem.isEmpty() ? QStringLiteral("The file is not a property list.") : problem);
+    auto *dict = dynamic_cast<PList::Dictionary *>(root.get());
+    if (!dict)
+        return damaged(current, QStringLiteral("The property list is not a dictionary."));
+
+    DocumentReadResult result;
+    result.status = DocumentReadResult::Ok;
+    result.settings = current;
+    ServerSettings &s = result.settings;
+    for (const DocumentKey &k : kDocumentKeys) {
+        const auto found = dict->Find(k.key);
+        PList::Node *node = found == dict->End() ? nullptr : found->second;
+        if (k.form == Form::Version) {
+            const std::optional<QString> version = textOf(node);
+            result.versionCurrent = version && *version == QLatin1String(kVersion);
+            continue;
+        }
+        if (!node)
+            continue;
+
+        bool usable = false;
+        switch (k.form) {
+        case Form::Version:
+            break;
+        case Form::Text:
+            if (std::optional<QString> text = textOf(node)) {
+                s.*k.text = std::move(*text);
+                usable = true;
+            }
+            break;
+        case Form::Flag:
+            if (const std::optional<QString> text = textOf(node)) {
+                s.*k.flag = *text == u"1";
+                usable = true;
+            }
+            break;
+        case Form::List:
+            if (std::optional<QStringList> items = textListOf(node)) {
+                s.*k.list = std::move(*items);
+                usable = true;
+            }
+            break;
+        case Form::Index:
+            if (const std::optional<int> index = gameTypeIndexOf(node)) {
+                s.gameType = *index;
+                usable = true;
+            }
+            break;
+        }
+        if (usable)
+            result.appliedKeys.append(QLatin1String(k.key));
+        else
+            result.unexpectedValues = true;
+    }
+    result.onlineFlagPresent = result.applied(QStringLiteral("isOnlineServer"));
+    return result;
+}
+
+DocumentReadResult readSettingsDocumentFile(const QString &path, const ServerSettings &current)
+{
+    // Only regular files: a pipe or a device at the path would block or never end.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return damaged(current, QStringLiteral("%1 is not a file.").arg(path));
+    if (info.size() > kMaxSettingsDocumentBytes)
+        return damaged(current, QStringLiteral("The file is too large for a settings document."));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return damaged(current, file.errorString());
+    const QByteArray bytes = file.read(kMaxSettingsDocumentBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return damaged(current, file.errorString());
+    return readSettingsDocument(bytes, current);
+}
+
+} // namespace yrl

@@ -1,0 +1,249 @@
+#include "serverrun.h"
+#include "run/silentrunhost.h"
+
+#include "run/autokick.h"
+#include "run/gameprocess.h"
+#include "run/leaderlines.h"
+#include "run/runclock.h"
+#include "run/runhost.h"
+#include "run/saytext.h"
+#include "document/serversettings.h"
+
+#include <utility>
+
+namespace yrl {
+
+namespace {
+
+// Stands in for the windows once the program is leaving.
+using DetachedHost = SilentRunHost;
+
+} // namespace
+
+ServerRun::ServerRun(RunHost &host, std::shared_ptr<RunClock> clock)
+    : m_host(&host)
+    , m_clock(std::move(clock))
+{
+}
+
+ServerRun::~ServerRun() = default;
+
+RunHost &ServerRun::host()
+{
+    static DetachedHost detached;
+    return m_hostDetached.load() ? detached : *m_host;
+}
+
+void ServerRun::detachHost()
+{
+    m_hostDetached.store(true);
+}
+
+void ServerRun::resetConsole(const QString &banner)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_console.reset(banner);
+        m_consoleOpen = true;
+    }
+    host().consoleChanged(banner, true);
+}
+
+void ServerRun::appendConsoleChunk(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    bool replaced;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_consoleOpen)
+            return;
+        replaced = m_console.text().size() > ConsoleLog::kBound;
+        m_console.appendChunk(chunk);
+    }
+    host().consoleChanged(QString::fromLatin1(chunk), replaced);
+}
+
+void ServerRun::appendConsoleText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_console.appendText(text);
+    }
+    // Our own lines keep the log's tail, which a view already shows: only the new lines go to it.
+    host().consoleChanged(text, false);
+}
+
+QString ServerRun::consoleText() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_console.text();
+}
+
+void ServerRun::closeConsole()
+{
+    std::lock_guard lock(m_mutex);
+    m_consoleOpen = false;
+}
+
+QList<PlayerEntry> ServerRun::playerArray() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_players;
+}
+
+qsizetype ServerRun::playerCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_players.size();
+}
+
+std::optional<PlayerEntry> ServerRun::playerAt(qsizetype row) const
+{
+    std::lock_guard lock(m_mutex);
+    if (row < 0 || row >= m_players.size())
+        return std::nullopt;
+    return m_players.at(row);
+}
+
+bool ServerRun::setPlayerName(qsizetype row, const QString &name)
+{
+    std::lock_guard lock(m_mutex);
+    if (row < 0 || row >= m_players.size())
+        return false;
+    m_players[row][3] = name;
+    return true;
+}
+
+int ServerRun::shownPlayerCount() const
+{
+    return m_shownPlayerCount.load();
+}
+
+void ServerRun::setProcess(std::shared_ptr<GameProcess> process)
+{
+    std::lock_guard lock(m_processMutex);
+    m_process = std::move(process);
+}
+
+std::shared_ptr<GameProcess> ServerRun::process() const
+{
+    std::lock_guard lock(m_processMutex);
+    return m_process;
+}
+
+void ServerRun::talkToServer(const QString &line)
+{
+    if (const std::shared_ptr<GameProcess> target = process())
+        target->writeLine(line);
+    // The status poll relies on this pause for the server's answer to arrive.
+    m_clock->pause(RunClock::Duration(kTalkPauseMs));
+}
+
+void ServerRun::say(const QString &text)
+{
+    talkToServer(QStringLiteral("say ") + neutraliseSayText(text));
+}
+
+void ServerRun::pollServer()
+{
+    qint64 mark;
+    {
+        std::lock_guard lock(m_mutex);
+        mark = m_console.streamEnd();
+    }
+    talkToServer(QStringLiteral("status"));
+    // Only an answer to this poll counts: an older block still in the log may name slots that other
+    // players hold by now. Parsed from a copy, so the main thread's output is not held up meanwhile.
+    QString answer;
+    {
+        std::lock_guard lock(m_mutex);
+        answer = m_console.textSince(mark);
+    }
+    const StatusPollResult result = parseStatusLog(answer);
+
+    RunHost &h = host();
+    if (result.sawNotRunning)
+        h.setManServerStatus(QStringLiteral("The server is not running."), StatusColour::Red);
+    if (!result.foundStart)
+        return;
+    h.setManSpinner(false);
+    h.setManServerStatus(QStringLiteral("The server is running."), StatusColour::Black);
+    if (!result.rebuilt)
+        return;
+
+    h.setCurrentMap(result.map);
+    const qsizetype count = result.players.size();
+    {
+        std::lock_guard lock(m_mutex);
+        m_players = result.players;
+        m_playersFresh = true;
+    }
+    const QString countText = playerCountText(result);
+    m_shownPlayerCount.store(leadingInt(countText));
+    h.setPlayerCountText(countText);
+    h.updateApplicationBadge(static_cast<int>(count));
+    h.reloadPlayerTable();
+}
+
+void ServerRun::autoKickPlayers()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!std::exchange(m_playersFresh, false))
+            return;
+    }
+    RunHost &h = host();
+    const QStringList banList = h.bannedListString().split(u' ', Qt::SkipEmptyParts);
+    QList<AutoKickAction> actions;
+    {
+        std::lock_guard lock(m_mutex);
+        actions = autoKickPlan(m_players, banList);
+    }
+    for (const AutoKickAction &action : std::as_const(actions)) {
+        h.setManSpinner(true);
+        h.setManServerStatus(QStringLiteral("AUTOKICKED: ") + action.statusName, StatusColour::Blue);
+        talkToServer(action.sayLine);
+        talkToServer(action.kickLine);
+        h.reloadPlayerTable();
+    }
+    h.setManSpinner(false);
+}
+
+void ServerRun::sendLeaderMessages()
+{
+    const QStringList lines = leaderLines(playerArray());
+    for (const QString &line : lines)
+        talkToServer(line);
+}
+
+void ServerRun::rconCommand(const QString &typed)
+{
+    RunHost &h = host();
+    h.setManSpinner(true);
+    h.setManServerStatus(QStringLiteral("A message was sent by the admin."), StatusColour::Blue);
+    talkToServer(adminInputLine(typed));
+    h.setManSpinner(false);
+}
+
+bool ServerRun::quitGame()
+{
+    if (shownPlayerCount() != 0 && !host().confirmQuitWithPlayers())
+        return false;
+    requestQuit();
+    return true;
+}
+
+void ServerRun::requestQuit()
+{
+    RunHost &h = host();
+    h.setManSpinner(true);
+    h.setManQuitButtonEnabled(false);
+    h.setManServerStatus(QStringLiteral("Please wait, server is going down..."), StatusColour::Blue);
+    say(QStringLiteral("---- The admin is quitting the server..."));
+    setWeHaveToQuit(true);
+}
+
+} // namespace yrl

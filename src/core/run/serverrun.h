@@ -1,0 +1,112 @@
+#pragma once
+
+#include "run/consolelog.h"
+#include "run/statuspoll.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace yrl {
+
+class GameProcess;
+class RunClock;
+class RunHost;
+
+// The state of one server run, shared by the main thread and the supervision thread, and the console
+// channel with the administrator's actions that sit on it. Each launch makes a new one.
+class ServerRun
+{
+public:
+    static constexpr int kTalkPauseMs = 250;
+
+    ServerRun(RunHost &host, std::shared_ptr<RunClock> clock);
+    ~ServerRun();
+
+    ServerRun(const ServerRun &) = delete;
+    ServerRun &operator=(const ServerRun &) = delete;
+
+    // --- console log (Latin-1, bounded) ---
+    void resetConsole(const QString &banner);
+    // Server output; dropped once the console has been closed at the end of the run.
+    void appendConsoleChunk(const QByteArray &chunk);
+    // Lines of our own ("Please wait, server is going down...", a start failure).
+    void appendConsoleText(const QString &text);
+    QString consoleText() const;
+    void closeConsole();
+
+    // --- players of the newest status answer, highest score first ---
+    QList<PlayerEntry> playerArray() const;
+    qsizetype playerCount() const;
+    std::optional<PlayerEntry> playerAt(qsizetype row) const;
+    // Puts a marker ("------- KICKED!") into the name field; false when the row no longer exists.
+    bool setPlayerName(qsizetype row, const QString &name);
+    // The leading number of the count text last shown (0 while "Please wait while the game starts...").
+    int shownPlayerCount() const;
+
+    // --- run flags ---
+    bool gameIsRunning() const { return m_gameIsRunning.load(); }
+    void setGameIsRunning(bool running) { m_gameIsRunning.store(running); }
+    bool weHaveToQuit() const { return m_weHaveToQuit.load(); }
+    void setWeHaveToQuit(bool quit) { m_weHaveToQuit.store(quit); }
+    bool banListChanged() const { return m_banListChanged.load(); }
+    void setBanListChanged(bool changed = true) { m_banListChanged.store(changed); }
+
+    void setProcess(std::shared_ptr<GameProcess> process);
+    std::shared_ptr<GameProcess> process() const;
+
+    // --- the console channel ---
+    // Writes one command line, then pauses the calling thread 0.25 s, also when the line is dropped.
+    void talkToServer(const QString &line);
+    // "say " + the text made harmless for the console.
+    void say(const QString &text);
+
+    // The status poll: sends "status", parses the newest status block and shows what changed.
+    void pollServer();
+    // Kicks the players whose address is in bannedListString. Acts only on a player list the last poll
+    // rebuilt, and only once on it: an old list may name slots that new players have taken since.
+    void autoKickPlayers();
+    // The leading and last players, after a poll.
+    void sendLeaderMessages();
+
+    // The administrator's typed line: "/cmd" raw, anything else as chat.
+    void rconCommand(const QString &typed);
+    // The quit action: asks the host first when players are connected. False when the answer was no.
+    bool quitGame();
+    // The same quit without the question (a signal to end the program, a headless runner).
+    void requestQuit();
+
+    // From now on host calls go nowhere: the program is leaving and its windows are going away.
+    void detachHost();
+    bool hostDetached() const { return m_hostDetached.load(); }
+    RunHost &host();
+
+private:
+    RunHost *m_host;
+    std::atomic<bool> m_hostDetached{false};
+    std::shared_ptr<RunClock> m_clock;
+
+    // One lock guards the console log and the player array, so the status poll on the supervision
+    // thread never sees them half changed by the main thread. Never held while calling the host.
+    mutable std::mutex m_mutex;
+    ConsoleLog m_console;
+    QList<PlayerEntry> m_players;
+    // m_players came from the newest status answer and auto-kick has not acted on it yet.
+    bool m_playersFresh = false;
+    bool m_consoleOpen = true;
+
+    std::atomic<int> m_shownPlayerCount{0};
+    std::atomic<bool> m_gameIsRunning{false};
+    std::atomic<bool> m_weHaveToQuit{false};
+    std::atomic<bool> m_banListChanged{false};
+
+    mutable std::mutex m_processMutex;
+    std::shared_ptr<GameProcess> m_process;
+};
+
+} // namespace yrl

@@ -1,0 +1,328 @@
+#include "supervisor.h"
+
+#include "document/configfile.h"
+#include "run/consolereader.h"
+#include "run/gameprocess.h"
+#include "run/runclock.h"
+#include "run/runhost.h"
+#include "run/servermessages.h"
+#include "run/serverprocess.h"
+#include "run/serverrun.h"
+#include "run/steadyrunclock.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <utility>
+
+namespace yrl {
+
+using std::chrono::seconds;
+
+// Everything the supervision thread works on. Shared, so a thread left behind when the program leaves
+// never touches freed memory.
+struct Supervisor::Context {
+    std::shared_ptr<ServerRun> run;
+    std::shared_ptr<GameProcess> process;
+    std::shared_ptr<RunClock> clock;
+    LaunchParameters parameters;
+    std::atomic<bool> busy{true};
+
+    std::mutex ownerMutex; // guards `owner` against the Supervisor going away
+    Supervisor *owner = nullptr;
+};
+
+namespace {
+
+RunClock::Duration minutesOf(int minutes)
+{
+    return std::chrono::duration_cast<RunClock::Duration>(std::chrono::minutes(minutes));
+}
+
+RunClock::Duration secondsOf(int secs)
+{
+    return std::chrono::duration_cast<RunClock::Duration>(seconds(secs));
+}
+
+} // namespace
+
+Supervisor::Supervisor(RunHost &host, std::shared_ptr<RunClock> clock, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_clock(clock ? std::move(clock) : std::make_shared<SteadyRunClock>())
+{
+    // Writes to a server that has gone must never end the program, from whichever thread.
+    ServerProcess::ignoreSigpipe();
+    m_processFactory = [](const QString &program, const QStringList &arguments, const QString &workingDirectory) {
+        return std::make_shared<ServerProcess>(program, arguments, workingDirectory);
+    };
+    // Runs on the main thread: the reader is ours and must be removed there.
+    connect(this, &Supervisor::runFinished, this, [this] {
+        if (m_reader)
+            delete m_reader.data();
+    });
+}
+
+Supervisor::~Supervisor()
+{
+    if (m_context) {
+        const bool busy = m_context->busy.load();
+        if (busy) {
+            m_context->run->detachHost();
+            if (m_context->process)
+                m_context->process->stop();
+        }
+        {
+            std::lock_guard lock(m_context->ownerMutex);
+            m_context->owner = nullptr;
+        }
+        // The loop notices the ended process within a tick; it may be stuck in a host call that waits
+        // for this very thread, so it is not waited for without end.
+        for (int i = 0; i < 300 && m_context->busy.load(); ++i)
+            QThread::msleep(10);
+    }
+    if (m_thread.joinable()) {
+        if (m_context && m_context->busy.load())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+    delete m_reader.data();
+}
+
+QString Supervisor::executablePath(const QString &gameFolder)
+{
+    return gameFolder + QStringLiteral("/vozar_lnxded");
+}
+
+QStringList Supervisor::serverArguments(int netPort, bool onlineServer)
+{
+    QStringList arguments{QStringLiteral("+exec yrlmoh.cfg"), QStringLiteral("+set net_port %1").arg(netPort)};
+    if (onlineServer)
+        arguments << QStringLiteral("+set dedicated 2");
+    return arguments;
+}
+
+void Supervisor::setProcessFactory(ProcessFactory factory)
+{
+    m_processFactory = std::move(factory);
+}
+
+void Supervisor::setRunOnCallingThread(bool onCallingThread)
+{
+    m_onCallingThread = onCallingThread;
+}
+
+bool Supervisor::isBusy() const
+{
+    return m_context && m_context->busy.load();
+}
+
+bool Supervisor::gameIsRunning() const
+{
+    return m_run && m_run->gameIsRunning();
+}
+
+std::shared_ptr<ServerRun> Supervisor::run() const
+{
+    return m_run;
+}
+
+bool Supervisor::prepareRun(const QString &banner)
+{
+    if (isBusy())
+        return false;
+    m_run = std::make_shared<ServerRun>(m_host, m_clock);
+    m_run->resetConsole(banner);
+    return true;
+}
+
+bool Supervisor::launch(const LaunchParameters &parameters)
+{
+    if (isBusy())
+        return false;
+    // Nothing of an earlier run is reused.
+    if (!m_run || m_run->process())
+        prepareRun(QString());
+    const std::shared_ptr<ServerRun> run = m_run;
+
+    m_host.setManServerName(parameters.serverName);
+    m_host.setManServerStatus(QStringLiteral("Launching the server..."), StatusColour::Blue);
+    m_host.showManagementWindow();
+    if (parameters.signOn)
+        m_host.yrlServerSignOn();
+
+    std::shared_ptr<GameProcess> process = m_processFactory(executablePath(parameters.gameFolder),
+                                                            serverArguments(parameters.netPort,
+                                                                            parameters.onlineServer),
+                                                            parameters.gameFolder);
+    if (!process)
+        return false;
+    run->setProcess(process);
+
+    delete m_reader.data();
+    if (process->readFd() >= 0) {
+        m_reader = new ConsoleReader(process->readFd(), this);
+        connect(m_reader.data(), &ConsoleReader::gotData, this,
+                [run](const QByteArray &chunk) { run->appendConsoleChunk(chunk); });
+    }
+
+    if (m_thread.joinable())
+        m_thread.join(); // the previous run is over: isBusy() said so
+
+    auto context = std::make_shared<Context>();
+    context->run = run;
+    context->process = process;
+    context->clock = m_clock;
+    context->parameters = parameters;
+    context->owner = this;
+    m_context = context;
+
+    if (m_onCallingThread)
+        launchGameThread(context);
+    else
+        m_thread = std::thread(&Supervisor::launchGameThread, context);
+    return true;
+}
+
+void Supervisor::talkToServer(const QString &line)
+{
+    if (m_run)
+        m_run->talkToServer(line);
+    else
+        m_clock->pause(RunClock::Duration(ServerRun::kTalkPauseMs));
+}
+
+void Supervisor::rconCommand(const QString &typed)
+{
+    if (m_run)
+        m_run->rconCommand(typed);
+}
+
+bool Supervisor::quitGame()
+{
+    return isBusy() && m_run->quitGame();
+}
+
+void Supervisor::requestQuit()
+{
+    if (isBusy())
+        m_run->requestQuit();
+}
+
+void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
+{
+    ServerRun &run = *context->run;
+    GameProcess &process = *context->process;
+    RunClock &clock = *context->clock;
+    const LaunchParameters &parameters = context->parameters;
+
+    // A fresh run starts with weHaveToQuit clear; a quit asked for while the launch was still under
+    // way is kept rather than cleared, so a signal to leave the program is never lost.
+    const bool started = process.start();
+    run.setGameIsRunning(started && process.isRunning());
+    const bool seenRunning = run.gameIsRunning();
+
+    if (!started) {
+        const QString reason = process.errorText();
+        if (!reason.isEmpty())
+            run.appendConsoleText(QStringLiteral("\n") + reason + QStringLiteral("\n"));
+    }
+
+    if (seenRunning) {
+        RunHost &host = run.host();
+        host.setStatusMessage(QStringLiteral("The server is running."));
+        host.stopSpinner();
+        RunOptions options = host.options();
+        RunClock::TimePoint now = clock.now();
+        RunClock::TimePoint pollDate = now + secondsOf(kPollSeconds);
+        RunClock::TimePoint messageDate = now + minutesOf(options.servMessTime);
+        RunClock::TimePoint messageLineDate = messageDate;
+        RunClock::TimePoint heartBeatDate = now + secondsOf(kHeartBeatSeconds);
+        host.setCurrentServMess(QStringLiteral("[Waiting to send first message.]"));
+        const QStringList servMessLines = serverMessageLines(parameters.servMessText, parameters.productHost);
+        const QString advertLine = servMessLines.last();
+        qsizetype lineCounter = 0;
+
+        while (run.gameIsRunning()) {
+            clock.pause(seconds(1));
+            run.setGameIsRunning(process.isRunning());
+            if (!run.gameIsRunning())
+                break;
+            // The host may have been detached meanwhile (the program is leaving).
+            RunHost &tickHost = run.host();
+            if (run.weHaveToQuit()) {
+                run.talkToServer(QStringLiteral("quit"));
+                continue;
+            }
+            options = tickHost.options();
+
+            if (clock.hasPassed(pollDate)) {
+                run.pollServer();
+                if (options.autoKickEnabled)
+                    run.autoKickPlayers();
+                if (options.leadMessEnabled && run.playerCount() > 0)
+                    run.sendLeaderMessages();
+                pollDate = clock.now() + secondsOf(kPollSeconds);
+            }
+
+            if (options.servMessEnabled && clock.hasPassed(messageDate) && clock.hasPassed(messageLineDate)) {
+                if (lineCounter >= servMessLines.size()) {
+                    // The cycle has run out: the next one opens servMessTime minutes from now.
+                    messageDate = clock.now() + minutesOf(options.servMessTime);
+                    messageLineDate = messageDate;
+                    lineCounter = 0;
+                } else {
+                    const QString currentLine = servMessLines.at(lineCounter++);
+                    // An empty line costs a tick but no wait: the next element follows at the next tick.
+                    if (!currentLine.isEmpty()) {
+                        if (currentLine != advertLine)
+                            tickHost.setCurrentServMess(currentLine);
+                        run.say(currentLine);
+                        // Moved on from its own value, so the lines keep their rhythm when a tick runs late.
+                        messageLineDate += secondsOf(options.servMessWait);
+                    }
+                }
+            }
+
+            if (clock.hasPassed(heartBeatDate)) {
+                tickHost.yrlServerSignOn();
+                heartBeatDate = clock.now() + secondsOf(kHeartBeatSeconds);
+            }
+        }
+    }
+
+    // The end of the run. Its pauses are for the eyes of the administrator; a program that is leaving
+    // skips them.
+    const auto endPause = [&] {
+        if (!run.hostDetached())
+            clock.pause(seconds(1));
+    };
+    run.appendConsoleText(QStringLiteral("\nPlease wait, server is going down...\n"));
+    endPause();
+    RunHost &host = run.host();
+    host.applyIdleState();
+    removeServerConfig(parameters.gameFolder);
+    if (host.options().signOnEnabled)
+        host.yrlServerSignOff();
+    host.setStatusMessage(QStringLiteral("The server is not running."));
+    // Only a server seen running has stopped the launch spinner; one that never ran must not leave it turning.
+    if (!seenRunning)
+        host.stopSpinner();
+    endPause();
+    if (run.banListChanged())
+        host.reloadBanList();
+    host.updateApplicationBadge(0);
+    host.hideManagementWindow();
+    run.setGameIsRunning(false);
+    run.closeConsole();
+
+    std::lock_guard lock(context->ownerMutex);
+    context->busy.store(false);
+    if (context->owner)
+        emit context->owner->runFinished();
+}
+
+} // namespace yrl

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "run/restartpolicy.h"
+
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+
+namespace yrl {
+
+// What a run without a window was asked to do.
+struct HeadlessOptions {
+    QString documentPath;
+    QString gameFolder; // empty: the stored preference, else the default folder
+    QString logPath;    // empty: no log file
+    bool restartOnCrash = false;
+    RestartPolicy::Duration restartDelay = RestartPolicy::kDefaultDelay;
+    RestartPolicy::Duration crashWindow = RestartPolicy::kDefaultWindow;
+};
+
+// The program's command line, for both modes: with --headless it runs a settings document without a
+// window, otherwise the window opens the documents it is given. --help and --version work in both.
+class HeadlessCommandLine
+{
+public:
+    // Whether this command line can be served without a display: --headless, --help or --version.
+    // Decided from the raw arguments, before any application object exists.
+    static bool runsWithoutDisplay(int argc, char **argv);
+
+    // The options and the help text of both modes.
+    static void describe(QCommandLineParser &parser);
+
+    // Reads a --headless command line that the parser has already parsed. False with a message
+    // saying what is wrong.
+    static bool headlessOptions(const QCommandLineParser &parser, HeadlessOptions &options, QString *error);
+};
+
+} // namespace yrl

@@ -1,0 +1,443 @@
+#include "headlessrunner.h"
+
+#include "document/banlist.h"
+#include "document/configfile.h"
+#include "run/consolebanner.h"
+#include "run/consolereader.h"
+#include "document/fieldrules.h"
+#include "maps/gamefolder.h"
+#include "headlesshost.h"
+#include "headlessinput.h"
+#include "headlessoutput.h"
+#include "run/liveadmin.h"
+#include "program/programpreferences.h"
+#include "run/servermessages.h"
+#include "run/serverprocess.h"
+#include "run/serverrun.h"
+#include "document/settingsdocument.h"
+#include "run/supervisor.h"
+#include "program/terminationsignals.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace yrl {
+
+namespace {
+
+// The window's launch pauses this long after showing the banner; the run keeps the same rhythm.
+constexpr int kLaunchPauseMs = 1000;
+// Input lines longer than this are nobody's typing.
+constexpr qsizetype kMaxInputLine = 16 * 1024;
+
+RunOptions runOptions(const ServerSettings &s)
+{
+    RunOptions options;
+    options.servMessEnabled = s.enableServMess;
+    options.leadMessEnabled = s.leadMessEnabled;
+    options.autoKickEnabled = s.enableAutoKick;
+    options.servMessTime = leadingInt(s.servMessTime);
+    options.servMessWait = leadingInt(s.servMessWait);
+    options.signOnEnabled = s.showInYRLServerList && s.isOnlineServer;
+    return options;
+}
+
+int seconds(RestartPolicy::Duration duration)
+{
+    return int(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+}
+
+} // namespace
+
+HeadlessRunner::HeadlessRunner(const HeadlessOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_output(std::make_unique<HeadlessOutput>())
+    , m_restartPolicy(options.restartDelay, options.crashWindow)
+{
+    m_launchTimer.setSingleShot(true);
+    m_restartTimer.setSingleShot(true);
+    connect(&m_launchTimer, &QTimer::timeout, this, &HeadlessRunner::finishLaunch);
+    connect(&m_restartTimer, &QTimer::timeout, this, &HeadlessRunner::beginLaunch);
+}
+
+HeadlessRunner::~HeadlessRunner()
+{
+    // A server still running here was given up on (a second stop signal): the Supervisor ends it.
+    m_supervisor.reset();
+    if (!m_gameFolder.isEmpty())
+        removeServerConfig(m_gameFolder);
+    delete m_input;
+    // The reader made standard input non-blocking, which the shell would inherit.
+    if (m_savedInputFlags >= 0)
+        ::fcntl(STDIN_FILENO, F_SETFL, m_savedInputFlags);
+}
+
+bool HeadlessRunner::start()
+{
+    // Standard output may be a pipe whose reader goes away; that must not end the server's supervision.
+    ServerProcess::ignoreSigpipe();
+    if (!m_options.logPath.isEmpty()) {
+        QString error;
+        if (!m_output->openLog(m_options.logPath, &error)) {
+            m_output->notice(QStringLiteral("Cannot open the log file \"%1\": %2").arg(m_options.logPath, error));
+            m_exitCode = kExitSetupProblem;
+            return false;
+        }
+    }
+    if (!loadDocument() || !checkGameFolder()) {
+        m_exitCode = kExitSetupProblem;
+        return false;
+    }
+    prepareSettings();
+
+    m_host = std::make_unique<HeadlessHost>(*m_output, runOptions(m_settings),
+                                            BanList(m_settings.banList).setBanListString());
+    m_supervisor = std::make_unique<Supervisor>(*m_host);
+    // runFinished comes from the supervision thread.
+    connect(m_supervisor.get(), &Supervisor::runFinished, this, &HeadlessRunner::onRunFinished, Qt::QueuedConnection);
+
+    m_signals = new TerminationSignals(this);
+    connect(m_signals, &TerminationSignals::terminationRequested, this, &HeadlessRunner::onTerminationSignal);
+    m_savedInputFlags = ::fcntl(STDIN_FILENO, F_GETFL);
+    m_input = new ConsoleReader(STDIN_FILENO, this);
+    connect(m_input, &ConsoleReader::gotData, this, &HeadlessRunner::onInput);
+    connect(m_input, &ConsoleReader::finished, this, &HeadlessRunner::onInputEnded);
+
+    beginLaunch();
+    return true;
+}
+
+bool HeadlessRunner::loadDocument()
+{
+    const QString &path = m_options.documentPath;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        m_output->notice(QStringLiteral("The settings document \"%1\" does not exist.").arg(path));
+        return false;
+    }
+    const DocumentReadResult read = readSettingsDocumentFile(path, ServerSettings::defaults());
+    if (read.status != DocumentReadResult::Ok) {
+        m_output->notice(QStringLiteral("This file is damaged: The file cannot be opened. (%1: %2)")
+                             .arg(path, read.problem));
+        return false;
+    }
+    m_document = read.settings;
+    if (!read.versionCurrent)
+        m_output->notice(QStringLiteral("Warning: This file was saved with an older YRL version. "
+                                        "Missing settings will be set to current values."));
+    if (read.unexpectedValues)
+        m_output->notice(QStringLiteral("Warning: Some values of the document could not be used; those settings "
+                                        "keep their default values."));
+    if (rconPasswordTooShort(m_document.setRconPass))
+        m_output->notice(QStringLiteral("Warning: %1. %2")
+                             .arg(QLatin1String(kRconTooShortTitle), QLatin1String(kRconTooShortMessage)));
+    return true;
+}
+
+bool HeadlessRunner::checkGameFolder()
+{
+    m_gameFolder = m_options.gameFolder.isEmpty() ? ProgramPreferences::gameFolder() : m_options.gameFolder;
+    const GameFolder folder(m_gameFolder);
+    switch (folder.state()) {
+    case GameFolder::State::Ready:
+        return true;
+    case GameFolder::State::ExecutableMissing:
+        m_output->notice(QStringLiteral("%1 Dedicated server executable missing: The dedicated server executable "
+                                        "\"vozar_lnxded\" is not in the selected game folder (%2).")
+                             .arg(GameFolder::statusText(GameFolder::State::ExecutableMissing), m_gameFolder));
+        break;
+    case GameFolder::State::NotExecutable:
+        m_output->notice(QStringLiteral("%1 vozar_server is not executable: \"%2\" needs exactly the permission "
+                                        "bits 0755 (chmod 0755 on it fixes this).")
+                             .arg(GameFolder::statusText(GameFolder::State::NotExecutable), folder.executablePath()));
+        break;
+    }
+    // Nothing of ours may be left behind in a folder we did not run in.
+    m_gameFolder.clear();
+    return false;
+}
+
+void HeadlessRunner::prepareSettings()
+{
+    m_settings = m_document;
+    m_productHost = ProgramPreferences::productHost();
+    checkServMessNow(m_settings);
+    // Nobody can answer the window's question here; the run goes on like "Never mind".
+    LiveAdmin::checkBotsValue(m_settings.botsLabel, leadingInt(m_settings.maxPlayersLabel), [this](int bots, int max) {
+        m_output->notice(QStringLiteral("Warning: %1. %2 (%3)")
+                             .arg(QLatin1String(LiveAdmin::kMoreBotsTitle), LiveAdmin::moreBotsMessage(bots, max),
+                                  QLatin1String(LiveAdmin::kNeverMindButton)));
+        return false;
+    });
+    // The server knows the password as the configuration file writes it.
+    m_output->setSecret(quotedConfigValue(m_settings.setRconPass));
+}
+
+void HeadlessRunner::beginLaunch()
+{
+    if (m_state == State::Finished)
+        return;
+    m_state = State::Launching;
+    m_host->beginRun();
+    m_supervisor->prepareRun(serverConsoleBanner(m_productHost));
+    m_launchTimer.start(kLaunchPauseMs);
+}
+
+void HeadlessRunner::finishLaunch()
+{
+    if (m_state != State::Launching)
+        return;
+    QString error;
+    if (!writeServerConfig(serverConfigPath(m_gameFolder), serverConfigText(m_settings, m_productHost), &error)) {
+        m_output->notice(QStringLiteral("Cannot launch the server: The server configuration file could not be "
+                                        "saved. (%1: %2)")
+                             .arg(serverConfigPath(m_gameFolder), error));
+        finish(kExitServerFailed);
+        return;
+    }
+    m_output->notice(QStringLiteral("LAUNCHING"));
+
+    LaunchParameters parameters;
+    parameters.gameFolder = m_gameFolder;
+    parameters.netPort = leadingInt(m_settings.netPortLabel);
+    parameters.onlineServer = m_settings.isOnlineServer;
+    parameters.signOn = m_settings.showInYRLServerList && m_settings.isOnlineServer;
+    parameters.serverName = m_settings.serverName;
+    parameters.servMessText = m_settings.servMessText;
+    parameters.productHost = m_productHost;
+    m_banStringAtLaunch = m_host->bannedListString();
+    if (!m_supervisor->launch(parameters)) {
+        m_output->notice(QStringLiteral("Cannot launch the server."));
+        finish(kExitServerFailed);
+        return;
+    }
+    m_state = State::Running;
+}
+
+void HeadlessRunner::onRunFinished()
+{
+    if (m_state != State::Running)
+        return;
+    m_output->flushConsole();
+    const std::shared_ptr<ServerRun> run = m_supervisor->run();
+    if (run && run->banListChanged())
+        writeBackBans();
+
+    if (m_quitRequested) {
+        m_output->notice(QStringLiteral("The server has quit."));
+        finish(kExitQuit);
+        return;
+    }
+    if (!m_host->seenRunning()) {
+        m_output->notice(QStringLiteral("The server could not be launched."));
+        finish(kExitServerFailed);
+        return;
+    }
+    if (!m_options.restartOnCrash) {
+        m_output->notice(QStringLiteral("The server ended unexpectedly."));
+        finish(kExitServerFailed);
+        return;
+    }
+    if (m_restartPolicy.unexpectedEnd(RestartPolicy::Clock::now()) == RestartPolicy::Decision::GiveUp) {
+        m_output->notice(QStringLiteral("The server ended unexpectedly again less than %1 seconds after the last "
+                                        "time; giving up.")
+                             .arg(seconds(m_restartPolicy.window())));
+        finish(kExitServerFailed);
+        return;
+    }
+    const int delay = int(m_restartPolicy.delay().count());
+    m_output->notice(QStringLiteral("The server ended unexpectedly; restarting it in %1 seconds.")
+                         .arg(QString::number(delay / 1000.0)));
+    m_state = State::WaitingToRestart;
+    m_restartTimer.start(delay);
+}
+
+void HeadlessRunner::writeBackBans()
+{
+    // The document may have been edited while the server ran: the addresses banned in this run go onto
+    // the list it holds now, not onto the one it held at the launch.
+    const QString now = m_host->bannedListString();
+    const QString added = now.startsWith(m_banStringAtLaunch) ? now.mid(m_banStringAtLaunch.size()) : now;
+    BanList banned;
+    banned.getBanlistFromBanlistString(added);
+
+    ServerSettings document = m_document;
+    const DocumentReadResult current = readSettingsDocumentFile(m_options.documentPath, m_document);
+    if (current.status == DocumentReadResult::Ok)
+        document = current.settings;
+    else
+        m_output->notice(QStringLiteral("Warning: the settings document cannot be read again (%1); the bans are "
+                                        "added to the settings it held at the start.")
+                             .arg(current.problem));
+    document.banList += banned.addresses();
+
+    QString error;
+    if (!writeSettingsDocument(m_options.documentPath, document, &error)) {
+        m_output->notice(QStringLiteral("The bans of this run could not be saved to \"%1\": %2")
+                             .arg(m_options.documentPath, error));
+        return;
+    }
+    m_output->notice(QStringLiteral("The bans of this run were saved to \"%1\".").arg(m_options.documentPath));
+    m_document = document;
+    m_settings.banList = document.banList;
+    m_host->setBannedListString(BanList(document.banList).setBanListString());
+}
+
+void HeadlessRunner::onInput(const QByteArray &chunk)
+{
+    m_inputBuffer += chunk;
+    qsizetype start = 0;
+    for (qsizetype end = m_inputBuffer.indexOf('\n'); end >= 0; end = m_inputBuffer.indexOf('\n', start)) {
+        const QByteArray line = m_inputBuffer.mid(start, end - start);
+        start = end + 1;
+        handleInput(parseHeadlessInput(QString::fromLocal8Bit(line)));
+        if (m_state == State::Finished)
+            return;
+    }
+    m_inputBuffer.remove(0, start);
+    if (m_inputBuffer.size() > kMaxInputLine) {
+        m_output->notice(QStringLiteral("An input line longer than %1 bytes was dropped.").arg(kMaxInputLine));
+        m_inputBuffer.clear();
+    }
+}
+
+void HeadlessRunner::onInputEnded()
+{
+    // A service has no input at all: that is no reason to stop. A last unended line still counts.
+    if (!m_inputBuffer.isEmpty() && m_state != State::Finished)
+        handleInput(parseHeadlessInput(QString::fromLocal8Bit(std::exchange(m_inputBuffer, {}))));
+}
+
+void HeadlessRunner::handleInput(const HeadlessInput &input)
+{
+    using Kind = HeadlessInput::Kind;
+    switch (input.kind) {
+    case Kind::Empty:
+        return;
+    case Kind::Help:
+        m_output->reply(headlessInputHelp());
+        return;
+    case Kind::Invalid:
+        m_output->reply(input.text + QStringLiteral(" Type !help for the commands.\n"));
+        return;
+    case Kind::Quit:
+        quitServer();
+        return;
+    default:
+        break;
+    }
+    if (m_state != State::Running || !m_supervisor->gameIsRunning()) {
+        m_output->reply(QStringLiteral("The server is not running; nothing was sent.\n"));
+        return;
+    }
+    const std::shared_ptr<ServerRun> run = m_supervisor->run();
+    LiveAdmin admin(*m_supervisor);
+    const QString rowText = QString::number(input.row + 1);
+    AdminOutcome outcome = AdminOutcome::Done;
+    switch (input.kind) {
+    case Kind::ServerLine:
+        // "/quit" ends the run as the administrator's decision: no restart follows.
+        if (input.isServerQuit())
+            m_quitRequested = true;
+        m_supervisor->rconCommand(input.text);
+        return;
+    case Kind::Players:
+        if (!m_host->polled())
+            m_output->reply(QStringLiteral("No status answer yet: the first status poll comes %1 seconds after the "
+                                           "start.\n")
+                                .arg(Supervisor::kPollSeconds));
+        else
+            m_output->reply(playerTableText(run->playerArray()));
+        return;
+    case Kind::Kick:
+        outcome = admin.manKickPlayer(input.row);
+        break;
+    case Kind::Ban:
+        outcome = admin.manBanPlayer(input.row, LiveAdmin::alwaysYes(),
+                                     [this](const QString &text) { m_host->setBannedListString(text); });
+        if (outcome == AdminOutcome::Ignored)
+            m_output->reply(QStringLiteral("The player in row %1 has no usable address and cannot be banned.\n")
+                                .arg(rowText));
+        break;
+    case Kind::Map:
+        outcome = admin.changeMap(input.text);
+        if (outcome == AdminOutcome::Refused)
+            m_output->reply(QStringLiteral("\"%1\" is not a usable map name; nothing was sent.\n").arg(input.text));
+        break;
+    case Kind::Bots: {
+        const BotsChange change =
+            admin.changeBotsAmount(input.text, leadingInt(m_settings.maxPlayersLabel), [this](int bots, int max) {
+                m_output->notice(QStringLiteral("Warning: %1. %2 (%3)")
+                                     .arg(QLatin1String(LiveAdmin::kMoreBotsTitle),
+                                          LiveAdmin::moreBotsMessage(bots, max),
+                                          QLatin1String(LiveAdmin::kNeverMindButton)));
+                return false;
+            });
+        outcome = change.outcome;
+        if (outcome == AdminOutcome::Done)
+            m_settings.botsLabel = change.botsLabel; // a restart keeps the number
+        else if (outcome == AdminOutcome::Refused)
+            m_output->reply(QStringLiteral("The number of bots must be digits only; nothing was sent.\n"));
+        break;
+    }
+    default:
+        break;
+    }
+    if (outcome == AdminOutcome::NoEntry)
+        m_output->reply(QStringLiteral("There is no player in row %1; type !players for the table.\n").arg(rowText));
+    else if (outcome == AdminOutcome::NoServer)
+        m_output->reply(QStringLiteral("The server is not running; nothing was sent.\n"));
+    else if (outcome == AdminOutcome::Refused && input.kind == Kind::Kick)
+        m_output->reply(QStringLiteral("The player in row %1 has no usable client number.\n").arg(rowText));
+}
+
+void HeadlessRunner::onTerminationSignal(int signalNumber)
+{
+    if (m_signalled && m_state == State::Running) {
+        // Asked twice: the server is not waited for any longer; the Supervisor ends it as the program leaves.
+        m_output->notice(QStringLiteral("Signal %1 again: ending the server at once.").arg(signalNumber));
+        finish(kExitQuit);
+        return;
+    }
+    m_signalled = true;
+    m_output->notice(QStringLiteral("Signal %1: quitting the server.").arg(signalNumber));
+    quitServer();
+}
+
+void HeadlessRunner::quitServer()
+{
+    if (m_state == State::Finished)
+        return;
+    if (m_state != State::Running) {
+        // Between runs there is no server to ask.
+        m_quitRequested = true;
+        finish(kExitQuit);
+        return;
+    }
+    if (m_quitRequested && m_supervisor->run() && m_supervisor->run()->weHaveToQuit()) {
+        m_output->reply(QStringLiteral("The server is already quitting.\n"));
+        return;
+    }
+    m_quitRequested = true;
+    m_supervisor->requestQuit();
+}
+
+void HeadlessRunner::finish(int exitCode)
+{
+    if (m_state == State::Finished)
+        return;
+    m_state = State::Finished;
+    m_launchTimer.stop();
+    m_restartTimer.stop();
+    m_output->flushConsole();
+    m_exitCode = exitCode;
+    // Queued: the caller may still be inside start() or an input handler.
+    QMetaObject::invokeMethod(this, [this, exitCode] { emit finished(exitCode); }, Qt::QueuedConnection);
+}
+
+} // namespace yrl

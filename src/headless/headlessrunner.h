@@ -1,0 +1,90 @@
+#pragma once
+
+#include "headlesscommandline.h"
+#include "run/restartpolicy.h"
+#include "document/serversettings.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+namespace yrl {
+
+class ConsoleReader;
+class HeadlessHost;
+class HeadlessOutput;
+class Supervisor;
+class TerminationSignals;
+struct HeadlessInput;
+
+// Runs one settings document on a host without a display: loads it, checks the game folder, writes
+// the configuration and launches the dedicated server through the same Supervisor the window uses.
+// Standard input carries the administrator's lines, SIGTERM and SIGINT quit the server like the quit
+// action, and with --restart-on-crash a server that ended by itself is started again. Bans made
+// during a run are written back into the document when the run ends.
+class HeadlessRunner : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kExitQuit = 0;
+    static constexpr int kExitServerFailed = 1;
+    static constexpr int kExitSetupProblem = 2;
+
+    explicit HeadlessRunner(const HeadlessOptions &options, QObject *parent = nullptr);
+    ~HeadlessRunner() override;
+
+    // Loads and checks everything, then starts the first launch. False when the run cannot begin;
+    // the reason has been printed and exitCode() holds the status.
+    bool start();
+    int exitCode() const { return m_exitCode; }
+
+signals:
+    // The program is done; emitted once, never from inside start().
+    void finished(int exitCode);
+
+private:
+    enum class State { Idle, Launching, Running, WaitingToRestart, Finished };
+
+    bool loadDocument();
+    bool checkGameFolder();
+    void prepareSettings();
+
+    void beginLaunch();
+    void finishLaunch();
+    void onRunFinished();
+    void writeBackBans();
+
+    void onInput(const QByteArray &chunk);
+    void onInputEnded();
+    void handleInput(const HeadlessInput &input);
+    void onTerminationSignal(int signalNumber);
+    void quitServer();
+    void finish(int exitCode);
+
+    HeadlessOptions m_options;
+    ServerSettings m_document;   // as the document holds it, for writing the bans back
+    ServerSettings m_settings;   // what the runs use: normalised like the window's launch
+    QString m_gameFolder;
+    QString m_productHost;
+    QString m_banStringAtLaunch; // the one-string ban list the current run started with
+
+    std::unique_ptr<HeadlessOutput> m_output;
+    std::unique_ptr<HeadlessHost> m_host;
+    std::unique_ptr<Supervisor> m_supervisor;
+    ConsoleReader *m_input = nullptr;
+    TerminationSignals *m_signals = nullptr;
+    QByteArray m_inputBuffer;
+    int m_savedInputFlags = -1;
+
+    RestartPolicy m_restartPolicy;
+    QTimer m_launchTimer;
+    QTimer m_restartTimer;
+    State m_state = State::Idle;
+    bool m_quitRequested = false;
+    bool m_signalled = false;
+    int m_exitCode = kExitQuit;
+};
+
+} // namespace yrl

@@ -1,0 +1,406 @@
+// The run engine against the stand-in dedicated server, in real time: the process and its pipes, the
+// console reader, and one whole run through the supervisor.
+
+#include "document/configfile.h"
+#include "run/consolereader.h"
+#include "run/runhost.h"
+#include "run/serverprocess.h"
+#include "run/serverrun.h"
+#include "run/steadyrunclock.h"
+#include "run/supervisor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <sys/stat.h>
+
+using namespace yrl;
+
+namespace {
+
+const QString kStandin = QStringLiteral(YRL_BIN_DIR "/vozar_lnxded");
+// Upper bound only, far beyond what a loaded machine needs; every wait ends on its condition.
+constexpr int kWaitMs = 30000;
+
+// The host of a run whose calls come from the supervision thread as well as from the test.
+class LockedHost : public RunHost
+{
+public:
+    RunOptions opts;
+
+    QStringList events() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+    RunOptions options() override { return opts; }
+    QString bannedListString() override { return {}; }
+    void setStatusMessage(const QString &text) override { add("statusMessage:" + text); }
+    void stopSpinner() override { add("stopSpinner"); }
+    void applyIdleState() override { add("applyIdleState"); }
+    void setManServerName(const QString &) override {}
+    void setManServerStatus(const QString &text, StatusColour) override { add("manServerStatus:" + text); }
+    void setManSpinner(bool) override {}
+    void setManQuitButtonEnabled(bool) override {}
+    void setCurrentServMess(const QString &) override {}
+    void setCurrentMap(const QString &) override {}
+    void setPlayerCountText(const QString &) override {}
+    void reloadPlayerTable() override {}
+    void showManagementWindow() override {}
+    void hideManagementWindow() override { add("hideManagementWindow"); }
+    void consoleChanged(const QString &, bool) override {}
+    bool confirmQuitWithPlayers() override { return true; }
+    void reloadBanList() override {}
+    void updateApplicationBadge(int) override {}
+
+private:
+    void add(const QString &event)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events << event;
+    }
+
+    mutable std::mutex m_mutex;
+    QStringList m_events;
+};
+
+// Sets environment switches of the stand-in for the processes started while it lives.
+class StandinEnvironment
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        qputenv(name, value);
+        m_names << name;
+    }
+    ~StandinEnvironment()
+    {
+        for (const QByteArray &name : std::as_const(m_names))
+            qunsetenv(name.constData());
+    }
+
+private:
+    QList<QByteArray> m_names;
+};
+
+// A game folder with the server (a link to the stand-in) and its configuration file.
+struct GameFolder {
+    QTemporaryDir dir;
+    QString record;
+
+    GameFolder()
+    {
+        QDir(dir.path()).mkdir(QStringLiteral("main"));
+        QFile::link(kStandin, Supervisor::executablePath(dir.path()));
+        QFile config(serverConfigPath(dir.path()));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("set sv_hostname Engine test\nmap dm/mohdm1\n");
+        record = dir.filePath(QStringLiteral("record.txt"));
+    }
+    QString path() const { return dir.path(); }
+
+    QStringList recorded() const
+    {
+        QFile file(record);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromLatin1(file.readAll()).split(u'\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+};
+
+} // namespace
+
+class TestServerProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commandBytes_data();
+    void commandBytes();
+    void startsWithTheServerCommandLine_data();
+    void startsWithTheServerCommandLine();
+    void writesLinesAndReadsTheConsole();
+    void writingToAServerThatHasGoneIsHarmless();
+    void startFailureGivesTheReason_data();
+    void startFailureGivesTheReason();
+    void rosterNameCannotInjectACommand();
+    void wholeRunEndsAfterQuit();
+    void leavingTheProgramEndsAServerThatIgnoresQuit();
+};
+
+void TestServerProcess::initTestCase()
+{
+    QVERIFY2(QFileInfo(kStandin).isExecutable(), qPrintable(kStandin + " has not been built"));
+}
+
+void TestServerProcess::commandBytes_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("plain") << "status" << QByteArray("status\n");
+    QTest::newRow("empty line") << "" << QByteArray("\n");
+    QTest::newRow("non-ASCII") << QStringLiteral("say Gr\u00fc\u00dfe \u20ac") << QByteArray("say Gr??e ?\n");
+    // A line break inside a command would make the server run a second command.
+    QTest::newRow("line breaks") << "say a\nquit\r" << QByteArray("say a?quit?\n");
+    QTest::newRow("too long for one pipe write") << QString(PIPE_BUF + 10, u'x')
+                                                 << QByteArray(PIPE_BUF - 1, 'x') + '\n';
+}
+
+void TestServerProcess::commandBytes()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ServerProcess::commandBytes(line), bytes);
+}
+
+void TestServerProcess::startsWithTheServerCommandLine_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("argv");
+    QTest::newRow("LAN server") << false << "argv: +exec yrlmoh.cfg|+set net_port 12203";
+    QTest::newRow("online server") << true << "argv: +exec yrlmoh.cfg|+set net_port 12203|+set dedicated 2";
+}
+
+void TestServerProcess::startsWithTheServerCommandLine()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, argv);
+
+    GameFolder folder;
+    StandinEnvironment env;
+    env.set("STANDIN_RECORD", QFile::encodeName(folder.record));
+    ServerProcess process(Supervisor::executablePath(folder.path()), Supervisor::serverArguments(12203, online),
+                          folder.path());
+    QVERIFY2(process.start(), qPrintable(process.errorText()));
+    // The configuration is found as main/yrlmoh.cfg: the server runs in the game folder.
+    QTRY_VERIFY_WITH_TIMEOUT(folder.recorded().contains(QStringLiteral("set sv_hostname Engine test")), kWaitMs);
+    QCOMPARE(folder.recorded().first(), argv);
+
+    process.writeLine(QStringLiteral("quit"));
+    QTRY_VERIFY_WITH_TIMEOUT(!process.isRunning(), kWaitMs);
+}
+
+void TestServerProcess::writesLinesAndReadsTheConsole()
+{
+    GameFolder folder;
+    ServerProcess process(Supervisor::executablePath(folder.path()), Supervisor::serverArguments(12203, false),
+                          folder.path());
+    ConsoleReader reader(process.readFd());
+    QByteArray console;
+    connect(&reader, &ConsoleReader::gotData, this, [&](const QByteArray &chunk) { console += chunk; });
+    QSignalSpy finished(&reader, &ConsoleReader::finished);
+    QVERIFY(process.start());
+    QVERIFY(process.isRunning());
+
+    process.writeLine(QStringLiteral("say hello there"));
+    QTRY_VERIFY_WITH_TIMEOUT(console.contains("console: hello there\n"), kWaitMs);
+
+    process.writeLine(QStringLiteral("quit"));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() == 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!process.isRunning(), kWaitMs);
+    QVERIFY(reader.atEnd());
+}
+
+void TestServerProcess::writingToAServerThatHasGoneIsHarmless()
+{
+    // The default action of SIGPIPE ends the program: the engine has to set it aside itself.
+    std::signal(SIGPIPE, SIG_DFL);
+    GameFolder folder;
+    StandinEnvironment env;
+    env.set("STANDIN_EXIT_AT_ONCE", "1");
+    ServerProcess process(Supervisor::executablePath(folder.path()), Supervisor::serverArguments(12203, false),
+                          folder.path());
+    QVERIFY(process.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!process.isRunning(), kWaitMs);
+
+    for (int i = 0; i < 3; ++i)
+        process.writeLine(QStringLiteral("status"));
+    QVERIFY(!process.isRunning()); // and this program is still here
+}
+
+void TestServerProcess::startFailureGivesTheReason_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << "vozar_lnxded" << QByteArray() << 0 << "does not exist";
+    QTest::newRow("not executable") << "vozar_lnxded" << QByteArray("#!/bin/sh\n") << 0644 << "is not an executable file";
+    QTest::newRow("a folder") << "vozar_lnxded/" << QByteArray() << 0755 << "is not an executable file";
+    QTest::newRow("not a program") << "vozar_lnxded" << QByteArray("\x7f" "ELF garbage") << 0755
+                                   << QString::fromLocal8Bit(std::strerror(ENOEXEC));
+}
+
+void TestServerProcess::startFailureGivesTheReason()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString program = Supervisor::executablePath(dir.path());
+    if (fileName.endsWith(u'/')) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("vozar_lnxded")));
+    } else if (!content.isEmpty()) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(program).constData(), static_cast<mode_t>(mode)), 0);
+    }
+
+    ServerProcess process(program, Supervisor::serverArguments(12203, false), dir.path());
+    ConsoleReader reader(process.readFd());
+    QSignalSpy finished(&reader, &ConsoleReader::finished);
+    QVERIFY(!process.start());
+    QVERIFY(!process.isRunning());
+    QVERIFY2(process.errorText().contains(reason), qPrintable(process.errorText()));
+    QVERIFY(process.errorText().contains(program));
+    // Nobody will ever write to the output pipe: the reader sees its end at once.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    process.writeLine(QStringLiteral("status")); // dropped, no harm
+}
+
+// A player's name reaches the console inside a leader line; the ';' in it must not end the "say" and
+// start a command of the player's choosing.
+void TestServerProcess::rosterNameCannotInjectACommand()
+{
+    GameFolder folder;
+    const QString roster = folder.dir.filePath(QStringLiteral("roster.txt"));
+    QFile rosterFile(roster);
+    QVERIFY(rosterFile.open(QIODevice::WriteOnly));
+    rosterFile.write("Evil;quit\t10.0.0.5:12203\t10\t50\nGood\t10.0.0.6:12203\t5\t40\n");
+    rosterFile.close();
+    StandinEnvironment env;
+    env.set("STANDIN_ROSTER", QFile::encodeName(roster));
+    env.set("STANDIN_RECORD", QFile::encodeName(folder.record));
+
+    LockedHost host;
+    ServerRun run(host, std::make_shared<SteadyRunClock>());
+    auto process = std::make_shared<ServerProcess>(Supervisor::executablePath(folder.path()),
+                                                   Supervisor::serverArguments(12203, false), folder.path());
+    run.setProcess(process);
+    ConsoleReader reader(process->readFd());
+    connect(&reader, &ConsoleReader::gotData, this, [&](const QByteArray &chunk) { run.appendConsoleChunk(chunk); });
+    QVERIFY(process->start());
+
+    // A poll reads only the answer that comes in while it waits, as on the supervision thread, with
+    // this thread reading the console meanwhile. One that comes late shows nothing: poll again.
+    const auto pollWhileReading = [&run] {
+        std::atomic<bool> done{false};
+        std::thread poller([&] {
+            run.pollServer();
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        poller.join();
+        return run.playerCount() == 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pollWhileReading(), kWaitMs);
+    run.sendLeaderMessages();
+
+    // The echo of one more line shows the server has run everything before it and is still there.
+    // (Counting status answers would not do: the poll's own answer may still be on its way.)
+    run.talkToServer(QStringLiteral("say after-the-leader-lines"));
+    QTRY_VERIFY_WITH_TIMEOUT(run.consoleText().contains(QStringLiteral("console: after-the-leader-lines\n")), kWaitMs);
+    QVERIFY(process->isRunning());
+
+    const QStringList recorded = folder.recorded();
+    QVERIFY(!recorded.contains(QStringLiteral("quit")));
+    bool announced = false;
+    for (const QString &line : recorded) {
+        QVERIFY2(!line.trimmed().startsWith(QStringLiteral("quit")), qPrintable(line));
+        announced = announced || line.startsWith(QStringLiteral("say ---- Evil,quit"));
+    }
+    QVERIFY(announced);
+    process->writeLine(QStringLiteral("quit"));
+    QTRY_VERIFY_WITH_TIMEOUT(!process->isRunning(), kWaitMs);
+}
+
+// Launch through the supervisor, a chat line, the quit request: the loop sends "quit" until the
+// server has gone, then the end of the run cleans up.
+void TestServerProcess::wholeRunEndsAfterQuit()
+{
+    GameFolder folder;
+    StandinEnvironment env;
+    env.set("STANDIN_RECORD", QFile::encodeName(folder.record));
+    LockedHost host;
+    Supervisor supervisor(host);
+    // Emitted on the supervision thread; counted on this one.
+    int finished = 0;
+    connect(&supervisor, &Supervisor::runFinished, this, [&finished] { ++finished; });
+
+    LaunchParameters parameters;
+    parameters.gameFolder = folder.path();
+    parameters.netPort = 12204;
+    parameters.servMessText = QStringLiteral("Welcome\n");
+    parameters.productHost = QStringLiteral("yrl.example");
+    QVERIFY(supervisor.prepareRun(QStringLiteral("banner\n")));
+    QVERIFY(supervisor.launch(parameters));
+    QVERIFY(supervisor.isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(supervisor.gameIsRunning(), kWaitMs);
+
+    supervisor.rconCommand(QStringLiteral("hello all"));
+    QTRY_VERIFY_WITH_TIMEOUT(supervisor.run()->consoleText().contains(QStringLiteral("console: hello all")), kWaitMs);
+    supervisor.requestQuit();
+    QTRY_COMPARE_WITH_TIMEOUT(finished, 1, kWaitMs);
+
+    QVERIFY(!supervisor.isBusy());
+    QVERIFY(!supervisor.gameIsRunning());
+    const QStringList recorded = folder.recorded();
+    QVERIFY(recorded.contains(QStringLiteral("say hello all")));
+    const qsizetype quitting = recorded.indexOf(QStringLiteral("say ---- The admin is quitting the server..."));
+    QVERIFY(quitting > 0);
+    QCOMPARE(recorded.indexOf(QStringLiteral("quit")), quitting + 1);
+    QVERIFY(!QFile::exists(serverConfigPath(folder.path())));
+    QVERIFY(supervisor.run()->consoleText().startsWith(QStringLiteral("banner\n")));
+    QVERIFY(supervisor.run()->consoleText().endsWith(QStringLiteral("\nPlease wait, server is going down...\n")));
+    const QStringList events = host.events();
+    QVERIFY(events.indexOf(QStringLiteral("statusMessage:The server is running."))
+            < events.indexOf(QStringLiteral("statusMessage:The server is not running.")));
+    QCOMPARE(events.last(), QStringLiteral("hideManagementWindow"));
+}
+
+void TestServerProcess::leavingTheProgramEndsAServerThatIgnoresQuit()
+{
+    GameFolder folder;
+    StandinEnvironment env;
+    env.set("STANDIN_IGNORE_QUIT", "1");
+    LockedHost host;
+    auto supervisor = std::make_unique<Supervisor>(host);
+    LaunchParameters parameters;
+    parameters.gameFolder = folder.path();
+    QVERIFY(supervisor->launch(parameters));
+    QTRY_VERIFY_WITH_TIMEOUT(supervisor->gameIsRunning(), kWaitMs);
+    const auto process = std::dynamic_pointer_cast<ServerProcess>(supervisor->run()->process());
+    QVERIFY(process);
+    const pid_t pid = process->pid();
+
+    supervisor->requestQuit();
+    supervisor.reset();
+    // Ended and reaped: no such process any more.
+    QCOMPARE(::kill(pid, 0), -1);
+    QCOMPARE(errno, ESRCH);
+}
+
+QTEST_GUILESS_MAIN(TestServerProcess)
+#include "tst_serverprocess.moc"

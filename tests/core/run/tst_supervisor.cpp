@@ -1,0 +1,490 @@
+// The supervision loop in virtual time: a scripted process and a recording host, so the timer rules
+// of a run of many minutes or hours are checked to the millisecond in an instant.
+
+#include "document/configfile.h"
+#include "run/gameprocess.h"
+#include "run/runhost.h"
+#include "run/servermessages.h"
+#include "run/serverrun.h"
+#include "run/supervisor.h"
+#include "run/virtualrunclock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace yrl;
+
+namespace {
+
+qint64 msOf(RunClock::TimePoint t)
+{
+    return t.time_since_epoch().count();
+}
+
+struct Sent {
+    qint64 ms;
+    QString line;
+};
+
+// A dedicated server that exists only in virtual time.
+class ScriptedProcess : public GameProcess
+{
+public:
+    explicit ScriptedProcess(std::shared_ptr<VirtualRunClock> clock)
+        : m_clock(std::move(clock))
+    {
+    }
+
+    bool startOk = true;
+    QString startError;
+    bool runsAfterStart = true;
+    qint64 exitAtMs = 10LL * 3600 * 1000; // a safety net: every run ends
+    int quitsToExit = 1;
+    std::function<void(const QString &)> onLine; // the server's reaction to a console line
+
+    QList<Sent> sent;
+    QList<qint64> checks; // the moments the loop asked whether the process runs: its ticks
+
+    bool start() override
+    {
+        m_started = startOk;
+        m_running = startOk && runsAfterStart;
+        return startOk;
+    }
+    QString errorText() const override { return startError; }
+    bool isRunning() override
+    {
+        const qint64 now = msOf(m_clock->now());
+        checks << now;
+        if (now >= exitAtMs)
+            m_running = false;
+        return m_running;
+    }
+    void writeLine(const QString &line) override
+    {
+        if (!m_started || !m_running)
+            return;
+        sent << Sent{msOf(m_clock->now()), line};
+        if (line == QLatin1String("quit") && ++m_quits >= quitsToExit)
+            m_running = false;
+        if (onLine)
+            onLine(line);
+    }
+    int readFd() const override { return -1; }
+    void stop() override { m_running = false; }
+
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const Sent &s : sent)
+            out << s.line;
+        return out;
+    }
+    QList<Sent> linesStartingWith(const QString &prefix) const
+    {
+        QList<Sent> out;
+        for (const Sent &s : sent) {
+            if (s.line.startsWith(prefix))
+                out << s;
+        }
+        return out;
+    }
+    // The first tick strictly after the moment.
+    qint64 tickAfter(qint64 ms) const
+    {
+        for (qint64 t : checks) {
+            if (t > ms)
+                return t;
+        }
+        return -1;
+    }
+
+private:
+    std::shared_ptr<VirtualRunClock> m_clock;
+    bool m_started = false;
+    bool m_running = false;
+    int m_quits = 0;
+};
+
+class RecordingHost : public RunHost
+{
+public:
+    explicit RecordingHost(std::shared_ptr<VirtualRunClock> clock)
+        : m_clock(std::move(clock))
+    {
+    }
+
+    RunOptions opts;
+    qint64 servMessOnFromMs = 0; // the server-message checkbox is ticked at this moment
+    QString banned;
+    QStringList events;
+    QList<qint64> signOnTimes;
+
+    RunOptions options() override
+    {
+        RunOptions o = opts;
+        o.servMessEnabled = opts.servMessEnabled && msOf(m_clock->now()) >= servMessOnFromMs;
+        return o;
+    }
+    QString bannedListString() override { return banned; }
+    void setStatusMessage(const QString &text) override { events << "statusMessage:" + text; }
+    void stopSpinner() override { events << "stopSpinner"; }
+    void applyIdleState() override { events << "applyIdleState"; }
+    void setManServerName(const QString &name) override { events << "manServerName:" + name; }
+    void setManServerStatus(const QString &text, StatusColour colour) override
+    {
+        static const char *names[] = {"black", "red", "blue"};
+        events << QStringLiteral("manServerStatus:%1:%2").arg(names[int(colour)], text);
+    }
+    void setManSpinner(bool turning) override { events << (turning ? "manSpinner:on" : "manSpinner:off"); }
+    void setManQuitButtonEnabled(bool enabled) override { events << (enabled ? "quitButton:on" : "quitButton:off"); }
+    void setCurrentServMess(const QString &text) override { events << "currentServMess:" + text; }
+    void setCurrentMap(const QString &map) override { events << "currentMap:" + map; }
+    void setPlayerCountText(const QString &text) override { events << "noOfPlayers:" + text; }
+    void reloadPlayerTable() override { events << "reloadPlayerTable"; }
+    void showManagementWindow() override { events << "showManagementWindow"; }
+    void hideManagementWindow() override { events << "hideManagementWindow"; }
+    void consoleChanged(const QString &text, bool replaceAll) override
+    {
+        events << (replaceAll ? "console=" : "console+") + text;
+    }
+    bool confirmQuitWithPlayers() override
+    {
+        events << "confirmQuit";
+        return true;
+    }
+    void reloadBanList() override { events << "reloadBanList"; }
+    void updateApplicationBadge(int count) override { events << QStringLiteral("badge:%1").arg(count); }
+    void yrlServerSignOn() override
+    {
+        events << "signOn";
+        signOnTimes << msOf(m_clock->now());
+    }
+    void yrlServerSignOff() override { events << "signOff"; }
+
+    QStringList eventsStartingWith(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &e : events) {
+            if (e.startsWith(prefix))
+                out << e;
+        }
+        return out;
+    }
+
+private:
+    std::shared_ptr<VirtualRunClock> m_clock;
+};
+
+// One supervisor with its virtual clock, scripted process and recording host; the run happens inside
+// launch(). The game folder holds a configuration file that the end of the run must remove.
+struct Harness {
+    std::shared_ptr<VirtualRunClock> clock = std::make_shared<VirtualRunClock>();
+    RecordingHost host{clock};
+    std::shared_ptr<ScriptedProcess> process = std::make_shared<ScriptedProcess>(clock);
+    Supervisor supervisor{host, clock};
+    QTemporaryDir gameFolder;
+    LaunchParameters parameters;
+
+    Harness()
+    {
+        supervisor.setRunOnCallingThread(true);
+        supervisor.setProcessFactory([this](const QString &, const QStringList &, const QString &) {
+            return std::static_pointer_cast<GameProcess>(process);
+        });
+        QDir(gameFolder.path()).mkdir(QStringLiteral("main"));
+        QFile config(serverConfigPath(gameFolder.path()));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("set sv_hostname test\n");
+        parameters.gameFolder = gameFolder.path();
+        parameters.netPort = 12203;
+        parameters.serverName = QStringLiteral("Test server");
+        parameters.productHost = QStringLiteral("yrl.example");
+        parameters.servMessText = QStringLiteral("Welcome\n");
+        host.opts.servMessTime = 5;
+        host.opts.servMessWait = 8;
+    }
+
+    // Calls `action` once, at the first pause that reaches the moment.
+    void at(qint64 ms, std::function<void()> action)
+    {
+        auto done = std::make_shared<bool>(false);
+        auto previous = std::make_shared<VirtualRunClock::PauseHook>(m_hook);
+        m_hook = [=](RunClock::TimePoint now) {
+            if (*previous)
+                (*previous)(now);
+            if (!*done && msOf(now) >= ms) {
+                *done = true;
+                action();
+            }
+        };
+        clock->setPauseHook(m_hook);
+    }
+
+    void launch()
+    {
+        supervisor.prepareRun(QStringLiteral("banner\n"));
+        supervisor.launch(parameters);
+    }
+
+private:
+    VirtualRunClock::PauseHook m_hook;
+};
+
+QString playerLine(int num, int score, const char *name, const char *address)
+{
+    return QString::asprintf("%3d %5d %4d %-16s%7d %21s %5d %5d", num, score, 40, name, 50, address, 1234, 25000);
+}
+
+QString padded(const char *name)
+{
+    return QString::asprintf("%-16s", name);
+}
+
+} // namespace
+
+class TestSupervisor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serverMessageCycle();
+    void messagesSwitchedOnLate();
+    void quitDuringDuePoll();
+    void endOfRun_data();
+    void endOfRun();
+    void pollThenAutoKickThenLeaders();
+    void heartBeatAfterEightHours();
+    void launchRefusedUntilTheRunHasEnded();
+};
+
+// servMessTime 5, servMessWait 8: timer rules at tick granularity, with the 0.25 s of every line sent
+// (each 30 s poll sends "status") moving the ticks on.
+void TestSupervisor::serverMessageCycle()
+{
+    Harness h;
+    h.host.opts.servMessEnabled = true;
+    // normalised text: every line ends with "\n", so an empty element stands before the advert line
+    h.parameters.servMessText = QStringLiteral("Welcome\nNo camping;quit\n");
+    h.process->exitAtMs = 630'000; // inside the second cycle, before its second line
+    h.launch();
+
+    const QString advert = serverAdvertLine(h.parameters.productHost);
+    const QList<Sent> says = h.process->linesStartingWith(QStringLiteral("say "));
+    QVERIFY(says.size() >= 4);
+    // Polls at 31.0, 62.25, ..., 281.0 s leave the ticks at x.25 s from 282.25 s on: the first line
+    // goes out on the first tick after 300 s. The next is due at 308 s (8 s from the first line's due
+    // time, not from 300.5 s). At 311.75 s a poll runs; the tick at 317 s takes the empty element and
+    // sends nothing, so the advert line follows on the next tick.
+    QCOMPARE(says[0].ms, 300'250);
+    QCOMPARE(says[0].line, QStringLiteral("say Welcome"));
+    QCOMPARE(says[1].ms, 308'500);
+    QCOMPARE(says[1].line, QStringLiteral("say No camping,quit")); // a ';' would start a second command
+    QCOMPARE(h.process->tickAfter(308'750), 309'750);
+    QCOMPARE(says[2].ms, 318'000);
+    QCOMPARE(says[2].line, QStringLiteral("say ") + advert);
+
+    // The cycle runs out on the first tick after 324 s (advert at 316 + 8); the next one opens 300 s
+    // after that tick.
+    const qint64 ranOut = h.process->tickAfter(324'000);
+    QCOMPARE(ranOut, 324'250);
+    QCOMPARE(says[3].ms, h.process->tickAfter(ranOut + 300'000));
+    QCOMPARE(says[3].line, QStringLiteral("say Welcome"));
+
+    // The advert line is sent but never shown.
+    QCOMPARE(h.host.eventsStartingWith(QStringLiteral("currentServMess:")),
+             QStringList({"currentServMess:[Waiting to send first message.]", "currentServMess:Welcome",
+                          "currentServMess:No camping;quit", "currentServMess:Welcome"}));
+}
+
+// With the messages off, their timers are not looked at; switched on later, every line whose time
+// has passed goes out, one per tick.
+void TestSupervisor::messagesSwitchedOnLate()
+{
+    Harness h;
+    h.host.opts.servMessEnabled = true;
+    h.host.servMessOnFromMs = 400'000;
+    h.parameters.servMessText = QStringLiteral("A\nB\nC\n");
+    h.process->exitAtMs = 420'000;
+    h.launch();
+
+    const QList<Sent> says = h.process->linesStartingWith(QStringLiteral("say "));
+    QCOMPARE(says.size(), 4);
+    const qint64 first = h.process->tickAfter(399'999);
+    QCOMPARE(says[0].ms, first);
+    QCOMPARE(says[1].ms, h.process->tickAfter(says[0].ms));
+    QCOMPARE(says[2].ms, h.process->tickAfter(says[1].ms));
+    // the empty element takes one tick of its own
+    QCOMPARE(says[3].ms, h.process->tickAfter(h.process->tickAfter(says[2].ms)));
+    QCOMPARE(says[3].line, QStringLiteral("say ") + serverAdvertLine(h.parameters.productHost));
+}
+
+// The quit check comes first: a quit asked for while a poll is due sends "quit" instead, once a tick,
+// until the process has gone.
+void TestSupervisor::quitDuringDuePoll()
+{
+    Harness h;
+    h.process->quitsToExit = 3;
+    h.at(30'500, [&] { h.supervisor.requestQuit(); });
+    h.launch();
+
+    QCOMPARE(h.process->lines(), QStringList({"say ---- The admin is quitting the server...", "quit", "quit", "quit"}));
+    const QList<Sent> quits = h.process->linesStartingWith(QStringLiteral("quit"));
+    // asked at 31 s, the end of the pause of the tick whose poll is due (the request's line takes 0.25 s)
+    QCOMPARE(quits[0].ms, 31'250);
+    QCOMPARE(quits[1].ms, 32'500);
+    QCOMPARE(quits[2].ms, 33'750);
+    QVERIFY(h.host.events.contains(QStringLiteral("manServerStatus:blue:Please wait, server is going down...")));
+    QVERIFY(h.host.events.contains(QStringLiteral("quitButton:off")));
+    QVERIFY(!h.supervisor.gameIsRunning());
+}
+
+void TestSupervisor::endOfRun_data()
+{
+    QTest::addColumn<bool>("startOk");
+    QTest::addColumn<qint64>("exitAtMs"); // 0: the process has ended before the loop looks
+    QTest::addColumn<bool>("banListChanged");
+    QTest::addColumn<bool>("signOn");
+    QTest::addColumn<QStringList>("expectedTail"); // host calls from "The server is running." on
+
+    const QString goingDown = QStringLiteral("console+\nPlease wait, server is going down...\n");
+    QTest::newRow("cannot start")
+        << false << qint64(0) << false << false
+        << QStringList{"console+\nCannot start: no such file\n", goingDown, "applyIdleState",
+                       "statusMessage:The server is not running.", "stopSpinner", "badge:0", "hideManagementWindow"};
+    QTest::newRow("exits at once, signed on, a ban during the run")
+        << true << qint64(0) << true << true
+        << QStringList{goingDown, "applyIdleState", "signOff", "statusMessage:The server is not running.",
+                       "stopSpinner", "reloadBanList", "badge:0", "hideManagementWindow"};
+    QTest::newRow("crashes after 5 s")
+        << true << qint64(5'000) << false << false
+        << QStringList{"statusMessage:The server is running.", "stopSpinner",
+                       "currentServMess:[Waiting to send first message.]", goingDown, "applyIdleState",
+                       "statusMessage:The server is not running.", "badge:0", "hideManagementWindow"};
+}
+
+void TestSupervisor::endOfRun()
+{
+    QFETCH(bool, startOk);
+    QFETCH(qint64, exitAtMs);
+    QFETCH(bool, banListChanged);
+    QFETCH(bool, signOn);
+    QFETCH(QStringList, expectedTail);
+
+    Harness h;
+    h.process->startOk = startOk;
+    h.process->startError = QStringLiteral("Cannot start: no such file");
+    h.process->runsAfterStart = exitAtMs > 0;
+    h.process->exitAtMs = exitAtMs;
+    h.host.opts.signOnEnabled = signOn;
+    h.parameters.signOn = signOn;
+    QSignalSpy finished(&h.supervisor, &Supervisor::runFinished);
+
+    h.supervisor.prepareRun(QStringLiteral("banner\n"));
+    h.supervisor.run()->setBanListChanged(banListChanged);
+    QVERIFY(h.supervisor.launch(h.parameters));
+
+    QStringList expected{"console=banner\n", "manServerName:Test server",
+                         "manServerStatus:blue:Launching the server...", "showManagementWindow"};
+    if (signOn)
+        expected << "signOn";
+    QCOMPARE(h.host.events, expected + expectedTail);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!h.supervisor.isBusy());
+    QVERIFY(!h.supervisor.gameIsRunning());
+    QVERIFY(!QFile::exists(serverConfigPath(h.gameFolder.path())));
+    QVERIFY(h.supervisor.run()->consoleText().endsWith(QStringLiteral("\nPlease wait, server is going down...\n")));
+}
+
+// A due poll parses the status answer, then auto-kick acts on the new list, then the leader lines
+// are computed from the list as auto-kick has left it.
+void TestSupervisor::pollThenAutoKickThenLeaders()
+{
+    Harness h;
+    h.host.opts.autoKickEnabled = true;
+    h.host.opts.leadMessEnabled = true;
+    h.host.banned = QStringLiteral("10.0.0.9 10.0.0.3");
+    h.process->exitAtMs = 40'000;
+    ServerRun *run = nullptr;
+    h.process->onLine = [&](const QString &line) {
+        if (line != QLatin1String("status"))
+            return;
+        const QString block = QStringLiteral("map: dm/mohdm6\n"
+                                             "num score ping name            lastmsg address               qport rate\n"
+                                             "--- ----- ---- --------------- ------- --------------------- ----- -----\n")
+                              + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n" + playerLine(1, 5, "B", "10.0.0.2:12203")
+                              + "\n" + playerLine(2, 5, "C", "10.0.0.3:12203") + "\n\n";
+        run->appendConsoleChunk(block.toLatin1());
+    };
+    h.supervisor.prepareRun(QStringLiteral("banner\n"));
+    run = h.supervisor.run().get();
+    h.supervisor.launch(h.parameters);
+
+    // playerArray after the poll: A (10), C (5), B (5): equal scores in the reverse of the server's order
+    QCOMPARE(h.process->lines(),
+             QStringList({"status", "say ---- " + padded("C") + " is AUTO-KICKED because 10.0.0.3 is a banned IP address.",
+                          "clientkick 2", "say ---- " + padded("A") + " is in the lead with 10 kills!!",
+                          "say ---- " + padded("B") + " & --- AUTOKICKED! are behind with 5 kills..."}));
+    QCOMPARE(h.process->sent[0].ms, 31'000);
+
+    const QStringList events = h.host.events;
+    const qsizetype polled = events.indexOf(QStringLiteral("manServerStatus:black:The server is running."));
+    QVERIFY(polled > 0);
+    QCOMPARE(events.mid(polled - 1, 10),
+             QStringList({"manSpinner:off", "manServerStatus:black:The server is running.", "currentMap:dm/mohdm6",
+                          "noOfPlayers:3 player(s) and 0 bot(s)", "badge:3", "reloadPlayerTable", "manSpinner:on",
+                          "manServerStatus:blue:AUTOKICKED: " + padded("C"), "reloadPlayerTable", "manSpinner:off"}));
+    QCOMPARE(run->shownPlayerCount(), 3);
+    QCOMPARE(run->playerAt(1).value()[3], QStringLiteral("--- AUTOKICKED!"));
+}
+
+void TestSupervisor::heartBeatAfterEightHours()
+{
+    Harness h;
+    h.parameters.signOn = true;
+    h.process->exitAtMs = 28'810'000;
+    h.launch();
+
+    QCOMPARE(h.host.signOnTimes.size(), 2); // the launch, then the heartbeat
+    QCOMPARE(h.host.signOnTimes[0], 0);
+    QCOMPARE(h.host.signOnTimes[1], h.process->tickAfter(28'800'000));
+}
+
+// The idle state of the end of the run enables the launch controls before the run is over: a launch
+// then must not start a second run on top of it.
+void TestSupervisor::launchRefusedUntilTheRunHasEnded()
+{
+    Harness h;
+    h.process->exitAtMs = 3'000;
+    bool launchedDuringRun = true;
+    bool preparedDuringRun = true;
+    bool busyDuringRun = false;
+    h.at(1'500, [&] {
+        busyDuringRun = h.supervisor.isBusy();
+        launchedDuringRun = h.supervisor.launch(h.parameters);
+        preparedDuringRun = h.supervisor.prepareRun(QStringLiteral("second banner\n"));
+    });
+    h.launch();
+    QVERIFY(busyDuringRun);
+    QVERIFY(!launchedDuringRun);
+    QVERIFY(!preparedDuringRun);
+    QCOMPARE(h.host.eventsStartingWith(QStringLiteral("showManagementWindow")).size(), 1);
+
+    // Once over, a launch starts a fresh run.
+    const std::shared_ptr<ServerRun> first = h.supervisor.run();
+    first->setBanListChanged();
+    h.process = std::make_shared<ScriptedProcess>(h.clock);
+    h.process->exitAtMs = msOf(h.clock->now()) + 2'000;
+    QVERIFY(h.supervisor.launch(h.parameters));
+    QVERIFY(h.supervisor.run() != first);
+    QVERIFY(!h.supervisor.run()->banListChanged());
+}
+
+QTEST_GUILESS_MAIN(TestSupervisor)
+#include "tst_supervisor.moc"

@@ -1,0 +1,535 @@
+#include "document/configfile.h"
+#include "headlessinput.h"
+#include "headlessoutput.h"
+#include "run/restartpolicy.h"
+#include "document/serversettings.h"
+#include "document/settingsdocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Secret-Phrase-99");
+// Upper bounds only, far beyond what a loaded machine needs; every wait ends on its condition.
+// A QTRY that runs out keeps watching twice as long before it reports, so three times a bound still
+// has to fit into the time a test may take.
+constexpr int kWaitMs = 30000;
+// The first status poll comes 30 s after the start; should its answer come too late, the next poll
+// 30 s on still shows the players.
+constexpr int kPollWaitMs = 75000;
+
+unsigned modeOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return unsigned(info.st_mode & 07777);
+}
+
+QString fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A game folder with the stand-in server, a document and the stand-in's record of what it was sent.
+struct Setup {
+    QTemporaryDir dir;
+    QString game = dir.path() + "/game";
+    QString config = dir.path() + "/config";
+    QString document = dir.path() + "/server.yrlmoh";
+    QString record = dir.path() + "/record.txt";
+    QString roster = dir.path() + "/roster.txt";
+
+    Setup()
+    {
+        QDir(dir.path()).mkpath("game/main");
+        QDir(dir.path()).mkpath("config");
+        QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded");
+        ::chmod(QFile::encodeName(game + "/vozar_lnxded").constData(), 0755);
+        QFile f(roster);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("Sniper\t192.0.2.10:12203\t10\t45\n"
+                    "Kessler\t192.0.2.11:12203\t3\t80\n"
+                    "Bot_Sarge\tbot\t5\t0\n");
+    }
+
+    static ServerSettings settings()
+    {
+        ServerSettings s = ServerSettings::defaults();
+        s.serverName = "Headless Test";
+        s.setRconPass = kPassword;
+        s.netPortLabel = "12345";
+        s.isOnlineServer = false;
+        s.banList = {"10.0.0.1"};
+        s.selectedMaps = {"dm/mohdm2", "dm/mohdm3"};
+        return s;
+    }
+
+    bool writeDocument(const ServerSettings &s = settings()) const { return yrl::writeSettingsDocument(document, s); }
+
+    QStringList recorded() const { return fileText(record).split(u'\n', Qt::SkipEmptyParts); }
+    int launches() const
+    {
+        const QStringList lines = recorded();
+        return int(std::count_if(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith("argv: "); }));
+    }
+    // The same names and addresses a run would read from the stored preferences.
+    void storeGameFolder(const QString &folder) const
+    {
+        QDir(config).mkpath("yrlmoh");
+        QFile f(config + "/yrlmoh/yrlmoh.conf");
+        if (f.open(QIODevice::WriteOnly))
+            f.write("[General]\ngameAppPath=" + QFile::encodeName(folder) + "\n");
+    }
+};
+
+// The real program in headless mode. The platform asks for a display that is not there, so any use
+// of the GUI platform would end the program at once.
+class Program
+{
+public:
+    QProcess process;
+    QString out;
+    QString err;
+
+    Program(const Setup &setup, const QStringList &arguments, const QStringList &environment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_CONFIG_HOME", setup.config);
+        env.insert("STANDIN_ROSTER", setup.roster);
+        env.insert("STANDIN_RECORD", setup.record);
+        for (const QString &pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        process.setProcessEnvironment(env);
+        process.start(YRL_BIN_DIR "/yrlmoh", arguments);
+    }
+
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    void collect()
+    {
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        err += QString::fromUtf8(process.readAllStandardError());
+    }
+    bool saidOut(const QString &text)
+    {
+        collect();
+        return out.contains(text);
+    }
+    bool saidErr(const QString &text)
+    {
+        collect();
+        return err.contains(text);
+    }
+    void type(const QByteArray &line) { process.write(line + '\n'); }
+    void signal(int number) { ::kill(pid_t(process.processId()), number); }
+    // The exit status, or -1 when the program did not end normally in time.
+    int exitCode(int timeoutMs = kWaitMs)
+    {
+        const bool ended = process.waitForFinished(timeoutMs);
+        collect();
+        if (!ended || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+};
+
+} // namespace
+
+class TestHeadless : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // --- the rules behind the runner ---
+
+    void input_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("serverQuit");
+        using K = yrl::HeadlessInput::Kind;
+        QTest::newRow("chat keeps its blanks") << "  hello all " << int(K::ServerLine) << "  hello all " << -1 << false;
+        QTest::newRow("line end dropped") << "hello\r\n" << int(K::ServerLine) << "hello" << -1 << false;
+        QTest::newRow("raw command") << "/status" << int(K::ServerLine) << "/status" << -1 << false;
+        QTest::newRow("raw quit") << "/quit" << int(K::ServerLine) << "/quit" << -1 << true;
+        QTest::newRow("raw quit any case") << "/QUIT " << int(K::ServerLine) << "/QUIT " << -1 << true;
+        QTest::newRow("chat about quitting") << "quit now" << int(K::ServerLine) << "quit now" << -1 << false;
+        QTest::newRow("blank line") << "   " << int(K::Empty) << "" << -1 << false;
+        QTest::newRow("players") << "!players" << int(K::Players) << "" << -1 << false;
+        QTest::newRow("kick counts rows from 1") << "!kick 2" << int(K::Kick) << "" << 1 << false;
+        QTest::newRow("ban") << "!ban 1" << int(K::Ban) << "" << 0 << false;
+        QTest::newRow("kick row 0") << "!kick 0" << int(K::Invalid) << "" << -1 << false;
+        QTest::newRow("kick no number") << "!kick Sniper" << int(K::Invalid) << "" << -1 << false;
+        QTest::newRow("kick signed") << "!kick +1" << int(K::Invalid) << "" << -1 << false;
+        QTest::newRow("map") << "!map  obj/obj_team2 " << int(K::Map) << "obj/obj_team2" << -1 << false;
+        QTest::newRow("map without name") << "!map" << int(K::Invalid) << "" << -1 << false;
+        QTest::newRow("bots") << "!bots 4" << int(K::Bots) << "4" << -1 << false;
+        QTest::newRow("quit") << "!quit" << int(K::Quit) << "" << -1 << false;
+        QTest::newRow("quit with argument") << "!quit now" << int(K::Invalid) << "" << -1 << false;
+        QTest::newRow("unknown is not chat") << "!plyers" << int(K::Invalid) << "" << -1 << false;
+    }
+
+    void input()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(int, row);
+        QFETCH(bool, serverQuit);
+        const yrl::HeadlessInput input = yrl::parseHeadlessInput(line);
+        QCOMPARE(int(input.kind), kind);
+        if (input.kind != yrl::HeadlessInput::Kind::Invalid)
+            QCOMPARE(input.text, text);
+        else
+            QVERIFY(!input.text.isEmpty());
+        QCOMPARE(input.row, qsizetype(row));
+        QCOMPARE(input.isServerQuit(), serverQuit);
+    }
+
+    void playerTable()
+    {
+        const QList<yrl::PlayerEntry> players = {
+            {"  3", " 45", "   10", "%1%2 Sniper    ", "192.0.2.10"},
+            {" 12", "bot", "    5", "Bot_Sarge       ", "0.0.0.0"},
+        };
+        const QStringList lines = yrl::playerTableText(players).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(QRegularExpression("^ +1 +3 +45 +10  %1%2 Sniper +192\\.0\\.2\\.10$").match(lines[1]).hasMatch());
+        QVERIFY(QRegularExpression("^ +2 +12 +bot +5  Bot_Sarge +0\\.0\\.0\\.0$").match(lines[2]).hasMatch());
+        QCOMPARE(lines[3], QString("2 player(s) and 1 bot(s)"));
+        QCOMPARE(yrl::playerTableText({}), QString("No players are connected.\n"));
+    }
+
+    void restartWindow_data()
+    {
+        QTest::addColumn<QList<int>>("endsMs");
+        QTest::addColumn<bool>("lastRestarts");
+        QTest::newRow("first end") << QList<int>{0} << true;
+        QTest::newRow("second end inside the window") << QList<int>{0, 59999} << false;
+        QTest::newRow("second end at the window") << QList<int>{0, 60000} << true;
+        QTest::newRow("counted from the previous end") << QList<int>{0, 61000, 100000} << false;
+    }
+
+    void restartWindow()
+    {
+        QFETCH(QList<int>, endsMs);
+        QFETCH(bool, lastRestarts);
+        yrl::RestartPolicy policy;
+        const auto start = yrl::RestartPolicy::Clock::time_point{};
+        yrl::RestartPolicy::Decision decision{};
+        for (const int ms : endsMs)
+            decision = policy.unexpectedEnd(start + std::chrono::milliseconds(ms));
+        QCOMPARE(decision == yrl::RestartPolicy::Decision::Restart, lastRestarts);
+    }
+
+    // Names from the game reach a terminal and a log: they must not steer either, and the password
+    // must not show even when the server's output splits it.
+    void outputIsHarmless()
+    {
+        QTemporaryDir dir;
+        const QString outPath = dir.path() + "/out";
+        const QString logPath = dir.path() + "/log";
+        const int outFd = ::open(QFile::encodeName(outPath).constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(outFd >= 0);
+        {
+            yrl::HeadlessOutput output(outFd, outFd);
+            QVERIFY(output.openLog(logPath));
+            output.setSecret(kPassword);
+            output.console("Evil\x1b[2J\x1b]0;owned\x07 joined\r\n\"rconPassword\" is:\"Secret-Ph");
+            output.console("rase-99\"\nforged\u202Eline\n");
+            output.notice("Kicked: two\nlines");
+        }
+        ::close(outFd);
+        const QString out = fileText(outPath);
+        QVERIFY(!out.contains(u'\x1b'));
+        QVERIFY(!out.contains(u'\x07'));
+        QVERIFY(!out.contains(u'\r'));
+        QVERIFY(!out.contains(kPassword));
+        QVERIFY(out.contains("\"rconPassword\" is:\"********\"\n"));
+        QVERIFY(out.contains("yrlmoh: Kicked: two lines\n"));
+        const QStringList log = fileText(logPath).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(log.size(), 4);
+        const QRegularExpression stamped("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
+        for (const QString &line : log)
+            QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(log[1].endsWith(" \"rconPassword\" is:\"********\""));
+        QCOMPARE(modeOf(logPath), 0600u);
+    }
+
+    // --- the program ---
+
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("version") << QStringList{"--version"} << "yrlmoh 0.1";
+        QTest::newRow("help") << QStringList{"--help"} << "--restart-on-crash";
+        QTest::newRow("help with headless") << QStringList{"--headless", "--help"} << "--game-folder <folder>";
+    }
+
+    void helpAndVersion()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        Setup setup;
+        Program program(setup, arguments);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.out.contains(expected), qPrintable(program.out + program.err));
+        QVERIFY(!program.out.contains("restart-delay-ms"));
+    }
+
+    void setupProblems_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no document") << "no document" << 2 << "--headless needs one settings document.";
+        QTest::newRow("unknown option") << "unknown option" << 2 << "Unknown option 'frobnicate'";
+        QTest::newRow("missing document") << "missing document" << 2 << "does not exist";
+        QTest::newRow("damaged document") << "damaged document" << 2 << "This file is damaged";
+        QTest::newRow("executable missing") << "executable missing" << 2 << "is not in the selected game folder";
+        QTest::newRow("mode 0775") << "mode 0775" << 2 << "needs exactly the permission bits 0755";
+        QTest::newRow("default game folder") << "default game folder" << 2 << "(/Applications/Medal-of-Honor)";
+        QTest::newRow("log is a folder") << "log is a folder" << 2 << "Cannot open the log file";
+        QTest::newRow("no main folder") << "no main folder" << 1 << "The server configuration file could not be saved";
+    }
+
+    void setupProblems()
+    {
+        QFETCH(QString, problem);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        QStringList arguments{"--headless", setup.document, "--game-folder", setup.game};
+        if (problem == "no document")
+            arguments = {"--headless"};
+        else if (problem == "unknown option")
+            arguments << "--frobnicate";
+        else if (problem == "missing document")
+            QVERIFY(QFile::remove(setup.document));
+        else if (problem == "damaged document")
+            QVERIFY(QFile(setup.document).open(QIODevice::WriteOnly | QIODevice::Truncate));
+        else if (problem == "executable missing")
+            QVERIFY(QFile::remove(setup.game + "/vozar_lnxded"));
+        else if (problem == "mode 0775")
+            QCOMPARE(::chmod(QFile::encodeName(setup.game + "/vozar_lnxded").constData(), 0775), 0);
+        else if (problem == "default game folder")
+            arguments = {"--headless", setup.document};
+        else if (problem == "log is a folder")
+            arguments << "--log" << setup.dir.path();
+        else if (problem == "no main folder")
+            QVERIFY(QDir(setup.game + "/main").removeRecursively());
+        const QByteArray documentBefore = fileText(setup.document).toUtf8();
+
+        Program program(setup, arguments);
+        QCOMPARE(program.exitCode(), status);
+        QVERIFY2(program.err.contains(message), qPrintable(program.err));
+        QCOMPARE(setup.launches(), 0);
+        QCOMPARE(fileText(setup.document).toUtf8(), documentBefore);
+    }
+
+    // An older document from the stored game folder, with more bots than players: the run warns
+    // and goes on; the administrator's quit, typed either way, ends it without a restart.
+    void administratorQuitNeverRestarts_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("local quit") << QByteArray("!quit") << true;
+        QTest::newRow("raw quit") << QByteArray("/quit") << false;
+    }
+
+    void administratorQuitNeverRestarts()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(bool, announced);
+        Setup setup;
+        setup.storeGameFolder(setup.game);
+        QFile document(setup.document);
+        QVERIFY(document.open(QIODevice::WriteOnly));
+        document.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                       "<key>botsLabel</key><string>8</string><key>maxPlayersLabel</key><string>8</string>"
+                       "<key>netPortLabel</key><string>23456</string><key>isOnlineServer</key><string>1</string>"
+                       "</dict></plist>\n");
+        document.close();
+
+        Program program(setup, {"--headless", setup.document, "--restart-on-crash"});
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QVERIFY(program.err.contains("This file was saved with an older YRL version."));
+        QVERIFY(program.err.contains("More bots than players"));
+        // "Running" means the process exists; the server may still be reading its configuration.
+        QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0),
+                                  QString("argv: +exec yrlmoh.cfg|+set net_port 23456|+set dedicated 2"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("set bot_minplayers 8"), kWaitMs);
+
+        program.type(typed);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(setup.launches(), 1);
+        QVERIFY(setup.recorded().contains("quit"));
+        QCOMPARE(setup.recorded().contains("say ---- The admin is quitting the server..."), announced);
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+    }
+
+    void stopSignal_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void stopSignal()
+    {
+        QFETCH(int, signalNumber);
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game, "--restart-on-crash"});
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("Bot_Sarge entered the game"), kWaitMs);
+        program.signal(signalNumber);
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList lines = setup.recorded();
+        const qsizetype announced = lines.indexOf("say ---- The admin is quitting the server...");
+        QVERIFY(announced >= 0);
+        QVERIFY(lines.indexOf("quit", announced) > announced);
+        QCOMPARE(setup.launches(), 1);
+        QVERIFY(program.out.contains("Please wait, server is going down..."));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+    }
+
+    void restartOnCrash_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("launches");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("without the option") << QStringList{} << 1 << 1 << "The server ended unexpectedly.";
+        QTest::newRow("second crash inside the window gives up")
+            << QStringList{"--restart-on-crash", "--restart-delay-ms", "200"} << 2 << 1 << "giving up";
+        // Crashes further apart than the window keep being restarted, until the administrator stops it.
+        QTest::newRow("crashes apart restart again")
+            << QStringList{"--restart-on-crash", "--restart-delay-ms", "200", "--crash-window-ms", "500"} << 3 << 0
+            << "restarting it in 0.2 seconds";
+    }
+
+    void restartOnCrash()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, launches);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        Program program(setup, QStringList{"--headless", setup.document, "--game-folder", setup.game} + options,
+                        {"STANDIN_CRASH_AFTER=1"});
+        if (status == 0) {
+            // A few runs of a few seconds each, launch and end included.
+            QTRY_VERIFY_WITH_TIMEOUT(setup.launches() >= launches, 2 * kWaitMs);
+            program.signal(SIGTERM);
+        }
+        QCOMPARE(program.exitCode(), status);
+        QVERIFY2(program.err.contains(message), qPrintable(program.err));
+        QCOMPARE(setup.launches(), launches);
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+    }
+
+    // The slow one, real time with the first status poll 30 s after the start: the configuration and
+    // command line, standard input to the server, the player table, a ban written back into the
+    // document, and the time-stamped log without the password.
+    void runWithPollBanAndLog()
+    {
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        const QString log = setup.dir.path() + "/server.log";
+        {
+            QFile earlier(log);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier run\n");
+        }
+        QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game, "--log", log});
+
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"),
+                                  kWaitMs);
+        const QString cfg = yrl::serverConfigPath(setup.game);
+        QCOMPARE(modeOf(cfg), 0600u);
+        QVERIFY(fileText(cfg).contains("set sv_hostname \"Headless Test\"\n"));
+        QVERIFY(fileText(cfg).contains("seta sv_maplist \"dm/mohdm2 dm/mohdm3\"\n"));
+
+        program.type("hello all; quit");
+        program.type("/rconPassword");
+        program.type("!players");
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("rconPassword"), kWaitMs);
+        QVERIFY(setup.recorded().contains("say hello all, quit"));
+        QVERIFY(!setup.recorded().contains("quit"));
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("No status answer yet"), kWaitMs);
+
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("Players: 3 player(s) and 1 bot(s)"), kPollWaitMs);
+        program.type("!players");
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("3 player(s) and 1 bot(s)\n"), kWaitMs);
+        QVERIFY(QRegularExpression("\n +1 +\\d+ +45 +10  Sniper +192\\.0\\.2\\.10\n").match(program.out).hasMatch());
+        QVERIFY(QRegularExpression("\n +2 +\\d+ +bot +5  Bot_Sarge ").match(program.out).hasMatch());
+
+        program.type("!ban 1");
+        const auto banned = [&] {
+            const QStringList lines = setup.recorded();
+            return std::any_of(lines.begin(), lines.end(), [](const QString &l) {
+                return l.startsWith("say ---- Sniper ") && l.endsWith(" is BANNED from this server by the admin and "
+                                                                      "will be kicked within 30 seconds.");
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(banned(), kWaitMs);
+        program.type("!quit");
+        QCOMPARE(program.exitCode(), 0);
+
+        const yrl::DocumentReadResult after = yrl::readSettingsDocumentFile(setup.document, ServerSettings::defaults());
+        QCOMPARE(after.status, yrl::DocumentReadResult::Ok);
+        QCOMPARE(after.settings.banList, QStringList({"10.0.0.1", "192.0.2.10"}));
+        ServerSettings expected = Setup::settings();
+        expected.banList = after.settings.banList;
+        QCOMPARE(after.settings, expected);
+        QCOMPARE(modeOf(setup.document), 0600u);
+        QVERIFY(!QFile::exists(cfg));
+
+        QVERIFY(program.out.contains("\"rconPassword\" is:\"********\""));
+        QVERIFY(!program.out.contains(kPassword));
+        QVERIFY(!program.err.contains(kPassword));
+        const QString logText = fileText(log);
+        QVERIFY(!logText.contains(kPassword));
+        QCOMPARE(modeOf(log), 0600u);
+        QStringList lines = logText.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.takeFirst(), QString("earlier run"));
+        QVERIFY(lines.size() > 10);
+        const QRegularExpression stamped("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(logText.contains(" execing yrlmoh.cfg\n"));
+        QVERIFY(logText.contains(" yrlmoh: BANNED: Sniper"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeadless)
+#include "tst_headless.moc"
