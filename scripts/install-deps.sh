@@ -14,8 +14,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
   # settings documents: libplist++'s .pc file requires the C library's
   libplist++-dev libplist-dev
-  # the fallback archive lister, the benchmarks
-  libzip-dev libbenchmark-dev
+  # the fallback archive lister, the artwork tool's GIF encoder, the benchmarks
+  libzip-dev libgif-dev libbenchmark-dev
   # run time: archive listing, the demo's add-on archive, the start-up benchmark (time, bc, pkill)
   unzip zip time bc procps
   # the demo without a display, and a font for every window

@@ -3,8 +3,11 @@
 #include <QHash>
 #include <QList>
 
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace yrl::artwork {
 
@@ -15,12 +18,6 @@ constexpr int kMaxOpaqueColours = 255;
 // Pixels at least this opaque are kept (blended over the backdrop); fainter ones show what is behind.
 constexpr int kOpaqueThreshold = 24;
 
-void putLe16(QByteArray &out, int value)
-{
-    out.append(char(value & 0xff));
-    out.append(char((value >> 8) & 0xff));
-}
-
 int colourDistance(QRgb a, QRgb b)
 {
     const int dr = qRed(a) - qRed(b);
@@ -29,39 +26,11 @@ int colourDistance(QRgb a, QRgb b)
     return dr * dr + dg * dg + db * db;
 }
 
-// Packs variable-width codes LSB first, as GIF wants, and cuts them into sub-blocks of at most 255 bytes.
-class CodePacker {
-public:
-    void put(int code, int width)
-    {
-        m_bits |= quint32(code) << m_bitCount;
-        m_bitCount += width;
-        while (m_bitCount >= 8) {
-            m_bytes.append(char(m_bits & 0xff));
-            m_bits >>= 8;
-            m_bitCount -= 8;
-        }
-    }
-
-    QByteArray finishBlocks()
-    {
-        if (m_bitCount > 0)
-            m_bytes.append(char(m_bits & 0xff));
-        QByteArray out;
-        for (qsizetype at = 0; at < m_bytes.size(); at += 255) {
-            const qsizetype length = std::min<qsizetype>(255, m_bytes.size() - at);
-            out.append(char(length));
-            out.append(m_bytes.mid(at, length));
-        }
-        out.append('\0');
-        return out;
-    }
-
-private:
-    quint32 m_bits = 0;
-    int m_bitCount = 0;
-    QByteArray m_bytes;
-};
+int appendToByteArray(GifFileType *gif, const GifByteType *bytes, int length)
+{
+    static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(bytes), length);
+    return length;
+}
 
 } // namespace
 
@@ -126,52 +95,44 @@ QByteArray encodeGif(const QImage &image, const QImage &backdrop)
         return best;
     };
 
-    QByteArray out("GIF89a");
-    putLe16(out, width);
-    putLe16(out, height);
-    out.append(char(0xf7)); // global colour table of 256 entries, 8 bits per primary
-    out.append(char(kTransparentIndex));
-    out.append('\0');
+    // Entry 0 is the transparent one; the kept colours follow it.
+    ColorMapObject *colours = GifMakeMapObject(256, nullptr);
+    if (!colours)
+        return {};
     for (int i = 0; i < 256; ++i) {
         const QRgb rgb = (i >= 1 && i <= palette.size()) ? palette[i - 1] : qRgb(0, 0, 0);
-        out.append(char(qRed(rgb)));
-        out.append(char(qGreen(rgb)));
-        out.append(char(qBlue(rgb)));
+        colours->Colors[i] = GifColorType{GifByteType(qRed(rgb)), GifByteType(qGreen(rgb)), GifByteType(qBlue(rgb))};
     }
-    // Graphic control extension: no delay, entry 0 is transparent.
-    out.append("\x21\xf9\x04\x01\x00\x00", 6);
-    out.append(char(kTransparentIndex));
-    out.append('\0');
-    // Image descriptor covering the whole screen, no local table, not interlaced.
-    out.append(char(0x2c));
-    putLe16(out, 0);
-    putLe16(out, 0);
-    putLe16(out, width);
-    putLe16(out, height);
-    out.append('\0');
 
-    // Pixels go out as literal 9-bit codes with a clear code before the decoder's table would widen
-    // the codes: no decoder can disagree about code widths, and badge-sized pictures stay small anyway.
-    constexpr int kMinCodeSize = 8;
-    constexpr int kClearCode = 1 << kMinCodeSize;
-    constexpr int kEndCode = kClearCode + 1;
-    constexpr int kCodeWidth = kMinCodeSize + 1;
-    constexpr int kLiteralsPerClear = 250;
-    out.append(char(kMinCodeSize));
-    CodePacker packer;
-    int sinceClear = kLiteralsPerClear;
-    for (qsizetype i = 0; i < flat.size(); ++i) {
-        if (sinceClear == kLiteralsPerClear) {
-            packer.put(kClearCode, kCodeWidth);
-            sinceClear = 0;
-        }
-        packer.put(clear[i] ? kTransparentIndex : paletteIndex(flat[i]), kCodeWidth);
-        ++sinceClear;
+    QByteArray out;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&out, appendToByteArray, &error);
+    if (!gif) {
+        GifFreeMapObject(colours);
+        return {};
     }
-    packer.put(kEndCode, kCodeWidth);
-    out.append(packer.finishBlocks());
-    out.append(char(0x3b));
-    return out;
+    // Transparency needs the 89a format's graphic control extension: no delay, entry 0 is clear.
+    EGifSetGifVersion(gif, true);
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.TransparentColor = kTransparentIndex;
+    GifByteType extension[4];
+    const size_t extensionLength = EGifGCBToExtension(&control, extension);
+
+    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, colours) == GIF_OK
+        && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> row(static_cast<size_t>(width));
+    for (int y = 0; ok && y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const qsizetype i = qsizetype(y) * width + x;
+            row[size_t(x)] = GifPixelType(clear[i] ? kTransparentIndex : paletteIndex(flat[i]));
+        }
+        ok = EGifPutLine(gif, row.data(), width) == GIF_OK;
+    }
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    GifFreeMapObject(colours);
+    return ok ? out : QByteArray();
 }
 
 } // namespace yrl::artwork

@@ -16,6 +16,10 @@ namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
+    if (bytes.isEmpty()) {
+        QTextStream(stderr) << "cannot encode " << path << '\n';
+        return false;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
