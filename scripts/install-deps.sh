@@ -18,6 +18,8 @@ packages=(
   libzip-dev libgif-dev libbenchmark-dev
   # run time: archive listing, the demo's add-on archive, the start-up benchmark (time, bc, pkill)
   unzip zip time bc procps
+  # the service unit's checks (systemd-analyze) and its confined test run (setpriv, unshare, mount)
+  systemd util-linux mount
   # the demo without a display, and a font for every window
   xvfb xauth fonts-dejavu-core
 )

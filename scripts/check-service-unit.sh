@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Checks the installed service template: it is installed into a staging folder, the program's path in
+# it is pointed at the staged program, and systemd's own checks run on one instance of it. `verify`
+# must pass, and `security` must rate the exposure at most 3.0 ("OK").
+#   scripts/check-service-unit.sh BUILD_FOLDER
+set -euo pipefail
+build=$(cd "${1:?usage: check-service-unit.sh BUILD_FOLDER}" && pwd)
+if ! command -v systemd-analyze >/dev/null; then
+  echo "check-service-unit: systemd-analyze is missing (Debian package 'systemd'; scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR=$stage cmake --install "$build" >/dev/null
+
+unit=$(find "$stage" -name 'yrlmoh@.service' -print -quit)
+[ -n "$unit" ] || { echo "check-service-unit: the install put no yrlmoh@.service into $stage" >&2; exit 1; }
+program=$(sed -n 's|^ExecStart=\([^ ]*/yrlmoh\) .*|\1|p' "$unit")
+[ -n "$program" ] && [ -x "$stage$program" ] || { echo "check-service-unit: ExecStart names '$program', which was not installed" >&2; exit 1; }
+
+# One instance, with the staged program in place of the installed path.
+instance=$stage/yrlmoh@check.service
+sed "s|$program|$stage$program|g" "$unit" >"$instance"
+systemd-analyze verify "$instance"
+echo "check-service-unit: systemd-analyze verify passed"
+
+exposure=$(systemd-analyze security --offline=true "$instance" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p')
+[ -n "$exposure" ] || { echo "check-service-unit: systemd-analyze security gave no rating" >&2; exit 1; }
+echo "check-service-unit: exposure $exposure (at most 3.0 allowed)"
+awk -v e="$exposure" 'BEGIN { exit !(e <= 3.0) }' || {
+  systemd-analyze security --offline=true "$instance" >&2 || true
+  echo "check-service-unit: the unit grants too much" >&2
+  exit 1
+}
