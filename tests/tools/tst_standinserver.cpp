@@ -1,5 +1,7 @@
-// Drives the built stand-in server through its pipes, as the launcher does.
+// Drives the built stand-in server through its pipes, as the launcher does, and through its remote
+// console on UDP.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,10 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +30,140 @@ const QString kProgram = QStringLiteral(YRL_BIN_DIR "/vozar_lnxded");
 const QByteArray kRoster = "Kessler\t192.0.2.15:12203\t7\t48\n"
                            "Bot_Sarge\tbot\t3\t0\n"
                            "Bad;Name:\"x\t198.51.100.7:27960\t-2\t112\n";
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A UDP port nobody holds right now: the one the system hands out for port 0.
+quint16 freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// A request: four 0xFF, the 0x02 byte unless the other dialect is spoken, then the text.
+QByteArray request(const QByteArray &text, bool marker = true)
+{
+    return QByteArray(4, '\xff') + (marker ? QByteArray(1, '\x02') : QByteArray()) + text;
+}
+
+// The start of an answer: four 0xFF, the 0x01 byte unless the other dialect is spoken, then the kind.
+QByteArray answerHead(const QByteArray &kind, bool marker = true)
+{
+    return QByteArray(4, '\xff') + (marker ? QByteArray(1, '\x01') : QByteArray()) + kind + '\n';
+}
+
+QByteArray printAnswer(const QByteArray &text, bool marker = true)
+{
+    return answerHead("print", marker) + text;
+}
+
+// The remote console's client side on the loopback, as the launcher would be. A plain socket, as the
+// tool tests link Qt Core only.
+class UdpClient {
+public:
+    UdpClient()
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(0);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~UdpClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    UdpClient(const UdpClient &) = delete;
+    UdpClient &operator=(const UdpClient &) = delete;
+
+    bool isOpen() const { return fd >= 0; }
+
+    bool send(quint16 port, const QByteArray &datagram) const
+    {
+        const sockaddr_in to = loopback(port);
+        return ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<const sockaddr *>(&to),
+                        sizeof to) == datagram.size();
+    }
+
+    // Takes whatever has arrived, without waiting.
+    void drain()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got < 0)
+                return;
+            received << QByteArray(buffer, qsizetype(got));
+        }
+    }
+
+    // Gathers datagrams until `done` holds or the wait runs out. `done` is asked again at least every
+    // `again` ms when given, for a condition that does more than look.
+    bool waitFor(const std::function<bool()> &done, int again = -1)
+    {
+        QDeadlineTimer deadline(kWait);
+        for (;;) {
+            drain();
+            if (done())
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            int wait = int(std::max<qint64>(deadline.remainingTime(), 1));
+            if (again > 0)
+                wait = std::min(wait, again);
+            pollfd in{fd, POLLIN, 0};
+            ::poll(&in, 1, wait);
+        }
+    }
+
+    // Sends a getstatus and waits for its answer, known by its challenge. The server takes requests
+    // in order and the loopback keeps them in order, so whatever the requests sent before it caused has
+    // arrived by then: `before` gets those datagrams, and they leave `received` with the answer.
+    bool fence(quint16 port, QList<QByteArray> &before, bool marker = true)
+    {
+        const QByteArray challenge = "fence" + QByteArray::number(++fences);
+        const QByteArray mark = "\\challenge\\" + challenge + '\n';
+        if (!send(port, request("getstatus " + challenge, marker)))
+            return false;
+        qsizetype at = -1;
+        const bool answered = waitFor([&] {
+            for (at = 0; at < received.size(); ++at) {
+                if (received[at].startsWith(answerHead("statusResponse", marker)) && received[at].contains(mark))
+                    return true;
+            }
+            return false;
+        });
+        if (!answered)
+            return false;
+        before = received.mid(0, at);
+        received.remove(0, at + 1);
+        return true;
+    }
+
+    QList<QByteArray> received;
+
+private:
+    int fd = -1;
+    int fences = 0;
+};
 
 // One run of the stand-in in a game folder of its own, its output gathered as whole lines.
 class StandinRun {
@@ -62,6 +203,27 @@ public:
         process.start();
         return process.waitForStarted(kWait);
     }
+    // Starts with a UDP port of its own for the remote console. Another program may take the port between
+    // our look and the server's bind; the server then says so before its first console line, and we try
+    // another. Its error output joins the lines for that.
+    bool startListening(const QStringList &args)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = freePort();
+            const qsizetype from = lines.size();
+            if (port == 0 || !start(args + QStringList{QStringLiteral("+set"), QStringLiteral("net_port"),
+                                                       QString::number(port)}) || !sync())
+                return false;
+            if (std::none_of(lines.begin() + from, lines.end(),
+                             [](const QByteArray &line) { return line.contains("no remote console"); }))
+                return true;
+            if (!quit())
+                return false;
+        }
+        return false;
+    }
+
     void send(const QByteArray &bytes) { process.write(bytes); }
     void sendLine(const QByteArray &line) { process.write(line + '\n'); }
 
@@ -102,6 +264,12 @@ public:
     QList<QByteArray> status()
     {
         sendLine("status");
+        return statusBlock();
+    }
+
+    // Waits for the next status answer on the output, whatever asked for it.
+    QList<QByteArray> statusBlock()
+    {
         QList<QByteArray> answer;
         waitUntil([&] {
             for (qsizetype i = next; i < lines.size(); ++i) {
@@ -133,6 +301,7 @@ public:
 
     QTemporaryDir game;
     QProcess process;
+    quint16 port = 0;       // of the remote console, when started listening
     QByteArray bytes;        // everything read so far
     QList<QByteArray> lines; // complete lines, without their line ends
     qsizetype next = 0;
@@ -191,6 +360,39 @@ int botCount(const QList<QByteArray> &block)
     return bots;
 }
 
+const QByteArray kPassword = "s3cret-Pass";
+
+using Info = QMap<QByteArray, QByteArray>; // the key-value pairs of a status answer
+
+QMap<QString, QString> remoteEnvironment(const QMap<QString, QString> &more = {})
+{
+    QMap<QString, QString> environment{{QStringLiteral("STANDIN_ROSTER"), QStringLiteral("roster.txt")},
+                                       {QStringLiteral("STANDIN_RECORD"), QStringLiteral("record.txt")}};
+    environment.insert(more);
+    return environment;
+}
+
+// As the launcher starts it: the rcon password comes with the configuration run by +exec. The roster is
+// kRoster and stays still.
+bool startWithPassword(StandinRun &server, const QByteArray &password, const QStringList &more = {})
+{
+    return server.write(QStringLiteral("roster.txt"), kRoster) &&
+           server.write(QStringLiteral("main/server.cfg"), "seta rconPassword \"" + password + "\"\n") &&
+           server.startListening(QStringList{QStringLiteral("+exec"), QStringLiteral("server.cfg")} + more +
+                                 QStringList{QStringLiteral("+map"), QStringLiteral("dm/mohdm1")});
+}
+
+// The commands recorded after start-up: after the first sync of the last run.
+QList<QByteArray> recordAfterStart(const StandinRun &server)
+{
+    const QList<QByteArray> record = fileLines(server.path(QStringLiteral("record.txt")));
+    qsizetype run = record.size() - 1;
+    while (run >= 0 && !record[run].startsWith("argv: "))
+        --run;
+    const qsizetype at = record.indexOf("say sync-marker", std::max<qsizetype>(run, 0));
+    return run < 0 || at < 0 ? QList<QByteArray>{"<start-up not recorded>"} : record.mid(at + 1);
+}
+
 } // namespace
 
 class TestStandinServer : public QObject {
@@ -216,6 +418,20 @@ private slots:
     void botMinPlayers();
     void faultSwitches_data();
     void faultSwitches();
+    void getStatus_data();
+    void getStatus();
+    void listensOnLoopback();
+    void rconStatus_data();
+    void rconStatus();
+    void rconCommands_data();
+    void rconCommands();
+    void rconRateLimit_data();
+    void rconRateLimit();
+    void dialects_data();
+    void dialects();
+    void ignoredDatagrams_data();
+    void ignoredDatagrams();
+    void silentSwitch();
 };
 
 void TestStandinServer::initTestCase()
@@ -637,6 +853,434 @@ void TestStandinServer::faultSwitches()
         QCOMPARE(block.value(0), QByteArray("map: dm/mohdm1"));
         QVERIFY(server.quit());
     }
+}
+
+void TestStandinServer::getStatus_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Info>("info"); // net_port aside, which is the run's own
+    QTest::addColumn<QList<QByteArray>>("players");
+
+    const QStringList map{QStringLiteral("+map"), QStringLiteral("dm/mohdm1")};
+    const QList<QByteArray> everybody{"7 48 \"Kessler\"", "3 0 \"Bot_Sarge\"", "-2 112 \"Bad;Name:\"x\""};
+    QTest::newRow("players on a map")
+        << QStringList{QStringLiteral("+set sv_hostname Yrl Test"), QStringLiteral("+set g_gametype 3")} + map
+        << QByteArray("getstatus")
+        << Info{{"sv_hostname", "Yrl Test"}, {"mapname", "dm/mohdm1"}, {"g_gametype", "3"}, {"sv_maxclients", "16"}}
+        << everybody;
+    QTest::newRow("before a map") << QStringList() << QByteArray("getstatus")
+                                  << Info{{"sv_hostname", "noname"}, {"mapname", ""}, {"g_gametype", "1"},
+                                          {"sv_maxclients", "16"}}
+                                  << QList<QByteArray>();
+    QTest::newRow("challenge comes back")
+        << map << QByteArray("getstatus 4711")
+        << Info{{"sv_hostname", "noname"}, {"mapname", "dm/mohdm1"}, {"g_gametype", "1"}, {"sv_maxclients", "16"},
+                {"challenge", "4711"}}
+        << everybody;
+    QTest::newRow("backslash in a value cannot add a key")
+        << QStringList{QStringLiteral("+set sv_hostname a\\evil\\b")} + map << QByteArray("getstatus")
+        << Info{{"sv_hostname", "a?evil?b"}, {"mapname", "dm/mohdm1"}, {"g_gametype", "1"}, {"sv_maxclients", "16"}}
+        << everybody;
+    QTest::newRow("only the clients in the slots")
+        << QStringList{QStringLiteral("+set sv_maxclients 2")} + map << QByteArray("getstatus\n")
+        << Info{{"sv_hostname", "noname"}, {"mapname", "dm/mohdm1"}, {"g_gametype", "1"}, {"sv_maxclients", "2"}}
+        << everybody.mid(0, 2);
+}
+
+void TestStandinServer::getStatus()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, text);
+    QFETCH(Info, info);
+    QFETCH(QList<QByteArray>, players);
+
+    StandinRun server(remoteEnvironment());
+    QVERIFY(server.write(QStringLiteral("roster.txt"), kRoster));
+    QVERIFY(server.startListening(args));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request(text)));
+    QVERIFY(client.waitFor([&] { return !client.received.isEmpty(); }));
+
+    const QByteArray answer = client.received.first();
+    const QByteArray head = answerHead("statusResponse");
+    QVERIFY2(answer.startsWith(head), answer.constData());
+    QVERIFY(answer.endsWith('\n'));
+    QList<QByteArray> lines = answer.mid(head.size()).split('\n');
+    lines.removeLast(); // after the last line end
+
+    const QList<QByteArray> fields = lines.value(0).split('\\');
+    QCOMPARE(fields.value(0), QByteArray()); // the string starts with a backslash
+    QCOMPARE(fields.size() % 2, 1);
+    Info seen;
+    for (qsizetype i = 1; i + 1 < fields.size(); i += 2)
+        seen.insert(fields[i], fields[i + 1]);
+    info.insert("net_port", QByteArray::number(server.port));
+    QCOMPARE(seen, info);
+    QCOMPARE(lines.mid(1), players);
+    // Where the players connect from stays on the server.
+    for (const char *address : {"192.0.2.15", "198.51.100.7", "27960"})
+        QVERIFY(!answer.contains(address));
+
+    // One datagram, nothing else.
+    QList<QByteArray> before;
+    QVERIFY(client.fence(server.port, before));
+    QCOMPARE(before, QList<QByteArray>{answer});
+    QVERIFY(server.quit());
+}
+
+// Tests must never make the stand-in reachable from elsewhere: it listens on the loopback unless told.
+void TestStandinServer::listensOnLoopback()
+{
+    StandinRun server(remoteEnvironment());
+    QVERIFY(server.startListening({}));
+
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        QSKIP("/proc/net/udp cannot be read here");
+    const QByteArray port = ':' + QByteArray::number(server.port, 16).toUpper().rightJustified(4, '0');
+    QList<QByteArray> addresses;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> columns = line.simplified().split(' ');
+        if (columns.size() > 1 && columns[1].endsWith(port))
+            addresses << columns[1].chopped(port.size());
+    }
+    QCOMPARE(addresses.size(), 1);
+    QVERIFY2(addresses.first() == "0100007F" || addresses.first() == "7F000001", addresses.first().constData());
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::rconStatus_data()
+{
+    QTest::addColumn<QByteArray>("password"); // the server's
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("chunk"); // STANDIN_RCON_CHUNK; empty: the usual size, the answer in one piece
+
+    QTest::newRow("quoted password") << kPassword << "rcon \"" + kPassword + "\" status" << QString();
+    QTest::newRow("password as a bare word") << kPassword << "rcon " + kPassword + " status" << QString();
+    QTest::newRow("trailing line end") << kPassword << "rcon " + kPassword + " status\n" << QString();
+    QTest::newRow("password with a blank") << QByteArray("two words") << QByteArray("rcon \"two words\" status")
+                                           << QString();
+    QTest::newRow("cut at 100 bytes") << kPassword << "rcon " + kPassword + " status" << QStringLiteral("100");
+    QTest::newRow("cut at 16 bytes") << kPassword << "rcon " + kPassword + " status" << QStringLiteral("16");
+}
+
+void TestStandinServer::rconStatus()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, chunk);
+
+    QMap<QString, QString> more;
+    if (!chunk.isEmpty())
+        more.insert(QStringLiteral("STANDIN_RCON_CHUNK"), chunk);
+    StandinRun server(remoteEnvironment(more));
+    QVERIFY(startWithPassword(server, password));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request(text)));
+
+    // The answer goes to standard output as ever, and the same text to the sender.
+    const QList<QByteArray> block = server.statusBlock();
+    QCOMPARE(block.value(0), QByteArray("map: dm/mohdm1"));
+    QCOMPARE(clientLines(block).size(), 3);
+    const QByteArray whole = block.join('\n') + '\n';
+
+    QList<QByteArray> pieces;
+    QVERIFY(client.fence(server.port, pieces));
+    QByteArray joined;
+    const QByteArray head = answerHead("print");
+    for (const QByteArray &piece : pieces) {
+        QVERIFY2(piece.startsWith(head), piece.constData()); // every piece carries the whole header
+        if (!chunk.isEmpty())
+            QVERIFY(piece.size() - head.size() <= chunk.toInt());
+        joined += piece.mid(head.size());
+    }
+    QCOMPARE(joined, whole);
+    if (chunk.isEmpty())
+        QCOMPARE(pieces.size(), 1);
+    else
+        QVERIFY2(pieces.size() >= 3, QByteArray::number(pieces.size()).constData());
+
+    QCOMPARE(server.status(), block);
+    QVERIFY(server.quit());
+    QCOMPARE(recordAfterStart(server), (QList<QByteArray>{"rcon: status", "status", "quit"}));
+}
+
+void TestStandinServer::rconCommands_data()
+{
+    QTest::addColumn<QByteArray>("password"); // the server's
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("answer");           // the text after "print\n"
+    QTest::addColumn<QList<QByteArray>>("recorded"); // the commands that ran
+    QTest::addColumn<bool>("quits");
+
+    const QByteArray rcon = "rcon " + kPassword + ' ';
+    const QByteArray bad("Bad rconpassword.\n");
+    const QByteArray unset("No rconpassword set on the server.\n");
+    QTest::newRow("say") << kPassword << rcon + "say hello there" << QByteArray("console: hello there\n")
+                         << QList<QByteArray>{"rcon: say hello there"} << false;
+    QTest::newRow("kick") << kPassword << rcon + "clientkick 1" << QByteArray("Bot_Sarge was kicked\n")
+                          << QList<QByteArray>{"rcon: clientkick 1"} << false;
+    QTest::newRow("cvar asked") << kPassword << rcon + "bot_minplayers" << QByteArray("\"bot_minplayers\" is:\"0\"\n")
+                                << QList<QByteArray>{"rcon: bot_minplayers"} << false;
+    QTest::newRow("set says nothing") << kPassword << rcon + "set bot_minplayers 0" << QByteArray()
+                                      << QList<QByteArray>{"rcon: set bot_minplayers 0"} << false;
+    QTest::newRow("map") << kPassword << rcon + "map dm/mohdm2"
+                         << QByteArray("------ Server Initialization ------\nServer: dm/mohdm2\n==== InitGame ====\n"
+                                       "Loading map maps/dm/mohdm2.bsp\n-----------------------------------\n")
+                         << QList<QByteArray>{"rcon: map dm/mohdm2"} << false;
+    QTest::newRow("unknown command") << kPassword << rcon + "frobnicate now"
+                                     << QByteArray("Unknown command \"frobnicate\"\n")
+                                     << QList<QByteArray>{"rcon: frobnicate now"} << false;
+    QTest::newRow("quit") << kPassword << rcon + "quit" << QByteArray("----- Server Shutdown (Server quit) -----\n")
+                          << QList<QByteArray>{"rcon: quit"} << true;
+
+    QTest::newRow("wrong password") << kPassword << QByteArray("rcon wrong-guess say hi") << bad
+                                    << QList<QByteArray>() << false;
+    QTest::newRow("password of another case") << kPassword << "rcon " + kPassword.toUpper() + " say hi" << bad
+                                              << QList<QByteArray>() << false;
+    QTest::newRow("no password") << kPassword << QByteArray("rcon") << bad << QList<QByteArray>() << false;
+    QTest::newRow("no rconPassword set") << QByteArray() << QByteArray("rcon \"\" say hi") << unset
+                                         << QList<QByteArray>() << false;
+    QTest::newRow("no rconPassword set, a guess") << QByteArray() << QByteArray("rcon secret say hi") << unset
+                                                  << QList<QByteArray>() << false;
+
+    // However the request is dressed, it runs one command at most, cut as a console line is cut.
+    QTest::newRow("bare ; ends the command") << kPassword << rcon + "say a;quit" << QByteArray("console: a\n")
+                                             << QList<QByteArray>{"rcon: say a"} << false;
+    QTest::newRow("line break ends the command") << kPassword << rcon + "say a\nquit" << QByteArray("console: a\n")
+                                                 << QList<QByteArray>{"rcon: say a"} << false;
+    QTest::newRow("carriage return ends the command")
+        << kPassword << rcon + "say a\rquit\r\n" << QByteArray("console: a\n") << QList<QByteArray>{"rcon: say a"}
+        << false;
+    QTest::newRow("quoted ; stays in the chat line")
+        << kPassword << rcon + "say \"a;quit\"" << QByteArray("console: a;quit\n")
+        << QList<QByteArray>{"rcon: say \"a;quit\""} << false;
+    QTest::newRow("comment hides ;") << kPassword << rcon + "say hi // ;quit" << QByteArray("console: hi\n")
+                                     << QList<QByteArray>{"rcon: say hi // ;quit"} << false;
+    QTest::newRow("; in the password is part of it")
+        << kPassword << "rcon " + kPassword + ";quit say hi" << bad << QList<QByteArray>() << false;
+    QTest::newRow("line break in the password")
+        << kPassword << "rcon \"" + kPassword + "\nquit\" say hi" << QByteArray() << QList<QByteArray>() << false;
+    QTest::newRow("NUL ends the request")
+        << kPassword << rcon + QByteArray("say a\0quit", 10) << QByteArray("console: a\n")
+        << QList<QByteArray>{"rcon: say a"} << false;
+}
+
+void TestStandinServer::rconCommands()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, answer);
+    QFETCH(QList<QByteArray>, recorded);
+    QFETCH(bool, quits);
+
+    StandinRun server(remoteEnvironment());
+    QVERIFY(startWithPassword(server, password));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request(text)));
+    const bool ran = !recorded.isEmpty();
+
+    if (quits) {
+        QVERIFY(server.process.waitForFinished(kWait));
+        QCOMPARE(server.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.process.exitCode(), 0);
+        // The answer left before the server did.
+        client.drain();
+        QCOMPARE(client.received, QList<QByteArray>{printAnswer(answer)});
+    } else {
+        QList<QByteArray> before;
+        QVERIFY(client.fence(server.port, before));
+        QCOMPARE(before, QList<QByteArray>{printAnswer(answer)});
+        QVERIFY(server.sync());
+        QVERIFY(server.quit());
+        recorded << "say sync-marker" << "quit";
+    }
+    // What a command printed went to standard output too; a refusal is for the sender only.
+    for (const QByteArray &line : answer.split('\n')) {
+        if (!line.isEmpty() && ran)
+            QVERIFY2(server.waitUntil([&] { return server.lines.contains(line); }), line.constData());
+    }
+    // The record shows the command only, never the password that came with it.
+    QCOMPARE(recordAfterStart(server), recorded);
+}
+
+void TestStandinServer::rconRateLimit_data()
+{
+    QTest::addColumn<QString>("interval"); // STANDIN_RCON_RATE_MS; empty: the usual 500 ms
+    QTest::addColumn<bool>("otherPort");   // the second command comes from another port of the same host
+    QTest::addColumn<bool>("secondRuns");
+
+    QTest::newRow("second at once is dropped") << QString() << false << false;
+    QTest::newRow("from another port too") << QString() << true << false;
+    QTest::newRow("limit off") << QStringLiteral("0") << false << true;
+}
+
+void TestStandinServer::rconRateLimit()
+{
+    QFETCH(QString, interval);
+    QFETCH(bool, otherPort);
+    QFETCH(bool, secondRuns);
+
+    QMap<QString, QString> more;
+    if (!interval.isEmpty())
+        more.insert(QStringLiteral("STANDIN_RCON_RATE_MS"), interval);
+    StandinRun server(remoteEnvironment(more));
+    QVERIFY(startWithPassword(server, kPassword));
+    UdpClient first;
+    UdpClient another;
+    UdpClient &second = otherPort ? another : first;
+    QVERIFY(first.isOpen() && another.isOpen());
+
+    const QByteArray rcon = "rcon " + kPassword + ' ';
+    QVERIFY(first.send(server.port, request(rcon + "say first")));
+    QVERIFY(second.send(server.port, request(rcon + "say second")));
+    QVERIFY(first.waitFor([&] { return first.received.contains(printAnswer("console: first\n")); }));
+
+    // The getstatus sent after both is answered; had the second command been answered, that came before.
+    QList<QByteArray> before;
+    QVERIFY(second.fence(server.port, before));
+    QList<QByteArray> expected;
+    if (!otherPort)
+        expected << printAnswer("console: first\n");
+    if (secondRuns)
+        expected << printAnswer("console: second\n");
+    QCOMPARE(before, expected);
+    if (otherPort) {
+        first.drain();
+        QCOMPARE(first.received, QList<QByteArray>{printAnswer("console: first\n")});
+    }
+    QVERIFY(server.sync());
+    QCOMPARE(server.lines.contains("console: second"), secondRuns);
+
+    // The limit is a pause, not a ban: asked again and again, the command runs once the pause is over.
+    // Dropped requests do not lengthen it.
+    second.received.clear();
+    QVERIFY(second.waitFor(
+        [&] {
+            if (!second.received.isEmpty())
+                return true;
+            second.send(server.port, request(rcon + "say later"));
+            return false;
+        },
+        50));
+    QCOMPARE(second.received.first(), printAnswer("console: later\n"));
+    QVERIFY(server.quit());
+    const QList<QByteArray> record = recordAfterStart(server);
+    QList<QByteArray> ran{"rcon: say first"};
+    if (secondRuns)
+        ran << "rcon: say second";
+    QCOMPARE(record.mid(0, ran.size()), ran);
+    QCOMPARE(record.count("rcon: say later"), 1);
+}
+
+void TestStandinServer::dialects_data()
+{
+    QTest::addColumn<bool>("noMarker"); // the server speaks the sibling engines' dialect
+    QTest::addColumn<bool>("marked");   // the request carries the 0x02 byte
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("answer"); // the whole answer's start; empty: no answer
+
+    const QByteArray say = "rcon " + kPassword + " say hi";
+    const QByteArray ff(4, '\xff');
+    QTest::newRow("usual, rcon") << false << true << say << ff + "\x01print\nconsole: hi\n";
+    QTest::newRow("usual, getstatus") << false << true << QByteArray("getstatus")
+                                      << ff + "\x01statusResponse\n\\sv_hostname\\";
+    QTest::newRow("usual ignores unmarked rcon") << false << false << say << QByteArray();
+    QTest::newRow("usual ignores unmarked getstatus") << false << false << QByteArray("getstatus") << QByteArray();
+    QTest::newRow("sibling, rcon") << true << false << say << ff + "print\nconsole: hi\n";
+    QTest::newRow("sibling, getstatus") << true << false << QByteArray("getstatus")
+                                        << ff + "statusResponse\n\\sv_hostname\\";
+    QTest::newRow("sibling ignores marked rcon") << true << true << say << QByteArray();
+    QTest::newRow("sibling ignores marked getstatus") << true << true << QByteArray("getstatus") << QByteArray();
+}
+
+void TestStandinServer::dialects()
+{
+    QFETCH(bool, noMarker);
+    QFETCH(bool, marked);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, answer);
+
+    QMap<QString, QString> more;
+    if (noMarker)
+        more.insert(QStringLiteral("STANDIN_RCON_NO_MARKER"), QStringLiteral("1"));
+    StandinRun server(remoteEnvironment(more));
+    QVERIFY(startWithPassword(server, kPassword));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request(text, marked)));
+
+    QList<QByteArray> before;
+    QVERIFY(client.fence(server.port, before, !noMarker));
+    QCOMPARE(before.size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty())
+        QVERIFY2(before.first().startsWith(answer), before.first().constData());
+    QVERIFY(server.sync());
+    QCOMPARE(server.lines.contains("console: hi"), text.contains("say") && !answer.isEmpty());
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::ignoredDatagrams_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+
+    const QByteArray say = "rcon " + kPassword + " say ignored";
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no 0xFF") << say;
+    QTest::newRow("three 0xFF") << QByteArray(3, '\xff') + '\x02' + say;
+    QTest::newRow("0xFF only") << QByteArray(4, '\xff');
+    QTest::newRow("0xFF and 0x02 only") << request(QByteArray());
+    QTest::newRow("an answer, not a request") << printAnswer(say);
+    QTest::newRow("unknown request") << request("connect \"\\name\\Kessler\"");
+    QTest::newRow("rcon glued to more") << request("rconx " + kPassword + " say ignored");
+    QTest::newRow("oversize") << request(say + QByteArray(60000, ' '));
+    QByteArray noise(4096, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 37 + 11) % 256);
+    QTest::newRow("noise") << noise;
+}
+
+void TestStandinServer::ignoredDatagrams()
+{
+    QFETCH(QByteArray, datagram);
+
+    StandinRun server(remoteEnvironment());
+    QVERIFY(startWithPassword(server, kPassword));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, datagram));
+
+    QList<QByteArray> before;
+    QVERIFY(client.fence(server.port, before));
+    QCOMPARE(before, QList<QByteArray>());
+    QVERIFY(server.sync());
+    QVERIFY(!server.lines.contains("console: ignored"));
+    QVERIFY(server.quit());
+    QCOMPARE(recordAfterStart(server), (QList<QByteArray>{"say sync-marker", "quit"}));
+}
+
+// A server that never answers: datagrams are taken and nothing comes back or runs; the console works.
+void TestStandinServer::silentSwitch()
+{
+    StandinRun server(remoteEnvironment({{QStringLiteral("STANDIN_RCON_SILENT"), QStringLiteral("1")}}));
+    QVERIFY(startWithPassword(server, kPassword));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request("getstatus")));
+    QVERIFY(client.send(server.port, request("rcon " + kPassword + " say over-udp")));
+
+    // Datagrams that came before a console line are taken before it, and an answer would leave at once;
+    // so once the console's echo is back, any answer is already waiting here.
+    QVERIFY(server.sync());
+    client.drain();
+    QCOMPARE(client.received, QList<QByteArray>());
+    QVERIFY(!server.lines.contains("console: over-udp"));
+    QVERIFY(server.quit());
+    QCOMPARE(recordAfterStart(server), (QList<QByteArray>{"say sync-marker", "quit"}));
 }
 
 QTEST_GUILESS_MAIN(TestStandinServer)

@@ -10,6 +10,8 @@ namespace yrl::standin {
 
 void ConsoleOutput::write(std::string_view bytes)
 {
+    if (capture_)
+        capture_->append(bytes);
     while (!dead_ && !bytes.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written >= 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace yrl::standin {
@@ -15,8 +16,12 @@ public:
     // Points standard output at /dev/null: the reader sees the end of the output while we keep running.
     void detach();
 
+    // While set, every byte written is also appended here: what a remote command printed goes back to its sender.
+    void capture(std::string *into) { capture_ = into; }
+
 private:
     bool dead_ = false;
+    std::string *capture_ = nullptr;
 };
 
 } // namespace yrl::standin

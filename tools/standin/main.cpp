@@ -1,9 +1,10 @@
 // vozar_lnxded stand-in: honours the dedicated server's command line, runs console lines from standard
-// input and answers "status" in the game's columns. Fault switches come from the environment, so a
-// test or the demo can make it exit, crash, flood, fall silent, garble its status answer or refill
-// a kicked player's slot at once.
+// input and answers "status" in the game's columns; on UDP it answers getstatus and rcon. Fault switches
+// come from the environment, so a test or the demo can make it exit, crash, flood, fall silent, garble
+// its status answer, refill a kicked player's slot at once, or shape its remote console.
 
 #include "consoleoutput.h"
+#include "remoteconsole.h"
 #include "roster.h"
 #include "standinserver.h"
 
@@ -49,6 +50,19 @@ bool flagFromEnvironment(const char *name)
 {
     const char *text = std::getenv(name);
     return text && std::strcmp(text, "1") == 0;
+}
+
+std::optional<long> wholeNumberFromEnvironment(const char *name, long low, long high)
+{
+    const std::optional<double> value = numberFromEnvironment(name);
+    if (!value)
+        return std::nullopt;
+    if (*value < low || *value > high || *value != static_cast<double>(static_cast<long>(*value))) {
+        complain(std::string("ignoring ") + name + ": not a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high));
+        return std::nullopt;
+    }
+    return static_cast<long>(*value);
 }
 
 std::optional<Clock::time_point> deadline(Clock::time_point start, const char *name)
@@ -130,6 +144,14 @@ int main(int argc, char **argv)
             complain("ignoring STANDIN_SHORT_STATUS_FROM: not a whole number from 1 on");
     }
 
+    RemoteConsoleOptions remoteOptions;
+    remoteOptions.noMarker = flagFromEnvironment("STANDIN_RCON_NO_MARKER");
+    remoteOptions.silent = flagFromEnvironment("STANDIN_RCON_SILENT");
+    if (const auto chunk = wholeNumberFromEnvironment("STANDIN_RCON_CHUNK", 1, RemoteConsole::kMaxChunk))
+        remoteOptions.chunkBytes = static_cast<size_t>(*chunk);
+    if (const auto interval = wholeNumberFromEnvironment("STANDIN_RCON_RATE_MS", 0, 24L * 3600 * 1000))
+        remoteOptions.rconInterval = std::chrono::milliseconds(*interval);
+
     ConsoleOutput output;
     StandinServer server(output, options);
     server.recordArguments(args);
@@ -143,6 +165,12 @@ int main(int argc, char **argv)
     std::optional<Clock::time_point> closeOutputAt = deadline(started, "STANDIN_CLOSE_OUTPUT_AFTER");
 
     server.start(args);
+    // Opened once the command line has run, so its net_port and net_ip count. A port in use (another
+    // server, a test running beside us) leaves the console on standard input working.
+    RemoteConsole remote(remoteOptions);
+    std::string remoteError;
+    if (!server.quitting() && !remote.open(server.cvarText("net_ip"), server.cvarText("net_port"), remoteError))
+        complain(remoteError + "; no remote console");
     if (const std::optional<double> bytes = numberFromEnvironment("STANDIN_FLOOD_BYTES"); bytes && !server.quitting())
         flood(output, static_cast<long long>(*bytes));
 
@@ -170,10 +198,11 @@ int main(int argc, char **argv)
                 wake = timer;
         }
         // Standard output is watched for errors only: a pipe whose reader has gone reports one.
-        pollfd fds[2];
+        pollfd fds[3];
         nfds_t count = 0;
         int inputIndex = -1;
         int outputIndex = -1;
+        int remoteIndex = -1;
         if (inputOpen) {
             inputIndex = static_cast<int>(count);
             fds[count++] = {STDIN_FILENO, POLLIN, 0};
@@ -181,6 +210,10 @@ int main(int argc, char **argv)
         if (watchOutput) {
             outputIndex = static_cast<int>(count);
             fds[count++] = {STDOUT_FILENO, 0, 0};
+        }
+        if (remote.fd() >= 0) {
+            remoteIndex = static_cast<int>(count);
+            fds[count++] = {remote.fd(), POLLIN, 0};
         }
         const int ready = ::poll(fds, count, wake ? milliseconds(now, *wake) : -1);
         if (ready < 0) {
@@ -195,7 +228,10 @@ int main(int argc, char **argv)
             else
                 return 0;
         }
-        if (inputIndex >= 0 && fds[inputIndex].revents) {
+        // Datagrams before standard input: what was sent before a console line is run before it.
+        if (remoteIndex >= 0 && fds[remoteIndex].revents)
+            remote.receive(server);
+        if (inputIndex >= 0 && fds[inputIndex].revents && !server.quitting()) {
             char buffer[4096];
             const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (got > 0) {

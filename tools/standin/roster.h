@@ -47,6 +47,7 @@ public:
     // The clients' lines of a status answer, in slot order, each ended by "\n".
     std::string statusLines() const;
     static std::string statusLine(const Client &client);
+    const std::vector<Client> &clients() const { return clients_; }
 
 private:
     int freeNumber(int maxClients) const;

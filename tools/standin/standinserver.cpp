@@ -74,6 +74,8 @@ StandinServer::StandinServer(ConsoleOutput &output, ServerOptions options)
     const std::pair<const char *, const char *> defaults[] = {
         {"sv_hostname", "noname"}, {"sv_maxclients", "16"}, {"bot_minplayers", "0"}, {"g_gametype", "1"},
         {"net_port", "12203"},     {"dedicated", "1"},      {"sv_maplist", ""},      {"rconPassword", ""},
+        // Unlike the game, the remote console listens on the loopback only unless told otherwise.
+        {"net_ip", "127.0.0.1"},
     };
     for (const auto &[name, value] : defaults)
         setCvar(name, value);
@@ -187,9 +189,33 @@ void StandinServer::execute(std::string_view text)
     }
 }
 
+std::string StandinServer::remoteCommand(std::string_view text)
+{
+    // Cut as the console cuts a line, but only the first command runs: a request is never worth more
+    // than one command, whatever a line break or ';' in it tries.
+    text = text.substr(0, text.find_first_of("\r\n"));
+    const std::vector<std::string> commands = splitCommands(text);
+    std::string printed;
+    if (commands.empty() || quitting_)
+        return printed;
+    output_.capture(&printed);
+    remote_ = true;
+    execute(commands.front());
+    remote_ = false;
+    output_.capture(nullptr);
+    return printed;
+}
+
+std::string StandinServer::cvarText(const std::string &name) const
+{
+    const std::string *value = cvar(name);
+    return value ? *value : std::string();
+}
+
 void StandinServer::run(const std::string &text, const ConsoleCommand &command)
 {
-    record(text);
+    // The request's password never reaches the record, only the command it carried.
+    record(remote_ ? "rcon: " + text : text);
     const std::string name = lower(command.args.front());
     if (name == "set" || name == "seta" || name == "sets" || name == "setu") {
         if (command.args.size() < 3) {
@@ -284,7 +310,7 @@ void StandinServer::loadMap(const ConsoleCommand &command)
     print("------ Server Initialization ------");
     print("Server: " + name);
     if (first)
-        print("Opening IP socket: 0.0.0.0:" + *cvar("net_port"));
+        print("Opening IP socket: " + *cvar("net_ip") + ":" + *cvar("net_port"));
     print("==== InitGame ====");
     print("Loading map maps/" + name + ".bsp");
     print("-----------------------------------");

@@ -43,6 +43,13 @@ public:
     void feed(std::string_view bytes);
     void endOfInput();
     void execute(std::string_view text);
+    // A command that came over the remote console: its first command only, run as a console line would
+    // be. Returns everything it printed, which also goes to standard output as usual.
+    std::string remoteCommand(std::string_view text);
+
+    // The value of a cvar, empty when it was never set.
+    std::string cvarText(const std::string &name) const;
+    const std::vector<Client> &clients() const { return roster_.clients(); }
 
     void tick(Clock::time_point now);
     std::optional<Clock::time_point> nextWake() const;
@@ -77,6 +84,7 @@ private:
     bool kicked_ = false;
     bool quitting_ = false;
     bool running_ = false;
+    bool remote_ = false; // the commands running came over the remote console
     std::string mapName_;
     // Keyed by the lower-case name, as the game's cvars are case-insensitive; the value keeps the name as set.
     std::map<std::string, std::pair<std::string, std::string>> cvars_;
