@@ -7,7 +7,7 @@
 #include "app/maininterface.h"
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
-#include "run/gameprocess.h"
+#include "run/consolechannel.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
 #include "run/serverrun.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-class RecordingProcess : public yrl::GameProcess
+class RecordingProcess : public yrl::ConsoleChannel
 {
 public:
     QStringList lines;

@@ -9,7 +9,7 @@
 #include "document/serversettings.h"
 #include "settings/doccontroller.h"
 #include "document/settingsdocument.h"
-#include "run/gameprocess.h"
+#include "run/consolechannel.h"
 #include "run/supervisor.h"
 
 #include <QDir>
@@ -23,7 +23,7 @@
 namespace {
 
 // Answers "status" the way a server does: into the run's console while the poll waits for it.
-class AnsweringProcess : public yrl::GameProcess
+class AnsweringProcess : public yrl::ConsoleChannel
 {
 public:
     std::function<void()> answerStatus;

@@ -136,6 +136,9 @@ bool writeServerConfig(const QString &path, const QString &text, QString *error)
 
 void removeServerConfig(const QString &gameFolder)
 {
+    // No folder, no file: a remote session has none, and "/main/yrlmoh.cfg" is nobody's.
+    if (gameFolder.isEmpty())
+        return;
     QFile::remove(serverConfigPath(gameFolder));
 }
 

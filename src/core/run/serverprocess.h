@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/gameprocess.h"
+#include "run/consolechannel.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +13,7 @@ namespace yrl {
 
 // The dedicated server as a child process: standard input and output are pipes, standard error stays
 // the program's own. The pipes exist from construction, so the output can be watched before start().
-class ServerProcess : public GameProcess
+class ServerProcess : public ConsoleChannel
 {
 public:
     ServerProcess(const QString &program, const QStringList &arguments, const QString &workingDirectory);

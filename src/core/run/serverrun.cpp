@@ -2,7 +2,7 @@
 #include "run/silentrunhost.h"
 
 #include "run/autokick.h"
-#include "run/gameprocess.h"
+#include "run/consolechannel.h"
 #include "run/leaderlines.h"
 #include "run/runclock.h"
 #include "run/runhost.h"
@@ -122,13 +122,13 @@ int ServerRun::shownPlayerCount() const
     return m_shownPlayerCount.load();
 }
 
-void ServerRun::setProcess(std::shared_ptr<GameProcess> process)
+void ServerRun::setProcess(std::shared_ptr<ConsoleChannel> process)
 {
     std::lock_guard lock(m_processMutex);
     m_process = std::move(process);
 }
 
-std::shared_ptr<GameProcess> ServerRun::process() const
+std::shared_ptr<ConsoleChannel> ServerRun::process() const
 {
     std::lock_guard lock(m_processMutex);
     return m_process;
@@ -136,7 +136,7 @@ std::shared_ptr<GameProcess> ServerRun::process() const
 
 void ServerRun::talkToServer(const QString &line)
 {
-    if (const std::shared_ptr<GameProcess> target = process())
+    if (const std::shared_ptr<ConsoleChannel> target = process())
         target->writeLine(line);
     // The status poll relies on this pause for the server's answer to arrive.
     m_clock->pause(RunClock::Duration(kTalkPauseMs));
@@ -157,18 +157,27 @@ void ServerRun::pollServer()
     talkToServer(QStringLiteral("status"));
     // Only an answer to this poll counts: an older block still in the log may name slots that other
     // players hold by now. Parsed from a copy, so the main thread's output is not held up meanwhile.
-    QString answer;
-    {
+    const auto answerSoFar = [&] {
         std::lock_guard lock(m_mutex);
-        answer = m_console.textSince(mark);
+        return parseStatusLog(m_console.textSince(mark));
+    };
+    StatusPollResult result = answerSoFar();
+    // A channel whose answers take longer than the pause (the remote console) is given its time.
+    const std::shared_ptr<ConsoleChannel> channel = process();
+    const int answerWaitMs = channel ? channel->answerWaitMs() : 0;
+    for (int waited = 0; !result.rebuilt && waited < answerWaitMs; waited += kAnswerCheckMs) {
+        m_clock->pause(RunClock::Duration(kAnswerCheckMs));
+        result = answerSoFar();
     }
-    const StatusPollResult result = parseStatusLog(answer);
 
     RunHost &h = host();
     if (result.sawNotRunning)
         h.setManServerStatus(QStringLiteral("The server is not running."), StatusColour::Red);
-    if (!result.foundStart)
+    if (!result.foundStart) {
+        if (answerWaitMs > 0)
+            h.setManServerStatus(QStringLiteral("The server does not answer."), StatusColour::Red);
         return;
+    }
     h.setManSpinner(false);
     h.setManServerStatus(QStringLiteral("The server is running."), StatusColour::Black);
     if (!result.rebuilt)

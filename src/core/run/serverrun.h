@@ -14,7 +14,7 @@
 
 namespace yrl {
 
-class GameProcess;
+class ConsoleChannel;
 class RunClock;
 class RunHost;
 
@@ -24,6 +24,7 @@ class ServerRun
 {
 public:
     static constexpr int kTalkPauseMs = 250;
+    static constexpr int kAnswerCheckMs = 100;
 
     ServerRun(RunHost &host, std::shared_ptr<RunClock> clock);
     ~ServerRun();
@@ -55,10 +56,13 @@ public:
     bool weHaveToQuit() const { return m_weHaveToQuit.load(); }
     void setWeHaveToQuit(bool quit) { m_weHaveToQuit.store(quit); }
     bool banListChanged() const { return m_banListChanged.load(); }
+    // The administrator leaves a remote server: the session ends and the server keeps running.
+    bool weHaveToDisconnect() const { return m_weHaveToDisconnect.load(); }
+    void setWeHaveToDisconnect(bool disconnect) { m_weHaveToDisconnect.store(disconnect); }
     void setBanListChanged(bool changed = true) { m_banListChanged.store(changed); }
 
-    void setProcess(std::shared_ptr<GameProcess> process);
-    std::shared_ptr<GameProcess> process() const;
+    void setProcess(std::shared_ptr<ConsoleChannel> process);
+    std::shared_ptr<ConsoleChannel> process() const;
 
     // --- the console channel ---
     // Writes one command line, then pauses the calling thread 0.25 s, also when the line is dropped.
@@ -104,9 +108,10 @@ private:
     std::atomic<bool> m_gameIsRunning{false};
     std::atomic<bool> m_weHaveToQuit{false};
     std::atomic<bool> m_banListChanged{false};
+    std::atomic<bool> m_weHaveToDisconnect{false};
 
     mutable std::mutex m_processMutex;
-    std::shared_ptr<GameProcess> m_process;
+    std::shared_ptr<ConsoleChannel> m_process;
 };
 
 } // namespace yrl

@@ -2,7 +2,7 @@
 
 #include "document/configfile.h"
 #include "run/consolereader.h"
-#include "run/gameprocess.h"
+#include "run/consolechannel.h"
 #include "run/runclock.h"
 #include "run/runhost.h"
 #include "run/servermessages.h"
@@ -25,7 +25,7 @@ using std::chrono::seconds;
 // never touches freed memory.
 struct Supervisor::Context {
     std::shared_ptr<ServerRun> run;
-    std::shared_ptr<GameProcess> process;
+    std::shared_ptr<ConsoleChannel> process;
     std::shared_ptr<RunClock> clock;
     LaunchParameters parameters;
     std::atomic<bool> busy{true};
@@ -143,23 +143,39 @@ bool Supervisor::launch(const LaunchParameters &parameters)
 {
     if (isBusy())
         return false;
+    std::shared_ptr<ConsoleChannel> process = m_processFactory(
+        executablePath(parameters.gameFolder), serverArguments(parameters.netPort, parameters.onlineServer),
+        parameters.gameFolder);
+    if (!process)
+        return false;
+    return begin(std::move(process), parameters);
+}
+
+bool Supervisor::connectRemote(std::shared_ptr<ConsoleChannel> channel, const LaunchParameters &parameters)
+{
+    if (isBusy() || !channel)
+        return false;
+    LaunchParameters remote = parameters;
+    remote.gameFolder.clear();
+    remote.signOn = false;
+    return begin(std::move(channel), remote);
+}
+
+bool Supervisor::begin(std::shared_ptr<ConsoleChannel> process, const LaunchParameters &parameters)
+{
     // Nothing of an earlier run is reused.
     if (!m_run || m_run->process())
         prepareRun(QString());
     const std::shared_ptr<ServerRun> run = m_run;
 
+    const bool remote = !parameters.remoteLabel.isEmpty();
     m_host.setManServerName(parameters.serverName);
-    m_host.setManServerStatus(QStringLiteral("Launching the server..."), StatusColour::Blue);
+    m_host.setManServerStatus(remote ? QStringLiteral("Connecting to the server...")
+                                     : QStringLiteral("Launching the server..."),
+                              StatusColour::Blue);
     m_host.showManagementWindow();
     if (parameters.signOn)
         m_host.yrlServerSignOn();
-
-    std::shared_ptr<GameProcess> process = m_processFactory(executablePath(parameters.gameFolder),
-                                                            serverArguments(parameters.netPort,
-                                                                            parameters.onlineServer),
-                                                            parameters.gameFolder);
-    if (!process)
-        return false;
     run->setProcess(process);
 
     delete m_reader.data();
@@ -212,10 +228,16 @@ void Supervisor::requestQuit()
         m_run->requestQuit();
 }
 
+void Supervisor::disconnectRemote()
+{
+    if (isBusy())
+        m_run->setWeHaveToDisconnect(true);
+}
+
 void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
 {
     ServerRun &run = *context->run;
-    GameProcess &process = *context->process;
+    ConsoleChannel &process = *context->process;
     RunClock &clock = *context->clock;
     const LaunchParameters &parameters = context->parameters;
 
@@ -231,9 +253,11 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
             run.appendConsoleText(QStringLiteral("\n") + reason + QStringLiteral("\n"));
     }
 
+    const bool remote = !parameters.remoteLabel.isEmpty();
     if (seenRunning) {
         RunHost &host = run.host();
-        host.setStatusMessage(QStringLiteral("The server is running."));
+        host.setStatusMessage(remote ? QStringLiteral("Connected to %1.").arg(parameters.remoteLabel)
+                                     : QStringLiteral("The server is running."));
         host.stopSpinner();
         RunOptions options = host.options();
         RunClock::TimePoint now = clock.now();
@@ -251,6 +275,10 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
             run.setGameIsRunning(process.isRunning());
             if (!run.gameIsRunning())
                 break;
+            if (run.weHaveToDisconnect()) {
+                process.stop();
+                break;
+            }
             // The host may have been detached meanwhile (the program is leaving).
             RunHost &tickHost = run.host();
             if (run.weHaveToQuit()) {
@@ -300,14 +328,19 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
         if (!run.hostDetached())
             clock.pause(seconds(1));
     };
-    run.appendConsoleText(QStringLiteral("\nPlease wait, server is going down...\n"));
+    if (!remote)
+        run.appendConsoleText(QStringLiteral("\nPlease wait, server is going down...\n"));
+    else if (run.weHaveToDisconnect())
+        run.appendConsoleText(QStringLiteral("\nDisconnected from %1; the server keeps running.\n").arg(parameters.remoteLabel));
+    else
+        run.appendConsoleText(QStringLiteral("\nThe session with %1 has ended.\n").arg(parameters.remoteLabel));
     endPause();
     RunHost &host = run.host();
     host.applyIdleState();
     removeServerConfig(parameters.gameFolder);
     if (host.options().signOnEnabled)
         host.yrlServerSignOff();
-    host.setStatusMessage(QStringLiteral("The server is not running."));
+    host.setStatusMessage(remote ? QStringLiteral("Not connected.") : QStringLiteral("The server is not running."));
     // Only a server seen running has stopped the launch spinner; one that never ran must not leave it turning.
     if (!seenRunning)
         host.stopSpinner();

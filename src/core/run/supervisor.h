@@ -12,7 +12,7 @@
 namespace yrl {
 
 class ConsoleReader;
-class GameProcess;
+class ConsoleChannel;
 class RunClock;
 class RunHost;
 class ServerRun;
@@ -26,6 +26,7 @@ struct LaunchParameters {
     QString serverName;        // shown in manServerName
     QString servMessText;      // the normalised server messages, read once per run
     QString productHost;       // host of the product web address, for the advert line
+    QString remoteLabel;       // "host:port" of a server administered over its remote console; empty for ours
 };
 
 // Runs the dedicated server: the launch's process steps, the supervision thread with its timers,
@@ -35,7 +36,7 @@ class Supervisor : public QObject
 {
     Q_OBJECT
 public:
-    using ProcessFactory = std::function<std::shared_ptr<GameProcess>(
+    using ProcessFactory = std::function<std::shared_ptr<ConsoleChannel>(
         const QString &program, const QStringList &arguments, const QString &workingDirectory)>;
 
     static constexpr int kPollSeconds = 30;
@@ -63,6 +64,9 @@ public:
     // Launch steps 13 to 20: the process with its pipes, the console reader, the supervision thread.
     // Uses the run prepared last (prepares one with an empty banner if there is none). False while busy.
     bool launch(const LaunchParameters &parameters);
+    // Administers a server that runs elsewhere through `channel` (not yet started): the same supervision
+    // as for a launched server, with no process and no configuration file of ours. False while busy.
+    bool connectRemote(std::shared_ptr<ConsoleChannel> channel, const LaunchParameters &parameters);
 
     // The newest run: its console log, player list and flags stay readable after it has ended.
     // Null before the first prepareRun.
@@ -75,6 +79,8 @@ public:
     bool quitGame();
     // Quits the server like quitGame, without the question. Wait for runFinished before leaving.
     void requestQuit();
+    // Ends a remote session and leaves the server running.
+    void disconnectRemote();
 
 signals:
     // The end-of-run sequence is over; a new launch is possible. Emitted on the supervision thread:
@@ -85,6 +91,7 @@ private:
     struct Context;
     static void launchGameThread(const std::shared_ptr<Context> &context);
     void onConsoleData(const QByteArray &chunk);
+    bool begin(std::shared_ptr<ConsoleChannel> channel, const LaunchParameters &parameters);
 
     RunHost &m_host;
     std::shared_ptr<RunClock> m_clock;

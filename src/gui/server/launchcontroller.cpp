@@ -9,7 +9,7 @@
 #include "app/programstate.h"
 #include "document/configfile.h"
 #include "run/consolebanner.h"
-#include "run/gameprocess.h"
+#include "run/consolechannel.h"
 #include "playertablemodel.h"
 #include "run/serverrun.h"
 #include "settings/doccontroller.h"

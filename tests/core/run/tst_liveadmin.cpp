@@ -1,7 +1,7 @@
 // Kick, ban, map and bot changes on a run without a window: the console lines in order, what the
 // management window is told, and the refusals that keep typed or reported text out of the console.
 
-#include "run/gameprocess.h"
+#include "run/consolechannel.h"
 #include "run/liveadmin.h"
 #include "run/runhost.h"
 #include "run/serverrun.h"
@@ -18,7 +18,7 @@ using namespace yrl;
 namespace {
 
 // Takes every line, as a server that runs.
-class RecordingProcess : public GameProcess
+class RecordingProcess : public ConsoleChannel
 {
 public:
     QStringList lines;

@@ -2,7 +2,7 @@
 // of a run of many minutes or hours are checked to the millisecond in an instant.
 
 #include "document/configfile.h"
-#include "run/gameprocess.h"
+#include "run/consolechannel.h"
 #include "run/runhost.h"
 #include "run/servermessages.h"
 #include "run/serverrun.h"
@@ -33,7 +33,7 @@ struct Sent {
 };
 
 // A dedicated server that exists only in virtual time.
-class ScriptedProcess : public GameProcess
+class ScriptedProcess : public ConsoleChannel
 {
 public:
     explicit ScriptedProcess(std::shared_ptr<VirtualRunClock> clock)
@@ -196,7 +196,7 @@ struct Harness {
     {
         supervisor.setRunOnCallingThread(true);
         supervisor.setProcessFactory([this](const QString &, const QStringList &, const QString &) {
-            return std::static_pointer_cast<GameProcess>(process);
+            return std::static_pointer_cast<ConsoleChannel>(process);
         });
         QDir(gameFolder.path()).mkdir(QStringLiteral("main"));
         QFile config(serverConfigPath(gameFolder.path()));

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "run/consolechannel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace yrl {
+
+// Where a remote server listens.
+struct RemoteServer {
+    QString host;
+    quint16 port = 0;
+    // "host:port", as shown and as history keys it.
+    QString label() const;
+    // Reads "HOST:PORT" (or "[v6]:PORT"); nullopt when it is not of that form or the port is not 1..65535.
+    static std::optional<RemoteServer> fromText(const QString &text);
+};
+
+// The game's connectionless packets: four 0xFF bytes, then (in this game's dialect) 0x02 before a
+// request's text and 0x01 before an answer's. Sibling engines of the same family use neither byte and
+// ignore a request that carries one.
+namespace rcon {
+
+struct Answer {
+    bool marked = false; // the 0x01 byte was there
+    enum Kind { Print, StatusResponse, Other } kind = Other;
+    QByteArray text; // after "print\n" or "statusResponse\n"
+};
+
+QByteArray request(const QByteArray &text, bool marked);
+std::optional<Answer> parseAnswer(const QByteArray &datagram);
+
+// "rcon \"PASSWORD\" COMMAND": the command as ServerProcess sends a console line (printable ASCII,
+// '?' for anything else), without the line end.
+QByteArray commandText(const QString &password, const QString &command);
+
+// A password goes between quotes on the remote console: printable ASCII without '"'. An empty text
+// when it can be used, otherwise why not.
+QString passwordProblem(const QString &password);
+
+// The values of a getstatus answer's info string ("\key\value\key\value").
+QString infoValue(const QByteArray &statusText, const QByteArray &key);
+// The player lines after the info string.
+int statusPlayerCount(const QByteArray &statusText);
+
+} // namespace rcon
+
+// What a first contact learnt: whether and how the server answers, and whether it takes the password.
+struct RconProbeResult {
+    enum Outcome { Connected, HostNotFound, NoAnswer, NoRemoteConsole, BadPassword, NoPasswordSet, BadPasswordText };
+    Outcome outcome = NoAnswer;
+    bool marked = true;   // the server's dialect
+    QString hostName;     // sv_hostname of the status answer
+    QString map;          // mapname
+    int players = 0;
+    QString detail;          // what failed, where the outcome alone does not say
+    QString message() const; // one sentence for the administrator, empty when connected
+};
+
+// Sends getstatus (in both dialects, the server answers the one it speaks), then one rcon command.
+// Blocks for at most about twice `timeoutMs`.
+RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &password, int timeoutMs = 3000);
+
+// The remote console as a console channel. A thread of its own sends the commands, at most one per
+// `spacingMs` since the server drops faster ones, and reads the answers: the datagrams of one answer are
+// joined once `quietMs` pass without another, and go to readFd() with the commands sent ("]status").
+// A server that sends nothing for `silenceLimitMs` (getstatus every `keepAliveMs` asks it to) has
+// gone: the console says so and isRunning() turns false. After "quit" was sent the limit is short.
+class RconLink : public ConsoleChannel
+{
+public:
+    struct Timing {
+        int quietMs = 200;
+        int spacingMs = 550;
+        int keepAliveMs = 5000;
+        int silenceLimitMs = 90000;
+        int afterQuitSilenceMs = 5000;
+    };
+
+    RconLink(const RemoteServer &server, const QString &password, bool marked, Timing timing);
+    RconLink(const RemoteServer &server, const QString &password, bool marked);
+    ~RconLink() override;
+
+    RconLink(const RconLink &) = delete;
+    RconLink &operator=(const RconLink &) = delete;
+
+    bool start() override;
+    QString errorText() const override;
+    bool isRunning() override;
+    void writeLine(const QString &line) override;
+    int readFd() const override;
+    void stop() override;
+    int answerWaitMs() const override;
+
+    // Whether the server answered within the last keep-alive period and a half.
+    bool answersNow() const;
+
+private:
+    void loop();
+    void emitText(const QByteArray &text);
+    void wake();
+
+    RemoteServer m_server;
+    QString m_password;
+    bool m_marked;
+    Timing m_timing;
+    QString m_error;
+
+    int m_socket = -1;
+    int m_outRead = -1;  // readFd()
+    int m_outWrite = -1; // the link thread writes the console here
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+
+    std::mutex m_mutex; // guards m_queue
+    std::deque<QByteArray> m_queue;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_quitSent{false};
+    std::atomic<qint64> m_lastHeardMs{0};
+    std::thread m_thread;
+};
+
+} // namespace yrl

@@ -1,0 +1,417 @@
+// The remote console against the stand-in server over UDP on 127.0.0.1: the first contact and its
+// failures, answers in several datagrams, and whole sessions under supervision in real time.
+
+#include "run/liveadmin.h"
+#include "run/rconlink.h"
+#include "run/serverrun.h"
+#include "run/silentrunhost.h"
+#include "run/supervisor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+using namespace yrl;
+
+namespace {
+
+// Bounds only; every wait ends on its condition. The first poll comes 30 s into a session.
+constexpr int kWaitMs = 30000;
+constexpr int kFirstPollWaitMs = 75000;
+const QString kPassword = QStringLiteral("Remote-Secret-5");
+
+// A UDP port nobody uses right now on 127.0.0.1.
+quint16 freeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+QStringList recorded(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    text.truncate(text.lastIndexOf(u'\n') + 1);
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A stand-in server "elsewhere": started on its own, listening on a port of its own.
+class RemoteStandin
+{
+public:
+    QTemporaryDir dir;
+    QProcess process;
+    quint16 port = 0;
+    QString record = dir.filePath(QStringLiteral("record.txt"));
+    QString output;
+
+    bool start(const QString &password, const QStringList &environment = {})
+    {
+        const QString roster = dir.filePath(QStringLiteral("roster.txt"));
+        QFile file(roster);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("Kessler\t192.0.2.15:12203\t7\t48\n"
+                   "Rogue\t192.0.2.66:12203\t3\t80\n"
+                   "Bot_Sarge\tbot\t1\t0\n");
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("STANDIN_ROSTER"), roster);
+        env.insert(QStringLiteral("STANDIN_RECORD"), record);
+        env.insert(QStringLiteral("STANDIN_RCON_RATE_MS"), QStringLiteral("500"));
+        for (const QString &pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        // Another test program may hold the port just found: try a few.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = freeUdpPort();
+            output.clear();
+            QStringList arguments{QStringLiteral("+set net_port %1").arg(port),
+                                  QStringLiteral("+set sv_hostname Remote Test"), QStringLiteral("+set sv_maxclients 8"),
+                                  QStringLiteral("+map dm/mohdm1")};
+            if (!password.isEmpty())
+                arguments.prepend(QStringLiteral("+set rconPassword ") + password);
+            process.start(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), arguments);
+            if (!process.waitForStarted(kWaitMs))
+                return false;
+            if (QTest::qWaitFor([&] { return said("Opening IP socket") || said("cannot") || said("in use"); }, kWaitMs)
+                && said("Opening IP socket"))
+                return true;
+            process.kill();
+            process.waitForFinished(kWaitMs);
+        }
+        return false;
+    }
+
+    bool said(const QString &text)
+    {
+        output += QString::fromLatin1(process.readAll());
+        return output.contains(text);
+    }
+
+    RemoteServer address() const { return RemoteServer{QStringLiteral("127.0.0.1"), port}; }
+
+    ~RemoteStandin()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(kWaitMs);
+        }
+    }
+};
+
+// Reads what a link writes to its console until `done` holds for it.
+QByteArray readConsoleUntil(int fd, const std::function<bool(const QByteArray &)> &done, int timeoutMs)
+{
+    QByteArray text;
+    QElapsedTimer timer;
+    timer.start();
+    while (!done(text) && timer.elapsed() < timeoutMs) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, n);
+        }
+    }
+    return text;
+}
+
+// The launcher's side of a remote session: auto-kick on for one address, and what it was told.
+class RemoteHost : public SilentRunHost
+{
+public:
+    RunOptions options() override
+    {
+        RunOptions o;
+        o.autoKickEnabled = true;
+        return o;
+    }
+    QString bannedListString() override
+    {
+        std::lock_guard lock(mutex);
+        return banned;
+    }
+    void setManServerStatus(const QString &text, StatusColour colour) override
+    {
+        std::lock_guard lock(mutex);
+        statuses << text;
+        lastColour = colour;
+    }
+    void setStatusMessage(const QString &text) override
+    {
+        std::lock_guard lock(mutex);
+        messages << text;
+    }
+    void reloadPlayerTable() override { ++tableReloads; }
+
+    bool toldStatus(const QString &text)
+    {
+        std::lock_guard lock(mutex);
+        return statuses.contains(text);
+    }
+    bool toldMessage(const QString &text)
+    {
+        std::lock_guard lock(mutex);
+        return messages.contains(text);
+    }
+
+    std::mutex mutex;
+    QString banned = QStringLiteral("192.0.2.66");
+    QStringList statuses;
+    QStringList messages;
+    StatusColour lastColour = StatusColour::Black;
+    std::atomic<int> tableReloads{0};
+};
+
+RconLink::Timing quickTiming()
+{
+    RconLink::Timing timing;
+    timing.keepAliveMs = 500;
+    timing.silenceLimitMs = 3000;
+    timing.afterQuitSilenceMs = 1500;
+    return timing;
+}
+
+} // namespace
+
+class TestRconLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded")).isExecutable(),
+                 "the stand-in server is missing: build standin_server");
+    }
+
+    void addressText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label"); // empty: refused
+        QTest::newRow("name and port") << "game.example.org:12203" << "game.example.org:12203";
+        QTest::newRow("blanks around") << "  10.0.0.5:27960 " << "10.0.0.5:27960";
+        QTest::newRow("v6 in brackets") << "[::1]:12203" << "[::1]:12203";
+        QTest::newRow("no port") << "game.example.org" << "";
+        QTest::newRow("port 0") << "host:0" << "";
+        QTest::newRow("port too high") << "host:65536" << "";
+        QTest::newRow("port not a number") << "host:12a" << "";
+        QTest::newRow("bare v6") << "::1:12203" << "";
+        QTest::newRow("blank in the host") << "my host:12203" << "";
+        QTest::newRow("command in the host") << "a;quit:12203" << "a;quit:12203"; // a name, never a command
+    }
+
+    void addressText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        const std::optional<RemoteServer> server = RemoteServer::fromText(text);
+        QCOMPARE(server ? server->label() : QString(), label);
+    }
+
+    // The first contact, as the connect dialog and the headless mode make it.
+    void probe_data()
+    {
+        QTest::addColumn<QString>("serverPassword");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("marked");
+        using P = RconProbeResult;
+        QTest::newRow("connected") << kPassword << kPassword << QStringList() << int(P::Connected) << true;
+        QTest::newRow("sibling engine's dialect")
+            << kPassword << kPassword << QStringList{"STANDIN_RCON_NO_MARKER=1"} << int(P::Connected) << false;
+        QTest::newRow("bad password") << kPassword << "guess" << QStringList() << int(P::BadPassword) << true;
+        QTest::newRow("no password on the server") << "" << kPassword << QStringList() << int(P::NoPasswordSet)
+                                                   << true;
+        QTest::newRow("never answers") << kPassword << kPassword << QStringList{"STANDIN_RCON_SILENT=1"}
+                                       << int(P::NoAnswer) << true;
+        QTest::newRow("password that would end the quotes")
+            << kPassword << "a\" quit \"" << QStringList() << int(P::BadPasswordText) << true;
+    }
+
+    void probe()
+    {
+        QFETCH(QString, serverPassword);
+        QFETCH(QString, password);
+        QFETCH(QStringList, environment);
+        QFETCH(int, outcome);
+        QFETCH(bool, marked);
+        RemoteStandin standin;
+        QVERIFY(standin.start(serverPassword, environment));
+        const RconProbeResult result = probeRemoteServer(standin.address(), password, 1500);
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(result.message().isEmpty(), outcome == RconProbeResult::Connected);
+        if (outcome == RconProbeResult::Connected) {
+            QCOMPARE(result.marked, marked);
+            QCOMPARE(result.hostName, QStringLiteral("Remote Test"));
+            QCOMPARE(result.map, QStringLiteral("dm/mohdm1"));
+            QCOMPARE(result.players, 3);
+        }
+        // The password is never a command of its own.
+        QVERIFY(!recorded(standin.record).contains(QStringLiteral("rcon: quit")));
+    }
+
+    void unresolvableHost()
+    {
+        const RconProbeResult result =
+            probeRemoteServer(RemoteServer{QStringLiteral("no-such-host.invalid"), 12203}, kPassword, 1500);
+        QCOMPARE(result.outcome, RconProbeResult::HostNotFound);
+        QVERIFY2(result.message().contains(QStringLiteral("no-such-host.invalid")), qPrintable(result.message()));
+    }
+
+    // An answer in three or more datagrams reaches the console whole, after the command that asked.
+    void splitAnswerIsJoined()
+    {
+        RemoteStandin standin;
+        QVERIFY(standin.start(kPassword, {"STANDIN_RCON_CHUNK=100"}));
+        QVERIFY(standin.said("Kessler")); // the roster is in place
+        RconLink link(standin.address(), kPassword, true);
+        QVERIFY(link.start());
+        link.writeLine(QStringLiteral("status"));
+        const QByteArray console = readConsoleUntil(
+            link.readFd(), [](const QByteArray &t) { return t.contains("Bot_Sarge") && t.endsWith("\n\n"); }, kWaitMs);
+        QVERIFY2(console.startsWith("]status\nmap: dm/mohdm1\n"), console.constData());
+        // The same block the server printed on its own console.
+        QTRY_VERIFY_WITH_TIMEOUT(standin.said(QString::fromLatin1(console.mid(8).trimmed())), kWaitMs);
+        QVERIFY(console.size() > 300); // three datagrams at least
+        QVERIFY(!console.contains(kPassword.toLatin1()));
+        link.stop();
+        QVERIFY(!link.isRunning());
+    }
+
+    // A whole session: the poll fills the player table, auto-kick throws out the banned address, the
+    // administrator kicks and bans, then leaves with the server still running.
+    void sessionPollKickBanDisconnect()
+    {
+        RemoteStandin standin;
+        QVERIFY(standin.start(kPassword));
+        RemoteHost host;
+        Supervisor supervisor(host);
+        const auto finished = std::make_shared<bool>(false);
+        connect(&supervisor, &Supervisor::runFinished, this, [finished] { *finished = true; }, Qt::QueuedConnection);
+
+        QVERIFY(supervisor.prepareRun(QString()));
+        LaunchParameters parameters;
+        parameters.serverName = QStringLiteral("Remote Test");
+        parameters.remoteLabel = standin.address().label();
+        QVERIFY(supervisor.connectRemote(std::make_shared<RconLink>(standin.address(), kPassword, true), parameters));
+        QTRY_VERIFY_WITH_TIMEOUT(host.toldMessage("Connected to " + standin.address().label() + "."), kWaitMs);
+
+        // The first poll: the table, and the banned address kicked at once.
+        QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: clientkick 1")), kFirstPollWaitMs);
+        QVERIFY(host.toldStatus(QStringLiteral("The server is running.")));
+        QVERIFY(host.tableReloads.load() > 0);
+        QStringList names;
+        for (const PlayerEntry &entry : supervisor.run()->playerArray())
+            names << entry[3].trimmed();
+        QVERIFY2(names.contains(QStringLiteral("Kessler")) && names.contains(QStringLiteral("Bot_Sarge")),
+                 qPrintable(names.join(u',')));
+        QVERIFY(recorded(standin.record).contains(QStringLiteral("rcon: status")));
+
+        // The administrator's kick and ban, with the same console lines as for a server of ours.
+        LiveAdmin admin(supervisor);
+        const QList<PlayerEntry> players = supervisor.run()->playerArray();
+        qsizetype kessler = -1;
+        for (qsizetype i = 0; i < players.size(); ++i)
+            if (players[i][3].trimmed() == QStringLiteral("Kessler"))
+                kessler = i;
+        QVERIFY(kessler >= 0);
+        QString banList;
+        QCOMPARE(admin.manBanPlayer(kessler, LiveAdmin::alwaysYes(), [&](const QString &t) { banList = t; }),
+                 AdminOutcome::Done);
+        QCOMPARE(banList, QStringLiteral("192.0.2.66 192.0.2.15"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorded(standin.record).filter(QRegularExpression("^rcon: say ---- Kessler .* is BANNED")).size() == 1,
+            kWaitMs);
+        QCOMPARE(admin.manKickPlayer(kessler), AdminOutcome::Done);
+        QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: clientkick ") + players[kessler][0].trimmed()),
+                                 kWaitMs);
+        QVERIFY(!supervisor.run()->consoleText().contains(kPassword));
+
+        supervisor.disconnectRemote();
+        QTRY_VERIFY_WITH_TIMEOUT(*finished, kWaitMs);
+        QVERIFY(supervisor.run()->consoleText().contains(
+            QStringLiteral("Disconnected from %1; the server keeps running.").arg(standin.address().label())));
+        // Left running, and still taking its console.
+        QCOMPARE(standin.process.state(), QProcess::Running);
+        QVERIFY(!recorded(standin.record).contains(QStringLiteral("rcon: quit")));
+        QCOMPARE(probeRemoteServer(standin.address(), kPassword, 1500).outcome, RconProbeResult::Connected);
+    }
+
+    // The server goes away during a session: it is shown as not answering, and after the silence
+    // limit the session ends with a line that says so.
+    void serverGoesAway()
+    {
+        RemoteStandin standin;
+        QVERIFY(standin.start(kPassword));
+        RemoteHost host;
+        Supervisor supervisor(host);
+        const auto finished = std::make_shared<bool>(false);
+        connect(&supervisor, &Supervisor::runFinished, this, [finished] { *finished = true; }, Qt::QueuedConnection);
+        QVERIFY(supervisor.prepareRun(QString()));
+        LaunchParameters parameters;
+        parameters.remoteLabel = standin.address().label();
+        QVERIFY(supervisor.connectRemote(std::make_shared<RconLink>(standin.address(), kPassword, true, quickTiming()),
+                                         parameters));
+        QTRY_VERIFY_WITH_TIMEOUT(host.toldMessage("Connected to " + standin.address().label() + "."), kWaitMs);
+
+        standin.process.kill();
+        QVERIFY(standin.process.waitForFinished(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(*finished, kWaitMs);
+        QVERIFY2(supervisor.run()->consoleText().contains(QStringLiteral("has not answered for 3 seconds; the session is over.")),
+                 qPrintable(supervisor.run()->consoleText()));
+        QVERIFY(host.toldMessage(QStringLiteral("Not connected.")));
+    }
+
+    // "Quit Server": the server is told to quit, and the session ends once it has gone.
+    void quitEndsTheServer()
+    {
+        RemoteStandin standin;
+        QVERIFY(standin.start(kPassword));
+        RemoteHost host;
+        Supervisor supervisor(host);
+        const auto finished = std::make_shared<bool>(false);
+        connect(&supervisor, &Supervisor::runFinished, this, [finished] { *finished = true; }, Qt::QueuedConnection);
+        QVERIFY(supervisor.prepareRun(QString()));
+        LaunchParameters parameters;
+        parameters.remoteLabel = standin.address().label();
+        QVERIFY(supervisor.connectRemote(std::make_shared<RconLink>(standin.address(), kPassword, true, quickTiming()),
+                                         parameters));
+        QTRY_VERIFY_WITH_TIMEOUT(host.toldMessage("Connected to " + standin.address().label() + "."), kWaitMs);
+        supervisor.requestQuit();
+        QVERIFY(standin.process.waitForFinished(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(*finished, kWaitMs);
+        QVERIFY(recorded(standin.record).contains(QStringLiteral("rcon: quit")));
+        QVERIFY2(supervisor.run()->consoleText().contains(QStringLiteral("has quit.")),
+                 qPrintable(supervisor.run()->consoleText()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRconLink)
+#include "tst_rconlink.moc"
