@@ -15,6 +15,8 @@ const QString kHeadless = QStringLiteral("headless");
 const QString kGameFolder = QStringLiteral("game-folder");
 const QString kLog = QStringLiteral("log");
 const QString kRestartOnCrash = QStringLiteral("restart-on-crash");
+const QString kConnect = QStringLiteral("connect");
+const QString kRconPasswordFile = QStringLiteral("rcon-password-file");
 // Hidden: tests shorten the waits of the restart rule with these.
 const QString kRestartDelay = QStringLiteral("restart-delay-ms");
 const QString kCrashWindow = QStringLiteral("crash-window-ms");
@@ -47,6 +49,8 @@ bool HeadlessCommandLine::runsWithoutDisplay(int argc, char **argv)
             if (std::strcmp(arg, flag) == 0)
                 return true;
         }
+        if (std::strcmp(arg, "--connect") == 0 || std::strncmp(arg, "--connect=", 10) == 0)
+            return true;
     }
     return false;
 }
@@ -79,6 +83,15 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
                                         "ended that way less than %2 seconds before.")
                              .arg(duration_cast<seconds>(RestartPolicy::kDefaultDelay).count())
                              .arg(duration_cast<seconds>(RestartPolicy::kDefaultWindow).count())));
+    parser.addOption(QCommandLineOption(
+        kConnect,
+        QStringLiteral("Administer a server that runs elsewhere, over its remote console (UDP, clear text), "
+                       "without a window. The document, if given, supplies the ban list and the messages."),
+        QStringLiteral("host:port")));
+    parser.addOption(QCommandLineOption(
+        kRconPasswordFile,
+        QStringLiteral("With --connect: the file whose first line is the server's rcon password."),
+        QStringLiteral("file")));
     for (const QString &name : {kRestartDelay, kCrashWindow}) {
         QCommandLineOption hidden(name, QString(), QStringLiteral("ms"));
         hidden.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -94,6 +107,36 @@ bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, Head
                                           QString *error)
 {
     const QStringList documents = parser.positionalArguments();
+    if (parser.isSet(kConnect)) {
+        options.connect = parser.value(kConnect);
+        options.rconPasswordFile = parser.value(kRconPasswordFile);
+        QString problem;
+        if (documents.size() > 1)
+            problem = QStringLiteral("--connect takes at most one settings document, not %1.").arg(documents.size());
+        else if (options.rconPasswordFile.isEmpty())
+            problem = QStringLiteral("--connect needs --rcon-password-file with the server's rcon password.");
+        else if (parser.isSet(kGameFolder) || parser.isSet(kRestartOnCrash))
+            problem = QStringLiteral("--game-folder and --restart-on-crash are for a server of this host, not "
+                                     "with --connect.");
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
+        options.documentPath = documents.value(0);
+        options.logPath = parser.value(kLog);
+        if (parser.isSet(kLog) && options.logPath.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("--log needs a file.");
+            return false;
+        }
+        return true;
+    }
+    if (parser.isSet(kRconPasswordFile)) {
+        if (error)
+            *error = QStringLiteral("--rcon-password-file goes with --connect.");
+        return false;
+    }
     if (documents.size() != 1) {
         if (error)
             *error = documents.isEmpty() ? QStringLiteral("--headless needs one settings document.")

@@ -11,7 +11,9 @@ namespace yrl {
 
 // What a run without a window was asked to do.
 struct HeadlessOptions {
-    QString documentPath;
+    QString documentPath; // with --connect: optional, for the ban list and the messages
+    QString connect;      // "HOST:PORT" of a server to administer over its remote console
+    QString rconPasswordFile;
     QString gameFolder; // empty: the stored preference, else the default folder
     QString logPath;    // empty: no log file
     bool restartOnCrash = false;
@@ -24,7 +26,7 @@ struct HeadlessOptions {
 class HeadlessCommandLine
 {
 public:
-    // Whether this command line can be served without a display: --headless, --help or --version.
+    // Whether this command line can be served without a display: --headless, --connect, --help or --version.
     // Decided from the raw arguments, before any application object exists.
     static bool runsWithoutDisplay(int argc, char **argv);
 

@@ -40,7 +40,7 @@ QString HeadlessHost::bannedListString()
 
 void HeadlessHost::setStatusMessage(const QString &text)
 {
-    if (text == QLatin1String("The server is running."))
+    if (text == QLatin1String("The server is running.") || text.startsWith(QLatin1String("Connected to ")))
         m_seenRunning.store(true);
     std::lock_guard lock(m_mutex);
     noticeIfChanged(m_lastStatus, text);

@@ -99,7 +99,8 @@ QString headlessInputHelp()
                           "  !ban N     ban the address of the player in row N\n"
                           "  !map NAME  change the map (for example dm/mohdm1)\n"
                           "  !bots N    set the number of bots\n"
-                          "  !quit      quit the server and this program\n");
+                          "  !quit      quit the server and this program; with --connect: disconnect and\n"
+                          "             leave the server running (/quit makes it quit)\n");
 }
 
 QString playerTableText(const QList<PlayerEntry> &players)

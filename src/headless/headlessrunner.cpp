@@ -18,6 +18,7 @@
 #include "run/supervisor.h"
 #include "program/terminationsignals.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
@@ -89,11 +90,15 @@ bool HeadlessRunner::start()
             return false;
         }
     }
-    if (!loadDocument() || !checkGameFolder()) {
+    if (!m_options.connect.isEmpty()) {
+        if (!prepareRemote())
+            return false;
+    } else if (!loadDocument() || !checkGameFolder()) {
         m_exitCode = kExitSetupProblem;
         return false;
+    } else {
+        prepareSettings();
     }
-    prepareSettings();
 
     m_host = std::make_unique<HeadlessHost>(*m_output, runOptions(m_settings),
                                             BanList(m_settings.banList).setBanListString());
@@ -136,6 +141,56 @@ bool HeadlessRunner::loadDocument()
     if (rconPasswordTooShort(m_document.setRconPass))
         m_output->notice(QStringLiteral("Warning: %1. %2")
                              .arg(QLatin1String(kRconTooShortTitle), QLatin1String(kRconTooShortMessage)));
+    return true;
+}
+
+bool HeadlessRunner::prepareRemote()
+{
+    m_exitCode = kExitSetupProblem;
+    m_remote = RemoteServer::fromText(m_options.connect);
+    if (!m_remote) {
+        m_output->notice(QStringLiteral("\"%1\" is not a server address: give HOST:PORT, for example "
+                                        "game.example.org:12203.")
+                             .arg(m_options.connect));
+        return false;
+    }
+    QFile file(m_options.rconPasswordFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_output->notice(QStringLiteral("Cannot read the rcon password file \"%1\": %2")
+                             .arg(m_options.rconPasswordFile, file.errorString()));
+        return false;
+    }
+    if (file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup))
+        m_output->notice(QStringLiteral("Warning: others can read the rcon password file \"%1\"; chmod 0600 on "
+                                        "it keeps the password yours.")
+                             .arg(m_options.rconPasswordFile));
+    m_rconPassword = QString::fromUtf8(file.readLine(4096)).remove(u'\n').remove(u'\r');
+    if (!m_options.documentPath.isEmpty()) {
+        if (!loadDocument())
+            return false;
+    } else {
+        m_document = ServerSettings::defaults();
+        m_document.banList.clear();
+        m_document.enableServMess = false;
+        m_document.leadMessEnabled = false;
+    }
+    prepareSettings();
+    m_output->setSecret(m_rconPassword);
+    m_output->notice(QStringLiteral("Connecting to %1. The remote console is clear text over UDP: anyone on the "
+                                    "path can read the password; use a VPN or an SSH tunnel where that matters.")
+                         .arg(m_remote->label()));
+    const RconProbeResult probe = probeRemoteServer(*m_remote, m_rconPassword);
+    if (probe.outcome != RconProbeResult::Connected) {
+        m_output->notice(QStringLiteral("Cannot connect to %1: %2").arg(m_remote->label(), probe.message()));
+        if (probe.outcome == RconProbeResult::NoAnswer || probe.outcome == RconProbeResult::NoRemoteConsole)
+            m_exitCode = kExitServerFailed;
+        return false;
+    }
+    m_remoteMarked = probe.marked;
+    m_output->notice(QStringLiteral("%1 answers: \"%2\" on %3 with %4 player(s).")
+                         .arg(m_remote->label(), probe.hostName, probe.map)
+                         .arg(probe.players));
+    m_exitCode = kExitQuit;
     return true;
 }
 
@@ -184,14 +239,30 @@ void HeadlessRunner::beginLaunch()
         return;
     m_state = State::Launching;
     m_host->beginRun();
-    m_supervisor->prepareRun(serverConsoleBanner(m_productHost));
-    m_launchTimer.start(kLaunchPauseMs);
+    m_supervisor->prepareRun(m_remote ? QString() : serverConsoleBanner(m_productHost));
+    m_launchTimer.start(m_remote ? 0 : kLaunchPauseMs);
 }
 
 void HeadlessRunner::finishLaunch()
 {
     if (m_state != State::Launching)
         return;
+    if (m_remote) {
+        LaunchParameters parameters;
+        parameters.serverName = m_remote->label();
+        parameters.remoteLabel = m_remote->label();
+        parameters.servMessText = m_settings.servMessText;
+        parameters.productHost = m_productHost;
+        m_banStringAtLaunch = m_host->bannedListString();
+        if (!m_supervisor->connectRemote(std::make_shared<RconLink>(*m_remote, m_rconPassword, m_remoteMarked),
+                                         parameters)) {
+            m_output->notice(QStringLiteral("Cannot connect to %1.").arg(m_remote->label()));
+            finish(kExitServerFailed);
+            return;
+        }
+        m_state = State::Running;
+        return;
+    }
     QString error;
     if (!writeServerConfig(serverConfigPath(m_gameFolder), serverConfigText(m_settings, m_productHost), &error)) {
         m_output->notice(QStringLiteral("Cannot launch the server: The server configuration file could not be "
@@ -225,9 +296,22 @@ void HeadlessRunner::onRunFinished()
         return;
     m_output->flushConsole();
     const std::shared_ptr<ServerRun> run = m_supervisor->run();
-    if (run && run->banListChanged())
-        writeBackBans();
+    if (run && run->banListChanged()) {
+        if (m_options.documentPath.isEmpty())
+            m_output->notice(QStringLiteral("The bans of this session were sent to the server; with no settings "
+                                            "document given they are not kept."));
+        else
+            writeBackBans();
+    }
 
+    if (m_remote) {
+        const bool left = run && run->weHaveToDisconnect();
+        m_output->notice(left ? QStringLiteral("Disconnected.")
+                         : m_quitRequested ? QStringLiteral("The server has quit.")
+                                           : QStringLiteral("The session has ended: the server stopped answering."));
+        finish(left || m_quitRequested ? kExitQuit : kExitServerFailed);
+        return;
+    }
     if (m_quitRequested) {
         m_output->notice(QStringLiteral("The server has quit."));
         finish(kExitQuit);
@@ -417,6 +501,11 @@ void HeadlessRunner::quitServer()
         // Between runs there is no server to ask.
         m_quitRequested = true;
         finish(kExitQuit);
+        return;
+    }
+    if (m_remote) {
+        // A server elsewhere is left running: !quit and the stop signals end the session only.
+        m_supervisor->disconnectRemote();
         return;
     }
     if (m_quitRequested && m_supervisor->run() && m_supervisor->run()->weHaveToQuit()) {

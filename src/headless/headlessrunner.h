@@ -3,6 +3,7 @@
 #include "headlesscommandline.h"
 #include "run/restartpolicy.h"
 #include "document/serversettings.h"
+#include "run/rconlink.h"
 
 #include <QObject>
 #include <QString>
@@ -19,6 +20,9 @@ class Supervisor;
 class TerminationSignals;
 struct HeadlessInput;
 
+// With --connect it administers a server that runs elsewhere instead, over the game's remote console:
+// the same supervision, no process and no file of ours on that host, and !quit only disconnects.
+//
 // Runs one settings document on a host without a display: loads it, checks the game folder, writes
 // the configuration and launches the dedicated server through the same Supervisor the window uses.
 // Standard input carries the administrator's lines, SIGTERM and SIGINT quit the server like the quit
@@ -48,6 +52,7 @@ private:
     enum class State { Idle, Launching, Running, WaitingToRestart, Finished };
 
     bool loadDocument();
+    bool prepareRemote();
     bool checkGameFolder();
     void prepareSettings();
 
@@ -67,6 +72,9 @@ private:
     ServerSettings m_document;   // as the document holds it, for writing the bans back
     ServerSettings m_settings;   // what the runs use: normalised like the window's launch
     QString m_gameFolder;
+    std::optional<RemoteServer> m_remote; // a server elsewhere, administered over its remote console
+    QString m_rconPassword;
+    bool m_remoteMarked = true;
     QString m_productHost;
     QString m_banStringAtLaunch; // the one-string ban list the current run started with
 

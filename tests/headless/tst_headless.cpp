@@ -315,6 +315,15 @@ private slots:
         QTest::newRow("default game folder") << "default game folder" << 2 << "(/Applications/Medal-of-Honor)";
         QTest::newRow("log is a folder") << "log is a folder" << 2 << "Cannot open the log file";
         QTest::newRow("no main folder") << "no main folder" << 1 << "The server configuration file could not be saved";
+        QTest::newRow("connect without password file")
+            << "connect without password file" << 2 << "--connect needs --rcon-password-file";
+        QTest::newRow("connect to no address") << "connect to no address" << 2 << "is not a server address";
+        QTest::newRow("connect with a game folder") << "connect with a game folder" << 2
+                                                    << "are for a server of this host";
+        QTest::newRow("connect, unreadable password file") << "connect, unreadable password file" << 2
+                                                           << "Cannot read the rcon password file";
+        QTest::newRow("password file without connect") << "password file without connect" << 2
+                                                       << "--rcon-password-file goes with --connect.";
     }
 
     void setupProblems()
@@ -343,6 +352,17 @@ private slots:
             arguments << "--log" << setup.dir.path();
         else if (problem == "no main folder")
             QVERIFY(QDir(setup.game + "/main").removeRecursively());
+        else if (problem == "connect without password file")
+            arguments = {"--connect", "127.0.0.1:12203"};
+        else if (problem == "connect to no address")
+            arguments = {"--connect", "127.0.0.1", "--rcon-password-file", setup.document};
+        else if (problem == "connect with a game folder")
+            arguments = {"--connect", "127.0.0.1:12203", "--rcon-password-file", setup.document, "--game-folder",
+                         setup.game};
+        else if (problem == "connect, unreadable password file")
+            arguments = {"--connect", "127.0.0.1:12203", "--rcon-password-file", setup.dir.path() + "/none"};
+        else if (problem == "password file without connect")
+            arguments << "--rcon-password-file" << setup.document;
         const QByteArray documentBefore = fileText(setup.document).toUtf8();
 
         Program program(setup, arguments);
@@ -452,6 +472,62 @@ private slots:
         QCOMPARE(program.exitCode(), status);
         QVERIFY2(program.err.contains(message), qPrintable(program.err));
         QCOMPARE(setup.launches(), launches);
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+    }
+
+    // A server elsewhere, over its remote console: a bad password is refused up front; with the right
+    // one, typed lines reach the server as remote commands, and !quit disconnects and leaves it running.
+    void remoteConsoleSession()
+    {
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("STANDIN_ROSTER", setup.roster);
+        env.insert("STANDIN_RECORD", setup.record);
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(setup.game + "/vozar_lnxded", {"+set net_port 12347", "+set rconPassword " + kPassword,
+                                                    "+set sv_hostname Elsewhere", "+map dm/mohdm1"});
+        QVERIFY(server.waitForStarted(kWaitMs));
+        const auto stopServer = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished(kWaitMs);
+        });
+        QString serverOut;
+        QTRY_VERIFY_WITH_TIMEOUT((serverOut += server.readAll()).contains("Opening IP socket: 127.0.0.1:12347"),
+                                 kWaitMs);
+
+        const QString wrong = setup.dir.path() + "/wrong";
+        const QString right = setup.dir.path() + "/right";
+        for (const auto &[path, text] : {std::pair{wrong, QString("guess")}, std::pair{right, kPassword}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text.toUtf8() + "\n");
+            f.close();
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        {
+            Program refused(setup, {"--connect", "127.0.0.1:12347", "--rcon-password-file", wrong});
+            QCOMPARE(refused.exitCode(), 2);
+            QVERIFY2(refused.err.contains("Bad rconpassword."), qPrintable(refused.err));
+        }
+
+        Program program(setup, {"--connect", "127.0.0.1:12347", "--rcon-password-file", right, setup.document});
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("Connected to 127.0.0.1:12347."), qPrintable(program.err), kWaitMs);
+        QVERIFY(program.err.contains("answers: \"Elsewhere\" on dm/mohdm1 with 3 player(s)."));
+        program.type("hello all; quit");
+        program.type("/rconPassword");
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("rcon: rconPassword"), kWaitMs);
+        QVERIFY(setup.recorded().contains("rcon: say hello all, quit"));
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("\"rconPassword\" is:\"********\""), kWaitMs);
+        program.type("!quit");
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(program.err.contains("Disconnected."));
+        QVERIFY(!program.out.contains(kPassword) && !program.err.contains(kPassword));
+        QVERIFY(!setup.recorded().contains("rcon: quit"));
+        QCOMPARE(server.state(), QProcess::Running);
+        // Nothing of ours was written into the server's game folder.
         QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
     }
 

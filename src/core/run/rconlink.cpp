@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -272,10 +273,17 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
         result.outcome = hostNotFound ? RconProbeResult::HostNotFound : RconProbeResult::NoAnswer;
         return result;
     }
+    // Datagrams get lost, and the server drops a command that follows another from the same address
+    // within half a second: each request goes out again, a few times within the time allowed.
+    constexpr int kAttempts = 3;
+    const int attemptMs = std::max(700, timeoutMs / kAttempts);
     // Both dialects at once: each server ignores the one it does not speak.
-    sendDatagram(fd, rcon::request("getstatus", true));
-    sendDatagram(fd, rcon::request("getstatus", false));
-    const std::optional<rcon::Answer> status = collectAnswer(fd, rcon::Answer::StatusResponse, timeoutMs, 200);
+    std::optional<rcon::Answer> status;
+    for (int attempt = 0; attempt < kAttempts && !status; ++attempt) {
+        sendDatagram(fd, rcon::request("getstatus", true));
+        sendDatagram(fd, rcon::request("getstatus", false));
+        status = collectAnswer(fd, rcon::Answer::StatusResponse, attemptMs, 200);
+    }
     if (!status) {
         ::close(fd);
         result.outcome = RconProbeResult::NoAnswer;
@@ -286,8 +294,11 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
     result.map = rcon::infoValue(status->text, "mapname");
     result.players = rcon::statusPlayerCount(status->text);
 
-    sendDatagram(fd, rcon::request(rcon::commandText(password, QStringLiteral("status")), result.marked));
-    const std::optional<rcon::Answer> answer = collectAnswer(fd, rcon::Answer::Print, timeoutMs, 200);
+    std::optional<rcon::Answer> answer;
+    for (int attempt = 0; attempt < kAttempts && !answer; ++attempt) {
+        sendDatagram(fd, rcon::request(rcon::commandText(password, QStringLiteral("status")), result.marked));
+        answer = collectAnswer(fd, rcon::Answer::Print, attemptMs, 200);
+    }
     ::close(fd);
     if (!answer)
         result.outcome = RconProbeResult::NoRemoteConsole;

@@ -65,8 +65,8 @@ struct RconProbeResult {
     QString message() const; // one sentence for the administrator, empty when connected
 };
 
-// Sends getstatus (in both dialects, the server answers the one it speaks), then one rcon command.
-// Blocks for at most about twice `timeoutMs`.
+// Sends getstatus (in both dialects, the server answers the one it speaks), then one rcon command,
+// each again when no answer comes. Blocks for at most about twice `timeoutMs`.
 RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &password, int timeoutMs = 3000);
 
 // The remote console as a console channel. A thread of its own sends the commands, at most one per
