@@ -29,6 +29,9 @@ public:
     QStringList openFolders;
     QStringList saveProposals;
     QList<QUrl> openedUrls;
+    // The connect dialog: what it was filled with, and the answers (nothing: "Cancel").
+    QList<RemoteServerRequest> connectProposals;
+    QQueue<std::optional<RemoteServerRequest>> connectAnswers;
     // Every alert and panel in the order shown: "alert: TITLE", "open panel", "save panel".
     QStringList events;
     // Runs while an alert is open, before it is answered: what a real modal's event loop would let in.
@@ -58,6 +61,12 @@ protected:
     QString showFolderPanel(QWidget *, const QString &) override
     {
         return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+    }
+    std::optional<RemoteServerRequest> showConnectDialog(QWidget *, const RemoteServerRequest &proposal) override
+    {
+        events.append(QStringLiteral("connect dialog"));
+        connectProposals.append(proposal);
+        return connectAnswers.isEmpty() ? std::nullopt : connectAnswers.dequeue();
     }
 
 };

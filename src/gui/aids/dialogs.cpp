@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "app/programstate.h"
+#include "ui_connectdialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -77,6 +78,15 @@ QString Dialogs::chooseFolder(QWidget *parent, const QString &startFolder)
     return quitting() ? QString() : chosen;
 }
 
+std::optional<RemoteServerRequest> Dialogs::askRemoteServer(QWidget *parent, const RemoteServerRequest &proposal)
+{
+    if (quitting())
+        return std::nullopt;
+    ProgramState::NestedLoop question;
+    std::optional<RemoteServerRequest> answer = showConnectDialog(parent, proposal);
+    return quitting() ? std::nullopt : answer;
+}
+
 void DesktopDialogs::beep()
 {
     QApplication::beep();
@@ -143,6 +153,25 @@ QString DesktopDialogs::showSavePanel(QWidget *parent, const QString &startFolde
 QString DesktopDialogs::showFolderPanel(QWidget *parent, const QString &startFolder)
 {
     return runFilePanel(parent, startFolder, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
+}
+
+std::optional<RemoteServerRequest> DesktopDialogs::showConnectDialog(QWidget *parent,
+                                                                    const RemoteServerRequest &proposal)
+{
+    QDialog dialog(parent);
+    Ui::ConnectDialog ui;
+    ui.setupUi(&dialog);
+    ui.connectHost->setText(proposal.host);
+    if (proposal.port > 0)
+        ui.connectPort->setValue(proposal.port);
+    ui.connectPassword->setText(proposal.password);
+    QObject::connect(ui.connectButtons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(ui.connectButtons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    (proposal.host.isEmpty() ? ui.connectHost : ui.connectPassword)->setFocus();
+    closeWhenQuitting(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return RemoteServerRequest{ui.connectHost->text().trimmed(), ui.connectPort->value(), ui.connectPassword->text()};
 }
 
 void DesktopDialogs::openUrl(const QUrl &url)

@@ -4,7 +4,16 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 class QWidget;
+
+// What the connect dialog asks for: a server elsewhere and its remote console's password.
+struct RemoteServerRequest {
+    QString host;
+    int port = 0;
+    QString password;
+};
 
 // Every alert, beep, file panel and opened web address goes through here, so tests can answer in
 // advance instead of waiting on a modal dialog.
@@ -25,6 +34,8 @@ public:
     QString openFile(QWidget *parent, const QString &startFolder, const QString &filter);
     QString saveFile(QWidget *parent, const QString &startFolder, const QString &proposedName, const QString &filter);
     QString chooseFolder(QWidget *parent, const QString &startFolder);
+    // The connect dialog, filled with `proposal`; nothing when the user cancels.
+    std::optional<RemoteServerRequest> askRemoteServer(QWidget *parent, const RemoteServerRequest &proposal);
     virtual void openUrl(const QUrl &url) = 0;
 
     static Dialogs &instance();
@@ -40,6 +51,8 @@ protected:
     virtual QString showSavePanel(QWidget *parent, const QString &startFolder, const QString &proposedName,
                                   const QString &filter) = 0;
     virtual QString showFolderPanel(QWidget *parent, const QString &startFolder) = 0;
+    virtual std::optional<RemoteServerRequest> showConnectDialog(QWidget *parent,
+                                                                 const RemoteServerRequest &proposal) = 0;
 };
 
 class DesktopDialogs : public Dialogs
@@ -54,4 +67,5 @@ protected:
     QString showSavePanel(QWidget *parent, const QString &startFolder, const QString &proposedName,
                           const QString &filter) override;
     QString showFolderPanel(QWidget *parent, const QString &startFolder) override;
+    std::optional<RemoteServerRequest> showConnectDialog(QWidget *parent, const RemoteServerRequest &proposal) override;
 };

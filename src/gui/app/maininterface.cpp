@@ -84,7 +84,8 @@ void MainInterface::onMainWindowClose()
     if (o.state->quitting())
         return;
     if (o.state->runActive()) {
-        if (!o.launchController->confirmStopServer(o.mainWindow))
+        // A remote session only ends; the server elsewhere is not stopped, so there is nothing to ask.
+        if (!o.launchController->isRemoteSession() && !o.launchController->confirmStopServer(o.mainWindow))
             return;
         o.launchController->quitServerThenDo([this] { requestQuit(); });
         return;

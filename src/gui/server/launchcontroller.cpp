@@ -16,12 +16,15 @@
 #include "run/supervisor.h"
 
 #include <QEventLoop>
+#include <QSettings>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 LaunchController::LaunchController(QObject *parent)
     : QObject(parent)
@@ -48,6 +51,8 @@ void LaunchController::setOutlets(const Outlets &outlets)
     connect(ui.launchMenuItem, &QAction::triggered, this, &LaunchController::launchGame);
     connect(ui.stopMenuItem, &QAction::triggered, this, &LaunchController::quitGame);
     connect(man.manQuitButton, &QPushButton::clicked, this, &LaunchController::quitGame);
+    connect(ui.connectMenuItem, &QAction::triggered, this, &LaunchController::connectToServer);
+    connect(man.disconnectButton, &QPushButton::clicked, this, &LaunchController::disconnectFromServer);
     connect(man.rconSendButton, &QPushButton::clicked, this, &LaunchController::rconCommand);
     connect(man.rconCommandText, &QLineEdit::returnPressed, this, &LaunchController::rconCommand);
     connect(o.managementWindow, &ManagementWindow::closeRequested, this, &LaunchController::onManagementWindowClose);
@@ -116,12 +121,7 @@ void LaunchController::launchGameInit()
     state.setPhase(ProgramState::Phase::Launching);
     o.mainController->checkServMessNow();
 
-    man.mapSelector->clear();
-    man.mapSelector->addItem(QStringLiteral("select a map..."));
-    const QString available = ui.availableMapList->text();
-    if (!available.isEmpty())
-        man.mapSelector->addItems(available.split(u' '));
-    man.mapSelectorButton->setEnabled(false);
+    prepareManagementControls();
 
     startSpinner(ui.spinner);
     setStatusLine(ui.statusMessage, QStringLiteral("Launching the server..."), StatusColour::Blue);
@@ -133,6 +133,7 @@ void LaunchController::launchGameInit()
         return;
     }
     man.manSetBotsLabel->setText(QString::number(yrl::leadingInt(ui.botsLabel->text())));
+    man.disconnectButton->hide();
 
     applyRunningState();
     man.manQuitButton->setEnabled(true);
@@ -174,6 +175,141 @@ void LaunchController::launchGameInit()
         state.setPhase(ProgramState::Phase::EndingRun);
         m_supervisor->requestQuit();
     }
+}
+
+void LaunchController::prepareManagementControls()
+{
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    man.mapSelector->clear();
+    man.mapSelector->addItem(QStringLiteral("select a map..."));
+    const QString available = o.mainWindow->ui.availableMapList->text();
+    if (!available.isEmpty())
+        man.mapSelector->addItems(available.split(u' '));
+    man.mapSelectorButton->setEnabled(false);
+}
+
+void LaunchController::connectToServer()
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    Dialogs &dialogs = Dialogs::instance();
+    ProgramState &state = *o.state;
+    if (m_supervisor->gameIsRunning() || runInProgress() || state.phase() != ProgramState::Phase::Idle) {
+        dialogs.beep();
+        return;
+    }
+    // The host of the last session is remembered; the password only ever lives in the document.
+    QSettings store;
+    RemoteServerRequest proposal;
+    proposal.host = store.value(QStringLiteral("remoteHost")).toString();
+    proposal.port = yrl::leadingInt(ui.netPortLabel->text());
+    if (proposal.port <= 0 || proposal.port > 65535)
+        proposal.port = 12203;
+    proposal.password = ui.setRconPass->text();
+    const std::optional<RemoteServerRequest> answer = dialogs.askRemoteServer(o.mainWindow, proposal);
+    if (!answer || state.quitPending() || state.phase() != ProgramState::Phase::Idle || runInProgress())
+        return;
+    const std::optional<yrl::RemoteServer> server =
+        yrl::RemoteServer::fromText(answer->host + u':' + QString::number(answer->port));
+    const QString passwordProblem = yrl::rcon::passwordProblem(answer->password);
+    if (!server || !passwordProblem.isEmpty()) {
+        dialogs.beep();
+        dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
+                      !server ? QStringLiteral("Give the host as a name or an address, without blanks.")
+                              : passwordProblem,
+                      {QStringLiteral("OK")});
+        return;
+    }
+    store.setValue(QStringLiteral("remoteHost"), server->host);
+
+    m_launching = true;
+    m_quitRequested = false;
+    state.setPhase(ProgramState::Phase::Launching);
+    startSpinner(ui.spinner);
+    setStatusLine(ui.statusMessage, QStringLiteral("Connecting to %1...").arg(server->label()), StatusColour::Blue);
+    ui.launchButton->setEnabled(false);
+    ui.connectMenuItem->setEnabled(false);
+    const std::optional<yrl::RconProbeResult> probe = probeWhileWaiting(*server, answer->password);
+    if (!probe || state.quitPending() || m_quitRequested) {
+        abandonLaunch();
+        return;
+    }
+    if (probe->outcome != yrl::RconProbeResult::Connected) {
+        abandonLaunch();
+        dialogs.beep();
+        dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
+                      server->label() + QStringLiteral(": ") + probe->message(), {QStringLiteral("OK")});
+        return;
+    }
+
+    o.mainController->checkServMessNow();
+    prepareManagementControls();
+    man.manSetBotsLabel->setText(QString::number(yrl::leadingInt(ui.botsLabel->text())));
+    applyRunningState();
+    man.manQuitButton->setEnabled(true);
+    man.disconnectButton->show();
+    m_supervisor->prepareRun(QStringLiteral("Connected to %1 over its remote console. Commands and answers "
+                                            "travel as clear text.\n")
+                                 .arg(server->label()));
+    man.theText->setPlainText(currentRun()->consoleText());
+    reloadPlayerTable();
+
+    yrl::LaunchParameters parameters;
+    parameters.serverName = probe->hostName.isEmpty() ? server->label()
+                                                      : QStringLiteral("%1 (%2)").arg(probe->hostName, server->label());
+    parameters.remoteLabel = server->label();
+    parameters.servMessText = ui.servMessText->toPlainText();
+    parameters.productHost = Preferences::productHost();
+    m_remote = server;
+    const bool connected = m_supervisor->connectRemote(
+        std::make_shared<yrl::RconLink>(*server, answer->password, probe->marked), parameters);
+    m_launching = false;
+    if (!connected) {
+        m_remote.reset();
+        abandonLaunch();
+        return;
+    }
+    state.setPhase(ProgramState::Phase::Running);
+}
+
+std::optional<yrl::RconProbeResult> LaunchController::probeWhileWaiting(const yrl::RemoteServer &server,
+                                                                        const QString &password)
+{
+    // Shared with the worker, which may outlive this call when the program quits meanwhile.
+    struct Probe {
+        std::atomic<bool> done{false};
+        yrl::RconProbeResult result;
+    };
+    const auto probe = std::make_shared<Probe>();
+    std::thread([probe, server, password] {
+        probe->result = yrl::probeRemoteServer(server, password);
+        probe->done.store(true);
+    }).detach();
+
+    ProgramState &state = *o.state;
+    ProgramState::NestedLoop waiting;
+    QEventLoop loop;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (probe->done.load())
+            loop.quit();
+    });
+    connect(&state, &ProgramState::quitStarted, &loop, &QEventLoop::quit);
+    check.start(50);
+    if (!state.quitting())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!probe->done.load())
+        return std::nullopt;
+    return probe->result;
+}
+
+void LaunchController::disconnectFromServer()
+{
+    if (!m_remote || !m_supervisor->isBusy())
+        return;
+    o.state->setPhase(ProgramState::Phase::EndingRun);
+    o.managementWindow->ui.disconnectButton->setEnabled(false);
+    m_supervisor->disconnectRemote();
 }
 
 void LaunchController::abandonLaunch()
@@ -241,6 +377,22 @@ void LaunchController::quitGame()
 {
     if (!m_supervisor->gameIsRunning() && !m_supervisor->isBusy())
         return;
+    if (m_remote) {
+        // A server elsewhere goes down for everybody on it: only ever on an explicit answer.
+        Dialogs &dialogs = Dialogs::instance();
+        dialogs.beep();
+        const int answer = dialogs.alert(
+            o.managementWindow, QStringLiteral("Quit the server?"),
+            QStringLiteral("The server at %1 stops for everybody on it, and it cannot be started from here. "
+                           "Disconnect instead to leave it running.")
+                .arg(m_remote->label()),
+            {QStringLiteral("Cancel"), QStringLiteral("Quit Server")});
+        if (answer != 1 || !m_supervisor->isBusy() || !m_remote)
+            return;
+        o.state->setPhase(ProgramState::Phase::EndingRun);
+        m_supervisor->requestQuit();
+        return;
+    }
     // The run may have ended by itself while the players-connected question was open.
     if (m_supervisor->quitGame() && m_supervisor->isBusy())
         o.state->setPhase(ProgramState::Phase::EndingRun);
@@ -250,6 +402,11 @@ void LaunchController::onManagementWindowClose()
 {
     if (!runInProgress()) {
         o.managementWindow->hide();
+        return;
+    }
+    // Closing the window of a remote session leaves that server as it is.
+    if (m_remote) {
+        disconnectFromServer();
         return;
     }
     if (!confirmStopServer(o.managementWindow) || !runInProgress())
@@ -283,6 +440,9 @@ void LaunchController::quitServerThenDo(std::function<void()> then)
     m_afterRun.append(std::move(then));
     if (m_launching) {
         m_quitRequested = true;
+    } else if (m_remote) {
+        // Leaving the program ends the session, never the server elsewhere.
+        disconnectFromServer();
     } else {
         o.state->setPhase(ProgramState::Phase::EndingRun);
         m_supervisor->requestQuit();
@@ -291,6 +451,10 @@ void LaunchController::quitServerThenDo(std::function<void()> then)
 
 void LaunchController::onRunFinished()
 {
+    m_remote.reset();
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    man.disconnectButton->hide();
+    man.disconnectButton->setEnabled(true);
     o.state->setPhase(ProgramState::Phase::Idle);
     emit runEnded();
     const auto waiting = std::exchange(m_afterRun, {});
@@ -303,6 +467,7 @@ void LaunchController::applyRunningState()
     Ui::MainWindow &ui = o.mainWindow->ui;
     ui.launchButton->setEnabled(false);
     ui.launchMenuItem->setEnabled(false);
+    ui.connectMenuItem->setEnabled(false);
     ui.stopMenuItem->setEnabled(true);
     ui.fileNewMenuItem->setEnabled(false);
     ui.fileOpenMenuItem->setEnabled(false);
@@ -376,7 +541,7 @@ QString LaunchController::bannedListString()
 void LaunchController::setStatusMessage(const QString &text)
 {
     onMainThread([=, this] {
-        const bool good = text == QLatin1String("The server is running.");
+        const bool good = text == QLatin1String("The server is running.") || text.startsWith(QLatin1String("Connected to "));
         setStatusLine(o.mainWindow->ui.statusMessage, text, good ? StatusColour::Black : StatusColour::Red);
     });
 }
@@ -395,6 +560,7 @@ void LaunchController::applyIdleState()
         Ui::MainWindow &ui = o.mainWindow->ui;
         ui.launchButton->setEnabled(true);
         ui.launchMenuItem->setEnabled(true);
+        ui.connectMenuItem->setEnabled(true);
         ui.stopMenuItem->setEnabled(false);
         ui.fileNewMenuItem->setEnabled(true);
         ui.fileOpenMenuItem->setEnabled(true);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/outlets.h"
+#include "run/rconlink.h"
 #include "run/runhost.h"
 
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace yrl {
 class Supervisor;
@@ -39,6 +41,8 @@ public:
 
     // A run, or the end of one, is under way.
     bool runInProgress() const;
+    // The current run is a session with a server elsewhere.
+    bool isRemoteSession() const { return m_remote.has_value(); }
     // Quits the server the way the quit action does, without its question; `then` runs once the end
     // of the run is over (at once when no server runs).
     void quitServerThenDo(std::function<void()> then);
@@ -77,6 +81,10 @@ public:
 
 public slots:
     void launchGame();
+    // Server > Connect to a Server...: administers a server elsewhere over its remote console.
+    void connectToServer();
+    // Ends a remote session; the server keeps running.
+    void disconnectFromServer();
     void rconCommand();
     void quitGame();
     void checkBotsValueAction();
@@ -99,6 +107,10 @@ private:
     void onManagementWindowClose();
     // Undoes the launch's changes when it stops before the server was started.
     void abandonLaunch();
+    // Fills the management window's map and bot controls for a new run.
+    void prepareManagementControls();
+    // The remote session's first contact, on a worker thread while the window keeps painting.
+    std::optional<yrl::RconProbeResult> probeWhileWaiting(const yrl::RemoteServer &server, const QString &password);
     // Each concern connects its own controls.
     void connectAdminActions();
 
@@ -106,6 +118,8 @@ private:
     std::unique_ptr<yrl::Supervisor> m_supervisor;
     PlayerTableModel *m_playerModel = nullptr;
     bool m_launching = false;
+    // The server of the current run is elsewhere, administered over its remote console.
+    std::optional<yrl::RemoteServer> m_remote;
     bool m_quitRequested = false;
     // The selected player was gone from the last poll's list: Kick and Ban beep instead of acting.
     bool m_selectedPlayerLeft = false;
