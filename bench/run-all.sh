@@ -11,5 +11,6 @@ for b in "$bin"/bench_statuspoll "$bin"/bench_badge; do
 done
 [ -x "$bin/bench_discovery" ] && "$bin/bench_discovery"
 [ -x "$bin/bench_consoleflood" ] && "$bin/bench_consoleflood"
+[ -x "$bin/bench_remotepoll" ] && "$bin/bench_remotepoll"
 "$root/bench/startup/run.sh" "$bin"
 "$bin/bench_idlesupervision" "${IDLE_SECONDS:-120}"

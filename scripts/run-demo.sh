@@ -25,16 +25,27 @@ if [ ! -f "$conf" ]; then
   printf '[General]\ngameAppPath=%s\nautoUpdateCheck=0\n' "$game" > "$conf"
 fi
 
+# A second stand-in plays a server on another host, for Server > Connect to a Server. It listens on
+# 127.0.0.1 only and goes away with the demo.
+remote_port=12300
+remote_password=demo-remote-console
+sleep infinity | "$build/bin/vozar_lnxded" "+set net_port $remote_port" "+set rconPassword $remote_password" \
+  "+set sv_hostname Demo Remote" "+map dm/mohdm6" >"$demo/remote-server.log" 2>&1 &
+remote_pid=$!
+trap 'kill "$remote_pid" 2>/dev/null || true' EXIT
+
 echo "Demo game folder: $game"
 cat <<GUIDE
 Settings folder: $demo/config/yrlmoh (your own settings are not touched)
 Launch starts the stand-in server in the demo game folder, with four simulated players.
 The first player table appears about 30 s after the server is up; the console shows its output at once.
+Server > Connect to a Server: host 127.0.0.1, port $remote_port, password $remote_password plays a server elsewhere.
 To stop: Quit in the server window, then quit the program (or press Ctrl-C here, which does both).
 GUIDE
 export XDG_CONFIG_HOME=$demo/config
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting the program under Xvfb (xvfb-run)." >&2
-  exec xvfb-run -a "$build/bin/yrlmoh" "$@"
+  xvfb-run -a "$build/bin/yrlmoh" "$@"
+else
+  "$build/bin/yrlmoh" "$@"
 fi
-exec "$build/bin/yrlmoh" "$@"
