@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running, testing and benchmarking yrlmoh needs on Debian 12. Safe to run
-# again: it only calls apt-get when a package is missing. `--fuzz` adds clang for scripts/run-fuzz.sh.
+# again: it only calls apt-get when a package is missing. `--fuzz` adds clang for scripts/run-fuzz.sh;
+# `--demo` installs only what building and running the program needs, so a first try starts sooner.
 #
 # Packages are installed without their recommendations, the way a minimal machine gets them, so every
 # package the build or a test needs is named here, even where another one usually pulls it in.
@@ -23,9 +24,18 @@ packages=(
   # the demo without a display, and a font for every window
   xvfb xauth fonts-dejavu-core
 )
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+# Needed by the tests and the benchmarks only.
+test_only=(libbenchmark-dev time bc procps systemd util-linux mount)
+case "${1:-}" in
+  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  --demo)
+    kept=()
+    for p in "${packages[@]}"; do
+      [[ " ${test_only[*]} " == *" $p "* ]] || kept+=("$p")
+    done
+    packages=("${kept[@]}")
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 # our stand-in. The demo keeps its own settings below build/demo, so your real settings stay untouched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --demo
 # Only what the demo runs: the program, the stand-in server and the fallback archive lister. The test
 # command builds the rest into the same folder later, without building these again.
 "$root/scripts/build.sh" -- yrlmoh standin_server yrl_unzip
