@@ -71,9 +71,9 @@ class TestRemoteWindow : public QObject
                                                          "+set sv_hostname Far Away", "+map dm/mohdm1"});
             QString out;
             if (m_server.waitForStarted(kWaitMs)
-                && QTest::qWaitFor([&] { return (out += m_server.readAll()).contains("Opening IP socket")
-                                                || out.contains("cannot"); }, kWaitMs)
-                && out.contains("Opening IP socket"))
+                && QTest::qWaitFor([&] { return (out += m_server.readAll()).contains("remote console on UDP")
+                                                || out.contains("no remote console"); }, kWaitMs)
+                && out.contains("remote console on UDP"))
                 return true;
             stopServer();
         }

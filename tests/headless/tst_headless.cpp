@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +38,20 @@ unsigned modeOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return unsigned(info.st_mode & 07777);
+}
+
+// A UDP port nobody uses right now on 127.0.0.1.
+quint16 freeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 QString fileText(const QString &path)
@@ -487,16 +505,30 @@ private slots:
         env.insert("STANDIN_RECORD", setup.record);
         server.setProcessEnvironment(env);
         server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(setup.game + "/vozar_lnxded", {"+set net_port 12347", "+set rconPassword " + kPassword,
-                                                    "+set sv_hostname Elsewhere", "+map dm/mohdm1"});
-        QVERIFY(server.waitForStarted(kWaitMs));
-        const auto stopServer = qScopeGuard([&server] {
+        const auto stopServer = [&server] {
             server.kill();
             server.waitForFinished(kWaitMs);
-        });
-        QString serverOut;
-        QTRY_VERIFY_WITH_TIMEOUT((serverOut += server.readAll()).contains("Opening IP socket: 127.0.0.1:12347"),
-                                 kWaitMs);
+        };
+        const auto stopAtEnd = qScopeGuard(stopServer);
+        // A free port; another test program may take it first, so a few are tried.
+        QString address;
+        for (int attempt = 0; attempt < 5 && address.isEmpty(); ++attempt) {
+            const quint16 port = freeUdpPort();
+            server.start(setup.game + "/vozar_lnxded", {QString("+set net_port %1").arg(port),
+                                                        "+set rconPassword " + kPassword, "+set sv_hostname Elsewhere",
+                                                        "+map dm/mohdm1"});
+            QVERIFY(server.waitForStarted(kWaitMs));
+            QString serverOut;
+            QVERIFY(QTest::qWaitFor([&] {
+                serverOut += server.readAll();
+                return serverOut.contains("remote console on UDP") || serverOut.contains("no remote console");
+            }, kWaitMs));
+            if (serverOut.contains("remote console on UDP"))
+                address = QString("127.0.0.1:%1").arg(port);
+            else
+                stopServer();
+        }
+        QVERIFY(!address.isEmpty());
 
         const QString wrong = setup.dir.path() + "/wrong";
         const QString right = setup.dir.path() + "/right";
@@ -508,13 +540,13 @@ private slots:
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         }
         {
-            Program refused(setup, {"--connect", "127.0.0.1:12347", "--rcon-password-file", wrong});
+            Program refused(setup, {"--connect", address, "--rcon-password-file", wrong});
             QCOMPARE(refused.exitCode(), 2);
             QVERIFY2(refused.err.contains("Bad rconpassword."), qPrintable(refused.err));
         }
 
-        Program program(setup, {"--connect", "127.0.0.1:12347", "--rcon-password-file", right, setup.document});
-        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("Connected to 127.0.0.1:12347."), qPrintable(program.err), kWaitMs);
+        Program program(setup, {"--connect", address, "--rcon-password-file", right, setup.document});
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("Connected to " + address + "."), qPrintable(program.err), kWaitMs);
         QVERIFY(program.err.contains("answers: \"Elsewhere\" on dm/mohdm1 with 3 player(s)."));
         program.type("hello all; quit");
         program.type("/rconPassword");

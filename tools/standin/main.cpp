@@ -169,8 +169,12 @@ int main(int argc, char **argv)
     // server, a test running beside us) leaves the console on standard input working.
     RemoteConsole remote(remoteOptions);
     std::string remoteError;
-    if (!server.quitting() && !remote.open(server.cvarText("net_ip"), server.cvarText("net_port"), remoteError))
-        complain(remoteError + "; no remote console");
+    if (!server.quitting()) {
+        if (remote.open(server.cvarText("net_ip"), server.cvarText("net_port"), remoteError))
+            complain("remote console on UDP " + server.cvarText("net_ip") + ":" + server.cvarText("net_port"));
+        else
+            complain(remoteError + "; no remote console");
+    }
     if (const std::optional<double> bytes = numberFromEnvironment("STANDIN_FLOOD_BYTES"); bytes && !server.quitting())
         flood(output, static_cast<long long>(*bytes));
 

@@ -25,7 +25,9 @@ qint64 nowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-const QByteArray kPrefix(4, '\xff');
+// Plain data: a probe thread left behind when the program leaves must not read a destroyed object.
+constexpr char kPrefix[] = "\xff\xff\xff\xff";
+constexpr qsizetype kPrefixSize = 4;
 // A datagram of the game never exceeds this; anything longer is not an answer of it.
 constexpr int kMaxDatagram = 65535;
 // Room for the command in one request, whatever the password.
@@ -120,10 +122,18 @@ std::optional<rcon::Answer> collectAnswer(int fd, rcon::Answer::Kind kind, int t
                 continue;
             if (!joined)
                 joined = answer;
-            else
-                joined->text += answer->text;
+            else if (kind == rcon::Answer::Print)
+                joined->text += answer->text; // a status answer is one datagram; a second is a repeat
+
         }
     }
+}
+
+// The server's quit command, as a console takes it: the first word, in any letter case.
+bool isQuitCommand(const QByteArray &command)
+{
+    const QByteArray word = command.trimmed().split(' ').value(0);
+    return word.compare("quit", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -153,28 +163,38 @@ std::optional<RemoteServer> RemoteServer::fromText(const QString &text)
     }
     bool ok = false;
     const uint number = port.toUInt(&ok);
-    if (host.isEmpty() || !ok || number == 0 || number > 65535)
+    if (!ok)
         return std::nullopt;
-    for (const QChar c : host) {
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+    return fromParts(host, int(std::min<uint>(number, 65536)));
+}
+
+std::optional<RemoteServer> RemoteServer::fromParts(const QString &host, int port)
+{
+    QString name = host.trimmed();
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    if (name.isEmpty() || port <= 0 || port > 65535)
+        return std::nullopt;
+    for (const QChar c : name) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || c == u'[' || c == u']')
             return std::nullopt;
     }
-    return RemoteServer{host, quint16(number)};
+    return RemoteServer{name, quint16(port)};
 }
 
 namespace rcon {
 
 QByteArray request(const QByteArray &text, bool marked)
 {
-    return kPrefix + (marked ? QByteArray(1, '\x02') : QByteArray()) + text;
+    return QByteArray(kPrefix, kPrefixSize) + (marked ? QByteArray(1, '\x02') : QByteArray()) + text;
 }
 
 std::optional<Answer> parseAnswer(const QByteArray &datagram)
 {
-    if (!datagram.startsWith(kPrefix))
+    if (!datagram.startsWith(QByteArrayView(kPrefix, kPrefixSize)))
         return std::nullopt;
     Answer answer;
-    QByteArray rest = datagram.mid(kPrefix.size());
+    QByteArray rest = datagram.mid(kPrefixSize);
     if (rest.startsWith('\x01')) {
         answer.marked = true;
         rest.remove(0, 1);
@@ -320,6 +340,8 @@ RconLink::RconLink(const RemoteServer &server, const QString &password, bool mar
     if (::pipe2(out, O_CLOEXEC) == 0) {
         m_outRead = out[0];
         m_outWrite = out[1];
+        // Never blocked by a console nobody reads: stop() must always get through.
+        ::fcntl(m_outWrite, F_SETFL, ::fcntl(m_outWrite, F_GETFL) | O_NONBLOCK);
     }
     if (::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
         m_wakeRead = wakeFds[0];
@@ -358,6 +380,9 @@ bool RconLink::start()
     if (m_socket < 0)
         return false;
     m_lastHeardMs.store(nowMs());
+    std::lock_guard lock(m_threadMutex);
+    if (m_stopping.load())
+        return false;
     m_running.store(true);
     m_thread = std::thread(&RconLink::loop, this);
     return true;
@@ -377,9 +402,21 @@ void RconLink::writeLine(const QString &line)
 {
     if (!m_running.load())
         return;
+    const QByteArray command = ServerProcess::commandBytes(line).chopped(1);
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(ServerProcess::commandBytes(line).chopped(1));
+        // The run repeats its quit until the server has gone; a server elsewhere gets it once, so one
+        // that is restarted by its host is not ended again and again.
+        if (isQuitCommand(command)) {
+            // A server that still answers a while after the quit may have lost it: it is asked again,
+            // a few times at most.
+            const qint64 now = nowMs();
+            if (m_quitsQueued >= kMaxQuits || (m_quitsQueued > 0 && now - m_lastQuitQueuedMs < kQuitRepeatMs))
+                return;
+            ++m_quitsQueued;
+            m_lastQuitQueuedMs = now;
+        }
+        m_queue.push_back(command);
     }
     wake();
 }
@@ -393,8 +430,18 @@ void RconLink::stop()
 {
     m_stopping.store(true);
     wake();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    // Both the supervision thread and the main thread may end the link; the thread is joined once.
+    std::thread thread;
+    {
+        std::lock_guard lock(m_threadMutex);
+        thread = std::move(m_thread);
+    }
+    if (thread.joinable()) {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
     m_running.store(false);
 }
 
@@ -420,34 +467,41 @@ void RconLink::wake()
 void RconLink::emitText(const QByteArray &text)
 {
     qsizetype done = 0;
-    while (done < text.size()) {
+    while (done < text.size() && !m_stopping.load()) {
         const ssize_t n = ::write(m_outWrite, text.constData() + done, size_t(text.size() - done));
-        if (n < 0 && errno == EINTR)
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EAGAIN) {
+            // The console is full: wait for the reader, or for stop().
+            pollfd fds[2] = {{m_outWrite, POLLOUT, 0}, {m_wakeRead, POLLIN, 0}};
+            ::poll(fds, 2, 100);
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        } else {
             return; // nobody reads the console any more
-        done += n;
+        }
     }
 }
 
 void RconLink::loop()
 {
-    QByteArray answer;          // the datagrams of the answer now coming in
-    qint64 answerLastMs = 0;    // when its last datagram came
+    QByteArray answer;           // the datagrams of the answer now coming in
+    qint64 answerLastMs = 0;     // when its last datagram came
     qint64 lastSentMs = nowMs(); // the first contact just sent a command
     qint64 lastKeepAliveMs = 0;
     qint64 quitSentMs = 0;
 
     while (!m_stopping.load()) {
         const qint64 now = nowMs();
-
-        // The server's silence ends the session.
-        const qint64 silence = now - m_lastHeardMs.load();
         const bool quitting = m_quitSent.load();
+        // After the quit the server is asked often whether it is still there, and has gone once it
+        // stays silent for the short limit, counted from the quit or its last word, whichever is later.
         const qint64 limit = quitting ? m_timing.afterQuitSilenceMs : m_timing.silenceLimitMs;
-        if (silence >= limit && (!quitting || now - quitSentMs >= limit)) {
+        const qint64 keepAlive = quitting ? std::min(1000, m_timing.keepAliveMs) : m_timing.keepAliveMs;
+        const qint64 silentSince = std::max(m_lastHeardMs.load(), quitSentMs);
+        if (now - silentSince >= limit) {
             if (!answer.isEmpty())
-                emitText(answer);
+                emitText(answer.endsWith('\n') ? answer : answer + '\n');
             if (quitting)
                 emitText(QStringLiteral("\nThe server at %1 has quit.\n").arg(m_server.label()).toLatin1());
             else
@@ -460,9 +514,7 @@ void RconLink::loop()
 
         // A whole answer: nothing more came for the quiet time.
         if (!answer.isEmpty() && now - answerLastMs >= m_timing.quietMs) {
-            if (!answer.endsWith('\n'))
-                answer.append('\n');
-            emitText(answer);
+            emitText(answer.endsWith('\n') ? answer : answer + '\n');
             answer.clear();
         }
 
@@ -482,19 +534,21 @@ void RconLink::loop()
                     answer.clear();
                 }
                 emitText(']' + *command + '\n');
-                sendDatagram(m_socket, rcon::request(rcon::commandText(m_password, QString::fromLatin1(*command)), m_marked));
+                sendDatagram(m_socket,
+                             rcon::request(rcon::commandText(m_password, QString::fromLatin1(*command)), m_marked));
                 lastSentMs = now;
-                if (command->trimmed() == "quit" && !m_quitSent.exchange(true))
+                if (isQuitCommand(*command) && !m_quitSent.exchange(true))
                     quitSentMs = now;
             }
         }
-        if (now - std::max(lastKeepAliveMs, m_lastHeardMs.load()) >= m_timing.keepAliveMs && now - lastKeepAliveMs >= m_timing.keepAliveMs) {
+        if (now - std::max(lastKeepAliveMs, m_lastHeardMs.load()) >= keepAlive && now - lastKeepAliveMs >= keepAlive) {
             sendDatagram(m_socket, rcon::request("getstatus", m_marked));
             lastKeepAliveMs = now;
         }
 
         // Sleep until a datagram, a command, or the next thing due.
-        qint64 due = now + 1000;
+        qint64 due = std::min(now + 1000, std::max(m_lastHeardMs.load(), quitSentMs) + limit);
+        due = std::min(due, std::max(lastKeepAliveMs, m_lastHeardMs.load()) + keepAlive);
         if (!answer.isEmpty())
             due = std::min(due, answerLastMs + m_timing.quietMs);
         {
@@ -502,9 +556,8 @@ void RconLink::loop()
             if (!m_queue.empty())
                 due = std::min(due, lastSentMs + m_timing.spacingMs);
         }
-        due = std::min(due, m_lastHeardMs.load() + limit);
         pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
-        const int rc = ::poll(fds, 2, int(std::clamp<qint64>(due - nowMs(), 0, 1000)));
+        const int rc = ::poll(fds, 2, int(std::clamp<qint64>(due - nowMs(), 1, 1000)));
         if (rc < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {

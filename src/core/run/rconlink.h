@@ -22,6 +22,9 @@ struct RemoteServer {
     QString label() const;
     // Reads "HOST:PORT" (or "[v6]:PORT"); nullopt when it is not of that form or the port is not 1..65535.
     static std::optional<RemoteServer> fromText(const QString &text);
+    // A host name or address (brackets around a v6 address allowed) and a port; nullopt when the host
+    // is empty or holds blanks or control characters, or the port is not 1..65535.
+    static std::optional<RemoteServer> fromParts(const QString &host, int port);
 };
 
 // The game's connectionless packets: four 0xFF bytes, then (in this game's dialect) 0x02 before a
@@ -79,7 +82,9 @@ class RconLink : public ConsoleChannel
 public:
     struct Timing {
         int quietMs = 200;
-        int spacingMs = 550;
+        // The server drops a command that follows another from the same address within about 500 ms;
+        // the margin covers the jitter of the path.
+        int spacingMs = 800;
         int keepAliveMs = 5000;
         int silenceLimitMs = 90000;
         int afterQuitSilenceMs = 5000;
@@ -120,8 +125,13 @@ private:
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
 
-    std::mutex m_mutex; // guards m_queue
+    static constexpr int kMaxQuits = 3;
+    static constexpr qint64 kQuitRepeatMs = 10000;
+    std::mutex m_mutex; // guards m_queue and the quit count
     std::deque<QByteArray> m_queue;
+    int m_quitsQueued = 0;
+    qint64 m_lastQuitQueuedMs = 0;
+    std::mutex m_threadMutex; // guards m_thread: start() and stop() may come from different threads
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_quitSent{false};

@@ -209,8 +209,7 @@ void LaunchController::connectToServer()
     const std::optional<RemoteServerRequest> answer = dialogs.askRemoteServer(o.mainWindow, proposal);
     if (!answer || state.quitPending() || state.phase() != ProgramState::Phase::Idle || runInProgress())
         return;
-    const std::optional<yrl::RemoteServer> server =
-        yrl::RemoteServer::fromText(answer->host + u':' + QString::number(answer->port));
+    const std::optional<yrl::RemoteServer> server = yrl::RemoteServer::fromParts(answer->host, answer->port);
     const QString passwordProblem = yrl::rcon::passwordProblem(answer->password);
     if (!server || !passwordProblem.isEmpty()) {
         dialogs.beep();
@@ -229,12 +228,16 @@ void LaunchController::connectToServer()
     setStatusLine(ui.statusMessage, QStringLiteral("Connecting to %1...").arg(server->label()), StatusColour::Blue);
     ui.launchButton->setEnabled(false);
     ui.connectMenuItem->setEnabled(false);
+    // From here on this is a remote session: closing a window or quitting asks nothing of a server here.
+    m_remote = server;
     const std::optional<yrl::RconProbeResult> probe = probeWhileWaiting(*server, answer->password);
     if (!probe || state.quitPending() || m_quitRequested) {
+        m_remote.reset();
         abandonLaunch();
         return;
     }
     if (probe->outcome != yrl::RconProbeResult::Connected) {
+        m_remote.reset();
         abandonLaunch();
         dialogs.beep();
         dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
@@ -260,7 +263,6 @@ void LaunchController::connectToServer()
     parameters.remoteLabel = server->label();
     parameters.servMessText = ui.servMessText->toPlainText();
     parameters.productHost = Preferences::productHost();
-    m_remote = server;
     const bool connected = m_supervisor->connectRemote(
         std::make_shared<yrl::RconLink>(*server, answer->password, probe->marked), parameters);
     m_launching = false;

@@ -96,8 +96,8 @@ public:
             process.start(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), arguments);
             if (!process.waitForStarted(kWaitMs))
                 return false;
-            if (QTest::qWaitFor([&] { return said("Opening IP socket") || said("cannot") || said("in use"); }, kWaitMs)
-                && said("Opening IP socket"))
+            if (QTest::qWaitFor([&] { return said("remote console on UDP") || said("no remote console"); }, kWaitMs)
+                && said("remote console on UDP"))
                 return true;
             process.kill();
             process.waitForFinished(kWaitMs);
@@ -301,6 +301,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(standin.said(QString::fromLatin1(console.mid(8).trimmed())), kWaitMs);
         QVERIFY(console.size() > 300); // three datagrams at least
         QVERIFY(!console.contains(kPassword.toLatin1()));
+        link.stop();
+        QVERIFY(!link.isRunning());
+    }
+
+    // The run repeats its quit every tick until the server has gone; a server elsewhere gets it once
+    // (it may be one that its host restarts at once), in any letter case.
+    void quitGoesOutOnce()
+    {
+        RemoteStandin standin;
+        QVERIFY(standin.start(kPassword, {"STANDIN_IGNORE_QUIT=1", "STANDIN_RCON_RATE_MS=0"}));
+        RconLink::Timing timing;
+        timing.spacingMs = 50;
+        RconLink link(standin.address(), kPassword, true, timing);
+        QVERIFY(link.start());
+        for (const char *line : {"quit", "QUIT", "quit now", "quit"})
+            link.writeLine(QString::fromLatin1(line));
+        link.writeLine(QStringLiteral("status"));
+        // The status goes out after whatever quit was queued before it.
+        QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: status")), kWaitMs);
+        const QStringList quits = recorded(standin.record).filter(QRegularExpression("^rcon: quit", QRegularExpression::CaseInsensitiveOption));
+        QCOMPARE(quits, QStringList{QStringLiteral("rcon: quit")});
         link.stop();
         QVERIFY(!link.isRunning());
     }
