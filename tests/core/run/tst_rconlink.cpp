@@ -9,14 +9,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include "freeudpport.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,20 +30,6 @@ namespace {
 constexpr int kWaitMs = 30000;
 constexpr int kFirstPollWaitMs = 75000;
 const QString kPassword = QStringLiteral("Remote-Secret-5");
-
-// A UDP port nobody uses right now on 127.0.0.1.
-quint16 freeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 QStringList recorded(const QString &path)
 {
@@ -186,6 +171,32 @@ public:
     QStringList messages;
     StatusColour lastColour = StatusColour::Black;
     std::atomic<int> tableReloads{0};
+};
+
+// A remote session under supervision, as the launcher runs one.
+struct Session {
+    RemoteHost host;
+    Supervisor supervisor{host};
+    // Set on this thread when the run has ended; shared, as the signal may come after a failed check.
+    std::shared_ptr<bool> finished = std::make_shared<bool>(false);
+
+    Session()
+    {
+        QObject::connect(&supervisor, &Supervisor::runFinished, &supervisor, [f = finished] { *f = true; },
+                         Qt::QueuedConnection);
+    }
+
+    bool connectTo(const RemoteServer &server, const RconLink::Timing &timing, const QString &name = QString())
+    {
+        if (!supervisor.prepareRun(QString()))
+            return false;
+        LaunchParameters parameters;
+        parameters.serverName = name;
+        parameters.remoteLabel = server.label();
+        return supervisor.connectRemote(std::make_shared<RconLink>(server, kPassword, true, timing), parameters);
+    }
+
+    bool connected(const RemoteServer &server) { return host.toldMessage("Connected to " + server.label() + "."); }
 };
 
 RconLink::Timing quickTiming()
@@ -332,17 +343,11 @@ private slots:
     {
         RemoteStandin standin;
         QVERIFY(standin.start(kPassword));
-        RemoteHost host;
-        Supervisor supervisor(host);
-        const auto finished = std::make_shared<bool>(false);
-        connect(&supervisor, &Supervisor::runFinished, this, [finished] { *finished = true; }, Qt::QueuedConnection);
-
-        QVERIFY(supervisor.prepareRun(QString()));
-        LaunchParameters parameters;
-        parameters.serverName = QStringLiteral("Remote Test");
-        parameters.remoteLabel = standin.address().label();
-        QVERIFY(supervisor.connectRemote(std::make_shared<RconLink>(standin.address(), kPassword, true), parameters));
-        QTRY_VERIFY_WITH_TIMEOUT(host.toldMessage("Connected to " + standin.address().label() + "."), kWaitMs);
+        Session session;
+        RemoteHost &host = session.host;
+        Supervisor &supervisor = session.supervisor;
+        QVERIFY(session.connectTo(standin.address(), RconLink::Timing(), QStringLiteral("Remote Test")));
+        QTRY_VERIFY_WITH_TIMEOUT(session.connected(standin.address()), kWaitMs);
 
         // The first poll: the table, and the banned address kicked at once.
         QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: clientkick 1")), kFirstPollWaitMs);
@@ -376,7 +381,7 @@ private slots:
         QVERIFY(!supervisor.run()->consoleText().contains(kPassword));
 
         supervisor.disconnectRemote();
-        QTRY_VERIFY_WITH_TIMEOUT(*finished, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(*session.finished, kWaitMs);
         QVERIFY(supervisor.run()->consoleText().contains(
             QStringLiteral("Disconnected from %1; the server keeps running.").arg(standin.address().label())));
         // Left running, and still taking its console.
@@ -391,23 +396,17 @@ private slots:
     {
         RemoteStandin standin;
         QVERIFY(standin.start(kPassword));
-        RemoteHost host;
-        Supervisor supervisor(host);
-        const auto finished = std::make_shared<bool>(false);
-        connect(&supervisor, &Supervisor::runFinished, this, [finished] { *finished = true; }, Qt::QueuedConnection);
-        QVERIFY(supervisor.prepareRun(QString()));
-        LaunchParameters parameters;
-        parameters.remoteLabel = standin.address().label();
-        QVERIFY(supervisor.connectRemote(std::make_shared<RconLink>(standin.address(), kPassword, true, quickTiming()),
-                                         parameters));
-        QTRY_VERIFY_WITH_TIMEOUT(host.toldMessage("Connected to " + standin.address().label() + "."), kWaitMs);
+        Session session;
+        Supervisor &supervisor = session.supervisor;
+        QVERIFY(session.connectTo(standin.address(), quickTiming()));
+        QTRY_VERIFY_WITH_TIMEOUT(session.connected(standin.address()), kWaitMs);
 
         standin.process.kill();
         QVERIFY(standin.process.waitForFinished(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(*finished, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(*session.finished, kWaitMs);
         QVERIFY2(supervisor.run()->consoleText().contains(QStringLiteral("has not answered for 3 seconds; the session is over.")),
                  qPrintable(supervisor.run()->consoleText()));
-        QVERIFY(host.toldMessage(QStringLiteral("Not connected.")));
+        QVERIFY(session.host.toldMessage(QStringLiteral("Not connected.")));
     }
 
     // "Quit Server": the server is told to quit, and the session ends once it has gone.
@@ -415,19 +414,13 @@ private slots:
     {
         RemoteStandin standin;
         QVERIFY(standin.start(kPassword));
-        RemoteHost host;
-        Supervisor supervisor(host);
-        const auto finished = std::make_shared<bool>(false);
-        connect(&supervisor, &Supervisor::runFinished, this, [finished] { *finished = true; }, Qt::QueuedConnection);
-        QVERIFY(supervisor.prepareRun(QString()));
-        LaunchParameters parameters;
-        parameters.remoteLabel = standin.address().label();
-        QVERIFY(supervisor.connectRemote(std::make_shared<RconLink>(standin.address(), kPassword, true, quickTiming()),
-                                         parameters));
-        QTRY_VERIFY_WITH_TIMEOUT(host.toldMessage("Connected to " + standin.address().label() + "."), kWaitMs);
+        Session session;
+        Supervisor &supervisor = session.supervisor;
+        QVERIFY(session.connectTo(standin.address(), quickTiming()));
+        QTRY_VERIFY_WITH_TIMEOUT(session.connected(standin.address()), kWaitMs);
         supervisor.requestQuit();
         QVERIFY(standin.process.waitForFinished(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(*finished, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(*session.finished, kWaitMs);
         QVERIFY(recorded(standin.record).contains(QStringLiteral("rcon: quit")));
         QVERIFY2(supervisor.run()->consoleText().contains(QStringLiteral("has quit.")),
                  qPrintable(supervisor.run()->consoleText()));
