@@ -13,6 +13,9 @@ packages=(
   # Qt 6: headers and tools (moc, uic), the platform plugins (offscreen for the tests, xcb for the
   # window), the icns image plugin, and the OpenGL headers Qt's CMake files look for
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
+  # the player-history chart (Qt Charts' CMake files require Qt OpenGL's), and the SQLite driver of
+  # Qt SQL that keeps the history
+  qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
   # settings documents: libplist++'s .pc file requires the C library's
   libplist++-dev libplist-dev
   # the fallback archive lister, the artwork tool's GIF encoder, the benchmarks
@@ -21,11 +24,13 @@ packages=(
   unzip zip time bc procps
   # the service unit's checks (systemd-analyze) and its confined test run (setpriv, unshare, mount)
   systemd util-linux mount
+  # the notification tests' own session bus (dbus-run-session)
+  dbus-daemon
   # the demo without a display, and a font for every window
   xvfb xauth fonts-dejavu-core
 )
 # Needed by the tests and the benchmarks only.
-test_only=(libbenchmark-dev time bc procps systemd util-linux mount)
+test_only=(libbenchmark-dev time bc procps systemd util-linux mount dbus-daemon)
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --demo)

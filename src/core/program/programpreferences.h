@@ -4,6 +4,14 @@
 
 namespace yrl {
 
+// Which desktop notifications the administrator wants; each is on unless switched off.
+struct NotificationSwitches {
+    bool serverEnded = true;   // the server ended by itself
+    bool restartGaveUp = true; // restarting a crashing server was given up
+    bool autoKick = true;      // a banned address was kicked
+    bool firstPlayer = true;   // an empty server got its first player
+};
+
 // The program's own preferences as the settings store keeps them (QSettings, organisation and
 // application "yrlmoh"), for code that runs without the window: the headless runner reads the same
 // values the window shows.
@@ -23,6 +31,9 @@ public:
     static QString productUrl();
     // The host of the product web address; the default's host when the stored address has none.
     static QString productHost();
+
+    static NotificationSwitches notificationSwitches();
+    static void setNotificationSwitches(const NotificationSwitches &switches);
 };
 
 } // namespace yrl

@@ -11,6 +11,7 @@ struct AutoKickAction {
     QString sayLine;
     QString kickLine;
     QString statusName;
+    QString address; // the banned address, as the status answer gave it
 };
 
 // Field 3 of an entry auto-kick has kicked, until the next poll rebuilds the list.

@@ -1,4 +1,5 @@
 #include "serverrun.h"
+
 #include "run/silentrunhost.h"
 
 #include "run/autokick.h"
@@ -8,6 +9,9 @@
 #include "run/runhost.h"
 #include "run/saytext.h"
 #include "document/serversettings.h"
+#include "history/runrecord.h"
+
+#include <QDateTime>
 
 #include <utility>
 
@@ -170,6 +174,26 @@ void ServerRun::pollServer()
         result = answerSoFar();
     }
 
+    if (m_observer) {
+        PollSample sample;
+        sample.timeMs = QDateTime::currentMSecsSinceEpoch();
+        sample.complete = result.rebuilt;
+        if (result.rebuilt) {
+            sample.bots = result.botCount;
+            sample.humans = int(result.players.size()) - result.botCount;
+            sample.map = result.map;
+            for (const PlayerEntry &p : std::as_const(result.players))
+                if (p[1] != u"bot")
+                    sample.humanNames.append(printableLine(p[3].trimmed()));
+        }
+        m_observer->sampleTaken(sample);
+        if (result.rebuilt && result.map != m_lastMap) {
+            if (!m_lastMap.isEmpty())
+                reportEvent(RunEventKind::MapChange, printableLine(result.map));
+            m_lastMap = result.map;
+        }
+    }
+
     RunHost &h = host();
     if (result.sawNotRunning)
         h.setManServerStatus(QStringLiteral("The server is not running."), StatusColour::Red);
@@ -214,6 +238,8 @@ void ServerRun::autoKickPlayers()
     for (const AutoKickAction &action : std::as_const(actions)) {
         h.setManSpinner(true);
         h.setManServerStatus(QStringLiteral("AUTOKICKED: ") + action.statusName, StatusColour::Blue);
+        reportEvent(RunEventKind::AutoKick,
+                    QStringLiteral("%1 (%2)").arg(printableLine(action.statusName.trimmed()), printableLine(action.address)));
         talkToServer(action.sayLine);
         talkToServer(action.kickLine);
         h.reloadPlayerTable();
@@ -252,7 +278,15 @@ void ServerRun::requestQuit()
     h.setManQuitButtonEnabled(false);
     h.setManServerStatus(QStringLiteral("Please wait, server is going down..."), StatusColour::Blue);
     say(QStringLiteral("---- The admin is quitting the server..."));
+    if (!weHaveToQuit())
+        reportEvent(RunEventKind::AdminQuit);
     setWeHaveToQuit(true);
+}
+
+void ServerRun::reportEvent(RunEventKind kind, const QString &detail)
+{
+    if (m_observer)
+        m_observer->eventHappened(RunEvent{QDateTime::currentMSecsSinceEpoch(), kind, detail});
 }
 
 } // namespace yrl

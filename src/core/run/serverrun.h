@@ -17,6 +17,9 @@ namespace yrl {
 class ConsoleChannel;
 class RunClock;
 class RunHost;
+class RunObserver;
+struct RunEvent;
+enum class RunEventKind;
 
 // The state of one server run, shared by the main thread and the supervision thread, and the console
 // channel with the administrator's actions that sit on it. Each launch makes a new one.
@@ -60,6 +63,11 @@ public:
     bool weHaveToDisconnect() const { return m_weHaveToDisconnect.load(); }
     void setWeHaveToDisconnect(bool disconnect) { m_weHaveToDisconnect.store(disconnect); }
     void setBanListChanged(bool changed = true) { m_banListChanged.store(changed); }
+
+    // Told of each poll and of the run's events. Set before the supervision thread starts.
+    void setObserver(std::shared_ptr<RunObserver> observer) { m_observer = std::move(observer); }
+    // Reports an event of the run, stamped now, to the observer if there is one.
+    void reportEvent(RunEventKind kind, const QString &detail = QString());
 
     void setProcess(std::shared_ptr<ConsoleChannel> process);
     std::shared_ptr<ConsoleChannel> process() const;
@@ -109,6 +117,9 @@ private:
     std::atomic<bool> m_weHaveToQuit{false};
     std::atomic<bool> m_banListChanged{false};
     std::atomic<bool> m_weHaveToDisconnect{false};
+
+    std::shared_ptr<RunObserver> m_observer;
+    QString m_lastMap; // the map of the newest complete poll; touched by the supervision thread only
 
     mutable std::mutex m_processMutex;
     std::shared_ptr<ConsoleChannel> m_process;

@@ -1,6 +1,7 @@
 #include "supervisor.h"
 
 #include "document/configfile.h"
+#include "history/runrecord.h"
 #include "run/consolereader.h"
 #include "run/consolechannel.h"
 #include "run/runclock.h"
@@ -176,6 +177,7 @@ bool Supervisor::begin(std::shared_ptr<ConsoleChannel> process, const LaunchPara
     m_host.showManagementWindow();
     if (parameters.signOn)
         m_host.yrlServerSignOn();
+    run->setObserver(parameters.observer);
     run->setProcess(process);
 
     delete m_reader.data();
@@ -255,6 +257,8 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
 
     const bool remote = !parameters.remoteLabel.isEmpty();
     if (seenRunning) {
+        run.reportEvent(RunEventKind::Start, remote ? QStringLiteral("connected to %1").arg(parameters.remoteLabel)
+                                                    : QStringLiteral("launched"));
         RunHost &host = run.host();
         host.setStatusMessage(remote ? QStringLiteral("Connected to %1.").arg(parameters.remoteLabel)
                                      : QStringLiteral("The server is running."));
@@ -320,6 +324,20 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
                 heartBeatDate = clock.now() + secondsOf(kHeartBeatSeconds);
             }
         }
+    }
+
+    if (seenRunning) {
+        if (run.weHaveToDisconnect())
+            run.reportEvent(RunEventKind::End, QStringLiteral("disconnected"));
+        else if (run.weHaveToQuit())
+            run.reportEvent(RunEventKind::End, QStringLiteral("quit"));
+        else if (run.hostDetached())
+            run.reportEvent(RunEventKind::End, QStringLiteral("the program left"));
+        else if (remote)
+            run.reportEvent(RunEventKind::Crash,
+                            QStringLiteral("The server at %1 stopped answering; the session is over.").arg(parameters.remoteLabel));
+        else
+            run.reportEvent(RunEventKind::Crash, QStringLiteral("The server ended without being asked to quit."));
     }
 
     // The end of the run. Its pauses are for the eyes of the administrator; a program that is leaving

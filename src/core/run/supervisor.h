@@ -12,6 +12,7 @@
 namespace yrl {
 
 class ConsoleReader;
+class RunObserver;
 class ConsoleChannel;
 class RunClock;
 class RunHost;
@@ -27,6 +28,7 @@ struct LaunchParameters {
     QString servMessText;      // the normalised server messages, read once per run
     QString productHost;       // host of the product web address, for the advert line
     QString remoteLabel;       // "host:port" of a server administered over its remote console; empty for ours
+    std::shared_ptr<RunObserver> observer; // told of each poll and of the run's events; may be null
 };
 
 // Runs the dedicated server: the launch's process steps, the supervision thread with its timers,

@@ -1,0 +1,137 @@
+#include "historychart.h"
+
+#include <algorithm>
+
+namespace yrl {
+
+namespace {
+
+// Samples further apart than this are from different runs, or the server did not answer: the line
+// drops to zero between them rather than pretending players stayed.
+constexpr qint64 kSampleGapMs = 150 * 1000;
+
+void addPoint(HistoryChartData &data, qint64 timeMs, double humans, double bots)
+{
+    data.humans.append(QPointF(double(timeMs), humans));
+    data.bots.append(QPointF(double(timeMs), bots));
+    data.highest = std::max({data.highest, humans, bots});
+}
+
+void addGap(HistoryChartData &data, qint64 afterMs, qint64 beforeMs)
+{
+    addPoint(data, afterMs + 1, 0, 0);
+    addPoint(data, beforeMs - 1, 0, 0);
+}
+
+} // namespace
+
+qint64 historyRangeStart(HistoryRange range, qint64 nowMs, std::optional<qint64> runStartMs)
+{
+    switch (range) {
+    case HistoryRange::CurrentRun:
+        return runStartMs.value_or(nowMs);
+    case HistoryRange::Day:
+        return nowMs - HistoryStore::kDayMs;
+    case HistoryRange::Week:
+        return nowMs - 7 * HistoryStore::kDayMs;
+    case HistoryRange::Quarter:
+        return nowMs - 90 * HistoryStore::kDayMs;
+    }
+    return nowMs;
+}
+
+HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &server, qint64 fromMs, qint64 toMs,
+                                  int maxPoints)
+{
+    HistoryChartData data;
+    data.fromMs = fromMs;
+    data.toMs = toMs;
+    if (toMs <= fromMs)
+        return data;
+
+    qint64 last = -1;
+    qint64 lastSpan = 0;
+    const QList<HourlyFigure> hours = store.hourly(server, fromMs - HistoryStore::kHourMs + 1, toMs);
+    for (const HourlyFigure &h : hours) {
+        const qint64 middle = std::max(fromMs, h.hourMs + HistoryStore::kHourMs / 2);
+        if (last >= 0 && h.hourMs - last > 2 * HistoryStore::kHourMs)
+            addGap(data, last + HistoryStore::kHourMs / 2, h.hourMs);
+        addPoint(data, middle, h.humansMean, h.botsMean);
+        last = h.hourMs;
+        lastSpan = HistoryStore::kHourMs;
+    }
+    data.hasHourlyMeans = !hours.isEmpty();
+    if (last >= 0)
+        last += lastSpan / 2; // the end of the last hour drawn, for the gap to the samples
+
+    const QList<PollSample> samples = store.samples(server, fromMs, toMs);
+    const qint64 bucketMs = std::max<qint64>(1, (toMs - fromMs) / std::max(1, maxPoints));
+    qint64 bucket = -1;
+    qint64 bucketTime = 0;
+    int bucketHumans = 0;
+    int bucketBots = 0;
+    const auto closeBucket = [&] {
+        if (bucket >= 0)
+            addPoint(data, bucketTime, bucketHumans, bucketBots);
+    };
+    for (const PollSample &s : samples) {
+        if (!s.complete)
+            continue;
+        if (last >= 0 && s.timeMs - last > kSampleGapMs) {
+            closeBucket();
+            bucket = -1;
+            addGap(data, last, s.timeMs);
+        }
+        last = s.timeMs;
+        const qint64 index = (s.timeMs - fromMs) / bucketMs;
+        if (index != bucket) {
+            closeBucket();
+            bucket = index;
+            bucketTime = s.timeMs;
+            bucketHumans = s.humans;
+            bucketBots = s.bots;
+        } else {
+            bucketHumans = std::max(bucketHumans, s.humans);
+            bucketBots = std::max(bucketBots, s.bots);
+        }
+    }
+    closeBucket();
+    data.events = store.events(server, fromMs, toMs);
+    return data;
+}
+
+QList<HourlyFigure> foldHourly(const QList<PollSample> &samples)
+{
+    QList<HourlyFigure> hours;
+    double humansSum = 0;
+    double botsSum = 0;
+    const auto finish = [&] {
+        if (!hours.isEmpty()) {
+            HourlyFigure &h = hours.last();
+            h.humansMean = humansSum / h.samples;
+            h.botsMean = botsSum / h.samples;
+        }
+    };
+    for (const PollSample &s : samples) {
+        if (!s.complete)
+            continue;
+        const qint64 hour = s.timeMs / HistoryStore::kHourMs * HistoryStore::kHourMs;
+        if (hours.isEmpty() || hours.last().hourMs != hour) {
+            finish();
+            hours.append(HourlyFigure{hour, 0, s.humans, 0, s.humans, s.bots, 0, s.bots});
+            humansSum = botsSum = 0;
+        }
+        HourlyFigure &h = hours.last();
+        ++h.samples;
+        humansSum += s.humans;
+        botsSum += s.bots;
+        h.humansMin = std::min(h.humansMin, s.humans);
+        h.humansMax = std::max(h.humansMax, s.humans);
+        h.botsMin = std::min(h.botsMin, s.bots);
+        h.botsMax = std::max(h.botsMax, s.bots);
+    }
+    finish();
+    return hours;
+}
+
+} // namespace yrl

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "history/historystore.h"
+#include "history/runrecord.h"
+
+#include <QList>
+#include <QPointF>
+
+namespace yrl {
+
+class HistoryStore;
+
+// The spans the management window offers.
+enum class HistoryRange { CurrentRun, Day, Week, Quarter };
+
+// What the chart draws for a span: x is milliseconds since the epoch. Where a span holds more samples
+// than the chart has room for, each point stands for the busiest moment of its stretch; hours older
+// than the sample window are drawn by their mean.
+struct HistoryChartData {
+    qint64 fromMs = 0;
+    qint64 toMs = 0;
+    QList<QPointF> humans;
+    QList<QPointF> bots;
+    QList<RunEvent> events;
+    double highest = 0; // the largest value drawn
+    bool hasHourlyMeans = false;
+};
+
+// Where a span begins. The current run begins at `runStartMs`; before any run, it is empty.
+qint64 historyRangeStart(HistoryRange range, qint64 nowMs, std::optional<qint64> runStartMs);
+
+HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &server, qint64 fromMs, qint64 toMs,
+                                  int maxPoints = 1500);
+
+// Complete samples folded into hourly figures, oldest hour first; incomplete ones are left out.
+QList<HourlyFigure> foldHourly(const QList<PollSample> &samples);
+
+} // namespace yrl

@@ -1,0 +1,159 @@
+#include "historyreport.h"
+
+#include "history/historychart.h"
+#include "history/historystore.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace yrl {
+
+namespace {
+
+QString textTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString csvTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc())
+        .toString(Qt::ISODate);
+}
+
+QString mean(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+} // namespace
+
+bool parseHistorySpan(const QString &text, qint64 &spanMs)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,4})([mhdw])$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return false;
+    const qint64 count = match.captured(1).toLongLong();
+    const QChar unit = match.captured(2).at(0);
+    const qint64 unitMs = unit == u'm' ? 60'000LL
+                          : unit == u'h' ? HistoryStore::kHourMs
+                          : unit == u'd' ? HistoryStore::kDayMs
+                                         : 7 * HistoryStore::kDayMs;
+    spanMs = count * unitMs;
+    return spanMs > 0 && spanMs <= HistoryStore::kHourlyKeepMs + HistoryStore::kDayMs;
+}
+
+QString csvField(const QString &text)
+{
+    QString field = text;
+    if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.at(0)))
+        field.prepend(u'\'');
+    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')) {
+        field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        field = u'"' + field + u'"';
+    }
+    return field;
+}
+
+QString historyReport(const HistoryStore &store, const QString &server, qint64 fromMs, qint64 toMs, bool csv)
+{
+    QString out;
+    const QList<PollSample> samples = store.samples(server, fromMs, toMs);
+    // Within the sample window every sample is there; further back only hours are.
+    const bool hourlyMode = toMs - fromMs > HistoryStore::kSampleKeepMs;
+
+    if (hourlyMode) {
+        QList<HourlyFigure> hours = store.hourly(server, fromMs / HistoryStore::kHourMs * HistoryStore::kHourMs, toMs);
+        QList<HourlyFigure> recent = foldHourly(samples);
+        // An hour the retention has already folded in part gets the rest of its samples added.
+        for (const HourlyFigure &r : std::as_const(recent)) {
+            if (!hours.isEmpty() && hours.last().hourMs == r.hourMs) {
+                HourlyFigure &h = hours.last();
+                const int n = h.samples + r.samples;
+                h.humansMean = (h.humansMean * h.samples + r.humansMean * r.samples) / n;
+                h.botsMean = (h.botsMean * h.samples + r.botsMean * r.samples) / n;
+                h.humansMin = std::min(h.humansMin, r.humansMin);
+                h.humansMax = std::max(h.humansMax, r.humansMax);
+                h.botsMin = std::min(h.botsMin, r.botsMin);
+                h.botsMax = std::max(h.botsMax, r.botsMax);
+                h.samples = n;
+            } else {
+                hours.append(r);
+            }
+        }
+        if (csv) {
+            out += QStringLiteral("hour,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max\n");
+            for (const HourlyFigure &h : std::as_const(hours))
+                out += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
+                           .arg(csvTime(h.hourMs))
+                           .arg(h.samples)
+                           .arg(h.humansMin)
+                           .arg(mean(h.humansMean))
+                           .arg(h.humansMax)
+                           .arg(h.botsMin)
+                           .arg(mean(h.botsMean))
+                           .arg(h.botsMax);
+            return out;
+        }
+        out += QStringLiteral("Player history of %1 from %2 to %3, by the hour\n")
+                   .arg(server, textTime(fromMs), textTime(toMs));
+        out += QStringLiteral("%1  %2  %3  %4\n")
+                   .arg(QStringLiteral("hour"), -19)
+                   .arg(QStringLiteral("samples"), 7)
+                   .arg(QStringLiteral("humans min/mean/max"), 19)
+                   .arg(QStringLiteral("bots min/mean/max"), 17);
+        for (const HourlyFigure &h : std::as_const(hours))
+            out += QStringLiteral("%1  %2  %3  %4\n")
+                       .arg(textTime(h.hourMs), -19)
+                       .arg(h.samples, 7)
+                       .arg(QStringLiteral("%1/%2/%3").arg(h.humansMin).arg(mean(h.humansMean)).arg(h.humansMax), 19)
+                       .arg(QStringLiteral("%1/%2/%3").arg(h.botsMin).arg(mean(h.botsMean)).arg(h.botsMax), 17);
+        if (hours.isEmpty())
+            out += QStringLiteral("(no samples in this span)\n");
+        return out;
+    }
+
+    if (csv) {
+        out += QStringLiteral("time,humans,bots,map,complete\n");
+        for (const PollSample &s : samples)
+            out += QStringLiteral("%1,%2,%3,%4,%5\n")
+                       .arg(csvTime(s.timeMs))
+                       .arg(s.humans)
+                       .arg(s.bots)
+                       .arg(csvField(s.map))
+                       .arg(s.complete ? 1 : 0);
+        return out;
+    }
+    out += QStringLiteral("Player history of %1 from %2 to %3\n").arg(server, textTime(fromMs), textTime(toMs));
+    out += QStringLiteral("%1  %2  %3  %4\n")
+               .arg(QStringLiteral("time"), -19)
+               .arg(QStringLiteral("humans"), 6)
+               .arg(QStringLiteral("bots"), 4)
+               .arg(QStringLiteral("map"));
+    const QList<RunEvent> events = store.events(server, fromMs, toMs);
+    qsizetype e = 0;
+    const auto eventLine = [&](const RunEvent &event) {
+        QString line = QStringLiteral("%1  * %2").arg(textTime(event.timeMs), -19).arg(runEventName(event.kind));
+        if (!event.detail.isEmpty())
+            line += QStringLiteral(": ") + event.detail;
+        return line + u'\n';
+    };
+    for (const PollSample &s : samples) {
+        for (; e < events.size() && events.at(e).timeMs <= s.timeMs; ++e)
+            out += eventLine(events.at(e));
+        if (s.complete)
+            out += QStringLiteral("%1  %2  %3  %4\n").arg(textTime(s.timeMs), -19).arg(s.humans, 6).arg(s.bots, 4).arg(s.map);
+        else
+            out += QStringLiteral("%1  (no answer)\n").arg(textTime(s.timeMs), -19);
+    }
+    for (; e < events.size(); ++e)
+        out += eventLine(events.at(e));
+    if (samples.isEmpty() && events.isEmpty())
+        out += QStringLiteral("(no samples in this span)\n");
+    return out;
+}
+
+} // namespace yrl

@@ -1,0 +1,470 @@
+#include "historystore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace yrl {
+
+namespace {
+
+// Written into the file's header, so a file of another program at our path is never taken for ours.
+constexpr int kApplicationId = 0x59524c48; // "YRLH"
+constexpr int kSchemaVersion = 1;
+
+std::atomic<int> connectionCounter{0};
+
+const char *const kSchema[] = {
+    "CREATE TABLE servers(id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE)",
+    "CREATE TABLE samples(server INTEGER NOT NULL, t INTEGER NOT NULL, humans INTEGER NOT NULL,"
+    " bots INTEGER NOT NULL, map TEXT NOT NULL, complete INTEGER NOT NULL)",
+    "CREATE INDEX samples_by_time ON samples(server, t)",
+    // Sums rather than means, so folding more samples into an hour stays exact.
+    "CREATE TABLE hourly(server INTEGER NOT NULL, hour INTEGER NOT NULL, samples INTEGER NOT NULL,"
+    " humans_min INTEGER NOT NULL, humans_sum INTEGER NOT NULL, humans_max INTEGER NOT NULL,"
+    " bots_min INTEGER NOT NULL, bots_sum INTEGER NOT NULL, bots_max INTEGER NOT NULL,"
+    " PRIMARY KEY(server, hour))",
+    "CREATE TABLE events(server INTEGER NOT NULL, t INTEGER NOT NULL, kind TEXT NOT NULL, detail TEXT NOT NULL)",
+    "CREATE INDEX events_by_time ON events(server, t)",
+};
+
+} // namespace
+
+QString HistoryStore::defaultPath()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/yrlmoh/history.sqlite");
+}
+
+QString HistoryStore::documentKey(const QString &documentPath)
+{
+    const QFileInfo info(documentPath);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+HistoryStore::HistoryStore(const QString &path)
+    : m_path(path)
+    , m_connection(QStringLiteral("yrlmoh-history-%1").arg(connectionCounter.fetch_add(1)))
+{
+}
+
+HistoryStore::~HistoryStore()
+{
+    closeConnection();
+}
+
+void HistoryStore::closeConnection()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    m_open = false;
+    m_serverIds.clear();
+}
+
+bool HistoryStore::fail(const QString &what, const QSqlError &error) const
+{
+    m_problem = error.isValid() ? QStringLiteral("%1: %2").arg(what, error.text()) : what;
+    return false;
+}
+
+bool HistoryStore::open(bool createMissing)
+{
+    closeConnection();
+    m_problem.clear();
+    m_movedAside.clear();
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        m_problem = QStringLiteral("Qt's SQLite driver is not installed (Debian package libqt6sql6-sqlite)");
+        return false;
+    }
+    const QFileInfo info(m_path);
+    if (!info.exists()) {
+        if (!createMissing) {
+            m_problem = QStringLiteral("there is no history file %1").arg(m_path);
+            return false;
+        }
+        const QString folder = info.absolutePath();
+        if (!QDir(folder).exists()) {
+            if (!QDir().mkpath(folder)) {
+                m_problem = QStringLiteral("cannot create the folder %1").arg(folder);
+                return false;
+            }
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // Created by us with the final mode, so the history is never readable by others for a moment.
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            m_problem = QStringLiteral("cannot create %1: %2").arg(m_path, QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (!openFile())
+        return false;
+    QString why;
+    if (looksLikeOurs(why))
+        return createSchema();
+    if (!createMissing) {
+        m_problem = QStringLiteral("%1 cannot be read: %2").arg(m_path, why);
+        closeConnection();
+        return false;
+    }
+    return moveAside(why) && openFile() && createSchema();
+}
+
+bool HistoryStore::openFile()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    // Another writer (a second program, a headless run) holds the lock for a moment at most.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        fail(QStringLiteral("cannot open %1").arg(m_path), db.lastError());
+        closeConnection();
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool HistoryStore::looksLikeOurs(QString &why)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    // The first read of the header: a file that is not SQLite at all fails here.
+    if (!query.exec(QStringLiteral("PRAGMA application_id")) || !query.next()) {
+        why = query.lastError().text();
+        return false;
+    }
+    const int applicationId = query.value(0).toInt();
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema")) || !query.next()) {
+        why = query.lastError().text();
+        return false;
+    }
+    const int objects = query.value(0).toInt();
+    if (applicationId == 0 && objects == 0)
+        return true; // a new, empty file
+    if (applicationId != kApplicationId) {
+        why = QStringLiteral("it is not a player history of this program");
+        return false;
+    }
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
+        why = query.lastError().text();
+        return false;
+    }
+    const QString verdict = query.value(0).toString();
+    if (verdict != QLatin1String("ok")) {
+        why = QStringLiteral("it is damaged (%1)").arg(verdict);
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::moveAside(const QString &why)
+{
+    closeConnection();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = m_path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(m_path, target)) {
+        m_problem = QStringLiteral("%1 cannot be read (%2) and cannot be moved aside").arg(m_path, why);
+        return false;
+    }
+    // A journal of the damaged file belongs to it, never to the new one.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString journal = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(journal))
+            QFile::rename(journal, target + QLatin1String(suffix));
+    }
+    m_movedAside = target;
+    m_problem = QStringLiteral("%1 could not be read (%2); it was moved aside to %3 and a new history begun")
+                    .arg(m_path, why, target);
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return true;
+}
+
+bool HistoryStore::createSchema()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    // Readers never wait for the writer, and the writer never waits for them.
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
+    const int version = query.value(0).toInt();
+    if (version == kSchemaVersion)
+        return true;
+    if (version != 0) {
+        m_problem = QStringLiteral("%1 was written by a newer version of this program").arg(m_path);
+        closeConnection();
+        return false;
+    }
+    if (!db.transaction())
+        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    for (const char *statement : kSchema) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
+            db.rollback();
+            return false;
+        }
+    }
+    query.exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
+    query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
+    if (!db.commit())
+        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    return true;
+}
+
+qint64 HistoryStore::serverId(const QString &server, bool create) const
+{
+    const auto cached = m_serverIds.constFind(server);
+    if (cached != m_serverIds.constEnd())
+        return *cached;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT id FROM servers WHERE key = ?"));
+    query.addBindValue(server);
+    if (query.exec() && query.next()) {
+        const qint64 id = query.value(0).toLongLong();
+        m_serverIds.insert(server, id);
+        return id;
+    }
+    if (!create)
+        return -1;
+    query.prepare(QStringLiteral("INSERT INTO servers(key) VALUES (?)"));
+    query.addBindValue(server);
+    if (!query.exec()) {
+        fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
+        return -1;
+    }
+    const qint64 id = query.lastInsertId().toLongLong();
+    m_serverIds.insert(server, id);
+    return id;
+}
+
+bool HistoryStore::add(const QString &server, const QList<PollSample> &samples, const QList<RunEvent> &events)
+{
+    if (!m_open) {
+        m_problem = QStringLiteral("the history file is not open");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction())
+        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    const auto rollback = [&](const QSqlError &error) {
+        fail(QStringLiteral("cannot write %1").arg(m_path), error);
+        db.rollback();
+        m_serverIds.clear(); // a server row made in this transaction is gone again
+        return false;
+    };
+    const qint64 id = serverId(server, true);
+    if (id < 0) {
+        db.rollback();
+        m_serverIds.clear();
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!samples.isEmpty()) {
+        query.prepare(QStringLiteral("INSERT INTO samples(server, t, humans, bots, map, complete) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const PollSample &s : samples) {
+            query.addBindValue(id);
+            query.addBindValue(s.timeMs);
+            query.addBindValue(s.humans);
+            query.addBindValue(s.bots);
+            query.addBindValue(s.map.isNull() ? QStringLiteral("") : s.map);
+            query.addBindValue(s.complete ? 1 : 0);
+            if (!query.exec())
+                return rollback(query.lastError());
+        }
+    }
+    if (!events.isEmpty()) {
+        query.prepare(QStringLiteral("INSERT INTO events(server, t, kind, detail) VALUES (?, ?, ?, ?)"));
+        for (const RunEvent &e : events) {
+            query.addBindValue(id);
+            query.addBindValue(e.timeMs);
+            query.addBindValue(runEventName(e.kind));
+            query.addBindValue(e.detail.isNull() ? QStringLiteral("") : e.detail);
+            if (!query.exec())
+                return rollback(query.lastError());
+        }
+    }
+    if (!db.commit())
+        return rollback(db.lastError());
+    return true;
+}
+
+bool HistoryStore::applyRetention(qint64 nowMs)
+{
+    if (!m_open)
+        return false;
+    // Whole hours only: an hour is folded at once, never half of it now and half later.
+    const qint64 sampleCut = (nowMs - kSampleKeepMs) / kHourMs * kHourMs;
+    const qint64 yearCut = nowMs - kHourlyKeepMs;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.transaction())
+        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    QSqlQuery query(db);
+    const auto run = [&](const QString &sql, std::initializer_list<QVariant> values) {
+        query.prepare(sql);
+        for (const QVariant &v : values)
+            query.addBindValue(v);
+        return query.exec();
+    };
+    const bool ok =
+        run(QStringLiteral(
+                "INSERT INTO hourly(server, hour, samples, humans_min, humans_sum, humans_max, bots_min, bots_sum, bots_max)"
+                " SELECT server, (t / %1) * %1 AS h, count(*), min(humans), sum(humans), max(humans),"
+                " min(bots), sum(bots), max(bots) FROM samples WHERE t < ? AND complete = 1 GROUP BY server, h"
+                " ON CONFLICT(server, hour) DO UPDATE SET samples = samples + excluded.samples,"
+                " humans_min = min(humans_min, excluded.humans_min), humans_sum = humans_sum + excluded.humans_sum,"
+                " humans_max = max(humans_max, excluded.humans_max), bots_min = min(bots_min, excluded.bots_min),"
+                " bots_sum = bots_sum + excluded.bots_sum, bots_max = max(bots_max, excluded.bots_max)")
+                .arg(kHourMs),
+            {sampleCut})
+        && run(QStringLiteral("DELETE FROM samples WHERE t < ?"), {sampleCut})
+        && run(QStringLiteral("DELETE FROM hourly WHERE hour < ?"), {yearCut})
+        && run(QStringLiteral("DELETE FROM events WHERE t < ?"), {yearCut});
+    if (!ok) {
+        fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
+        db.rollback();
+        return false;
+    }
+    if (!db.commit())
+        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    return true;
+}
+
+QList<PollSample> HistoryStore::samples(const QString &server, qint64 fromMs, qint64 toMs) const
+{
+    QList<PollSample> result;
+    const qint64 id = m_open ? serverId(server, false) : -1;
+    if (id < 0)
+        return result;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT t, humans, bots, map, complete FROM samples WHERE server = ? AND t >= ? AND t < ?"
+                                 " ORDER BY t"));
+    query.addBindValue(id);
+    query.addBindValue(fromMs);
+    query.addBindValue(toMs);
+    if (!query.exec()) {
+        fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
+        return result;
+    }
+    while (query.next())
+        result.append(PollSample{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
+                                 query.value(3).toString(), query.value(4).toInt() != 0, {}});
+    return result;
+}
+
+QList<HourlyFigure> HistoryStore::hourly(const QString &server, qint64 fromMs, qint64 toMs) const
+{
+    QList<HourlyFigure> result;
+    const qint64 id = m_open ? serverId(server, false) : -1;
+    if (id < 0)
+        return result;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT hour, samples, humans_min, humans_sum, humans_max, bots_min, bots_sum, bots_max"
+                                 " FROM hourly WHERE server = ? AND hour >= ? AND hour < ? ORDER BY hour"));
+    query.addBindValue(id);
+    query.addBindValue(fromMs);
+    query.addBindValue(toMs);
+    if (!query.exec()) {
+        fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
+        return result;
+    }
+    while (query.next()) {
+        HourlyFigure h;
+        h.hourMs = query.value(0).toLongLong();
+        h.samples = query.value(1).toInt();
+        const double n = h.samples > 0 ? h.samples : 1;
+        h.humansMin = query.value(2).toInt();
+        h.humansMean = query.value(3).toDouble() / n;
+        h.humansMax = query.value(4).toInt();
+        h.botsMin = query.value(5).toInt();
+        h.botsMean = query.value(6).toDouble() / n;
+        h.botsMax = query.value(7).toInt();
+        result.append(h);
+    }
+    return result;
+}
+
+QList<RunEvent> HistoryStore::events(const QString &server, qint64 fromMs, qint64 toMs) const
+{
+    QList<RunEvent> result;
+    const qint64 id = m_open ? serverId(server, false) : -1;
+    if (id < 0)
+        return result;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT t, kind, detail FROM events WHERE server = ? AND t >= ? AND t < ? ORDER BY t"));
+    query.addBindValue(id);
+    query.addBindValue(fromMs);
+    query.addBindValue(toMs);
+    if (!query.exec()) {
+        fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
+        return result;
+    }
+    while (query.next()) {
+        RunEvent e;
+        // A kind this version does not know (a newer program wrote it) is left out.
+        if (!runEventFromName(query.value(1).toString(), e.kind))
+            continue;
+        e.timeMs = query.value(0).toLongLong();
+        e.detail = query.value(2).toString();
+        result.append(e);
+    }
+    return result;
+}
+
+std::optional<qint64> HistoryStore::lastEventTime(const QString &server, RunEventKind kind) const
+{
+    const qint64 id = m_open ? serverId(server, false) : -1;
+    if (id < 0)
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT max(t) FROM events WHERE server = ? AND kind = ?"));
+    query.addBindValue(id);
+    query.addBindValue(runEventName(kind));
+    if (!query.exec() || !query.next() || query.value(0).isNull())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+QStringList HistoryStore::servers() const
+{
+    QStringList result;
+    if (!m_open)
+        return result;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (query.exec(QStringLiteral("SELECT key FROM servers ORDER BY key")))
+        while (query.next())
+            result.append(query.value(0).toString());
+    return result;
+}
+
+} // namespace yrl

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "history/runrecord.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QSqlError;
+
+namespace yrl {
+
+// The figures of one hour whose samples were folded together by the retention.
+struct HourlyFigure {
+    qint64 hourMs = 0; // start of the hour, milliseconds since the epoch (UTC)
+    int samples = 0;   // complete samples folded into it
+    int humansMin = 0;
+    double humansMean = 0;
+    int humansMax = 0;
+    int botsMin = 0;
+    double botsMean = 0;
+    int botsMax = 0;
+};
+
+// The player history of every server in one SQLite file, through Qt SQL. Each server is known by a
+// key: a settings document's path, or host:port for a server administered remotely.
+//
+// One store is one database connection, which Qt lets only the thread that opened it use. Several
+// stores (the window's writer and reader, a headless run under systemd) may use the file at once.
+class HistoryStore
+{
+public:
+    static constexpr qint64 kHourMs = 3600 * 1000;
+    static constexpr qint64 kDayMs = 24 * kHourMs;
+    // Every sample is kept this long; after that only its hour's figures, for a year.
+    static constexpr qint64 kSampleKeepMs = 14 * kDayMs;
+    static constexpr qint64 kHourlyKeepMs = 365 * kDayMs;
+
+    // $XDG_STATE_HOME/yrlmoh/history.sqlite, or ~/.local/state/yrlmoh/history.sqlite.
+    static QString defaultPath();
+    // The key of a local server's history: the document's absolute, symlink-free path.
+    static QString documentKey(const QString &documentPath);
+
+    explicit HistoryStore(const QString &path);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore &) = delete;
+    HistoryStore &operator=(const HistoryStore &) = delete;
+
+    // Opens the file, creating it (mode 0600, its folder 0700) unless `createMissing` is false. A file
+    // that is damaged or not ours is moved aside and a new one started; movedAsideTo() then names it.
+    // False when the history cannot be used; problem() says why.
+    bool open(bool createMissing = true);
+    bool isOpen() const { return m_open; }
+    QString path() const { return m_path; }
+    QString problem() const { return m_problem; }
+    QString movedAsideTo() const { return m_movedAside; }
+
+    // Writes in one transaction. False (with problem()) when the file cannot be written.
+    bool add(const QString &server, const QList<PollSample> &samples, const QList<RunEvent> &events);
+
+    // Folds the complete samples older than the sample window, whole hours at a time, into hourly
+    // figures, and drops what is older than a year.
+    bool applyRetention(qint64 nowMs);
+
+    // Oldest first; `fromMs` inclusive, `toMs` exclusive.
+    QList<PollSample> samples(const QString &server, qint64 fromMs, qint64 toMs) const;
+    QList<HourlyFigure> hourly(const QString &server, qint64 fromMs, qint64 toMs) const;
+    QList<RunEvent> events(const QString &server, qint64 fromMs, qint64 toMs) const;
+    // The time of the newest event of `kind` (the start of the current run), if there is one.
+    std::optional<qint64> lastEventTime(const QString &server, RunEventKind kind) const;
+    QStringList servers() const;
+
+private:
+    bool openFile();
+    bool looksLikeOurs(QString &why);
+    bool createSchema();
+    bool moveAside(const QString &why);
+    void closeConnection();
+    // The id of a server's row; created when `create` is set, else -1 when it has none.
+    qint64 serverId(const QString &server, bool create) const;
+    bool fail(const QString &what, const QSqlError &error) const;
+
+    QString m_path;
+    QString m_connection;
+    bool m_open = false;
+    mutable QString m_problem;
+    QString m_movedAside;
+    mutable QHash<QString, qint64> m_serverIds;
+};
+
+} // namespace yrl

@@ -1,0 +1,135 @@
+#include "historywriter.h"
+
+#include "history/historystore.h"
+
+#include <QDateTime>
+
+namespace yrl {
+
+namespace {
+
+// A run that somehow floods the queue (a disk that hangs) must not eat the memory: the oldest samples go.
+constexpr std::size_t kQueueLimit = 10000;
+
+} // namespace
+
+HistoryWriter::HistoryWriter(const QString &databasePath, const QString &serverKey, QObject *parent)
+    : QObject(parent)
+    , m_databasePath(databasePath)
+    , m_serverKey(serverKey)
+    , m_wallClock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    m_thread = std::thread(&HistoryWriter::writeLoop, this);
+}
+
+HistoryWriter::~HistoryWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void HistoryWriter::setWallClock(WallClock clock)
+{
+    std::lock_guard lock(m_mutex);
+    m_wallClock = std::move(clock);
+}
+
+void HistoryWriter::sampleTaken(const PollSample &sample)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_queue.size() >= kQueueLimit) {
+            m_queue.pop_front();
+            ++m_written;
+        }
+        m_queue.push_back(Item{true, sample, {}});
+        ++m_queued;
+    }
+    m_wake.notify_one();
+}
+
+void HistoryWriter::eventHappened(const RunEvent &event)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(Item{false, {}, event});
+        ++m_queued;
+    }
+    m_wake.notify_one();
+}
+
+void HistoryWriter::flush()
+{
+    std::unique_lock lock(m_mutex);
+    const quint64 target = m_queued;
+    m_drained.wait(lock, [&] { return m_written >= target; });
+}
+
+void HistoryWriter::writeLoop()
+{
+    // The store belongs to this thread: Qt's database connections may only be used where they were opened.
+    HistoryStore store(m_databasePath);
+    bool warned = false;
+    bool triedOpen = false;
+    qint64 retentionDue = 0;
+    const auto warnOnce = [&](const QString &problem) {
+        if (!std::exchange(warned, true))
+            emit warning(QStringLiteral("Warning: the player history is not kept: %1.").arg(problem));
+    };
+
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty() && m_stopping)
+            break;
+        std::deque<Item> batch;
+        batch.swap(m_queue);
+        const WallClock clock = m_wallClock;
+        lock.unlock();
+
+        QList<PollSample> samples;
+        QList<RunEvent> events;
+        for (const Item &item : batch) {
+            if (item.isSample)
+                samples.append(item.sample);
+            else
+                events.append(item.event);
+        }
+        // A history that could not be opened is tried again with later batches (the disk may have
+        // room again); the administrator hears of it once.
+        if (!store.isOpen()) {
+            const bool opened = store.open();
+            if (opened && !store.movedAsideTo().isEmpty())
+                emit warning(QStringLiteral("Warning: %1.").arg(store.problem()));
+            if (!opened && !triedOpen)
+                warnOnce(store.problem());
+            triedOpen = true;
+        }
+        bool written = false;
+        if (store.isOpen()) {
+            written = store.add(m_serverKey, samples, events);
+            if (!written)
+                warnOnce(store.problem());
+            const qint64 now = clock();
+            if (written && now >= retentionDue) {
+                store.applyRetention(now);
+                retentionDue = now + HistoryStore::kHourMs;
+            }
+        }
+
+        lock.lock();
+        m_written += batch.size();
+        m_drained.notify_all();
+        if (written) {
+            lock.unlock();
+            emit stored();
+            lock.lock();
+        }
+    }
+}
+
+} // namespace yrl

@@ -1,0 +1,81 @@
+#include "runnotifications.h"
+
+#include "notify/desktopnotifier.h"
+
+#include <QMetaObject>
+
+namespace yrl {
+
+RunNotifications::RunNotifications(DesktopNotifier *notifier, const QString &serverLabel, bool startsEmpty,
+                                   const NotificationSwitches &switches)
+    : m_notifier(notifier)
+    , m_label(serverLabel)
+    , m_startsEmpty(startsEmpty)
+    , m_switches(switches)
+    , m_lastHumans(startsEmpty ? 0 : -1)
+{
+}
+
+void RunNotifications::setSwitches(const NotificationSwitches &switches)
+{
+    std::lock_guard lock(m_mutex);
+    m_switches = switches;
+}
+
+void RunNotifications::sampleTaken(const PollSample &sample)
+{
+    if (!sample.complete)
+        return;
+    bool firstPlayer;
+    {
+        std::lock_guard lock(m_mutex);
+        firstPlayer = m_switches.firstPlayer && m_lastHumans == 0 && sample.humans > 0;
+        m_lastHumans = sample.humans;
+    }
+    if (!firstPlayer)
+        return;
+    const QString who = sample.humanNames.isEmpty() ? QStringLiteral("A player")
+                                                    : sample.humanNames.first().trimmed();
+    show(QStringLiteral("First player on %1").arg(m_label),
+         sample.humans == 1 ? QStringLiteral("%1 joined the empty server.").arg(who)
+                            : QStringLiteral("%1 and %2 more joined the empty server.").arg(who).arg(sample.humans - 1));
+}
+
+void RunNotifications::eventHappened(const RunEvent &event)
+{
+    NotificationSwitches switches;
+    {
+        std::lock_guard lock(m_mutex);
+        switches = m_switches;
+        if (event.kind == RunEventKind::Start || event.kind == RunEventKind::Restart)
+            m_lastHumans = m_startsEmpty ? 0 : -1;
+    }
+    switch (event.kind) {
+    case RunEventKind::Crash:
+        if (switches.serverEnded)
+            show(QStringLiteral("%1 has ended").arg(m_label), event.detail);
+        break;
+    case RunEventKind::RestartGaveUp:
+        if (switches.restartGaveUp)
+            show(QStringLiteral("%1 is not restarted").arg(m_label), event.detail);
+        break;
+    case RunEventKind::AutoKick:
+        if (switches.autoKick)
+            show(QStringLiteral("Banned player kicked from %1").arg(m_label),
+                 QStringLiteral("%1 was kicked: the address is banned.").arg(event.detail));
+        break;
+    default:
+        break;
+    }
+}
+
+void RunNotifications::show(const QString &summary, const QString &body)
+{
+    DesktopNotifier *notifier = m_notifier;
+    if (!notifier)
+        return;
+    QMetaObject::invokeMethod(notifier, [notifier, summary, body] { notifier->notify(summary, body); },
+                              Qt::QueuedConnection);
+}
+
+} // namespace yrl

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "history/runrecord.h"
+#include "program/programpreferences.h"
+
+#include <QString>
+
+#include <mutex>
+
+namespace yrl {
+
+class DesktopNotifier;
+
+// Turns what a run reports into the desktop notifications the administrator asked for: the server
+// ended by itself, restarting it was given up, a banned address was auto-kicked, an empty server got
+// its first player. Called from any thread; the notifier is reached on its own thread.
+class RunNotifications : public RunObserver
+{
+public:
+    // The notifier lives as long as the program. `serverLabel` names the server in the texts. A server of ours starts empty; one administered
+    // remotely may already have players when the session begins (`startsEmpty` false).
+    RunNotifications(DesktopNotifier *notifier, const QString &serverLabel, bool startsEmpty,
+                     const NotificationSwitches &switches);
+
+    void setSwitches(const NotificationSwitches &switches);
+
+    void sampleTaken(const PollSample &sample) override;
+    void eventHappened(const RunEvent &event) override;
+
+private:
+    void show(const QString &summary, const QString &body);
+
+    DesktopNotifier *m_notifier; // outlives every run that reports here; may be null
+    const QString m_label;
+    const bool m_startsEmpty;
+    std::mutex m_mutex;
+    NotificationSwitches m_switches;
+    int m_lastHumans = -1; // humans in the last complete sample of this run; -1 when unknown
+};
+
+} // namespace yrl

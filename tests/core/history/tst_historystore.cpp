@@ -1,0 +1,424 @@
+#include "history/historychart.h"
+#include "history/historyreport.h"
+#include "history/historystore.h"
+#include "history/historywriter.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace yrl;
+
+namespace {
+
+constexpr qint64 kPollMs = 30'000;
+// A fixed "now" on an hour boundary keeps the hour arithmetic of the expectations readable.
+const qint64 kNow = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+
+PollSample sample(qint64 t, int humans, int bots, const QString &map = QStringLiteral("obj/obj_team2"),
+                  bool complete = true)
+{
+    return PollSample{t, humans, bots, map, complete, {}};
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestHistoryStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void samplesAndEventsReadBackPerServer();
+    void retentionFoldsOldSamplesIntoHours();
+    void damagedOrForeignFileIsMovedAside_data();
+    void damagedOrForeignFileIsMovedAside();
+    void unwritableStateFolder_data();
+    void unwritableStateFolder();
+    void writerQueuesAndWritesInOrder();
+    void chartDataFromTheDatabase();
+    void reportsForPeopleAndSpreadsheets();
+    void historySpans_data();
+    void historySpans();
+};
+
+void TestHistoryStore::samplesAndEventsReadBackPerServer()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state/yrlmoh/history.sqlite"));
+    const QString doc = QStringLiteral("/srv/mohaa/main.yrlmoh");
+    const QString remote = QStringLiteral("198.51.100.7:12203");
+    {
+        HistoryStore store(path);
+        QVERIFY2(store.open(), qPrintable(store.problem()));
+        QVERIFY(store.movedAsideTo().isEmpty());
+        const QList<PollSample> samples{sample(kNow, 3, 2), sample(kNow + kPollMs, 0, 0, QString(), false),
+                                        sample(kNow + 2 * kPollMs, 4, 1, QStringLiteral("dm/mohdm6"))};
+        const QList<RunEvent> events{{kNow - 1000, RunEventKind::Start, QStringLiteral("launched")},
+                                     {kNow + 5, RunEventKind::AutoKick, QStringLiteral("<Bad> (10.0.0.9:12203)")}};
+        QVERIFY(store.add(doc, samples, events));
+        QVERIFY(store.add(remote, {sample(kNow, 9, 0)}, {{kNow, RunEventKind::Crash, QStringLiteral("gone")}}));
+    }
+    // The history is for the user alone, and so is its folder when we made it.
+    QCOMPARE(modeOf(path), 0600u);
+    QCOMPARE(modeOf(QFileInfo(path).absolutePath()), 0700u);
+
+    // A second connection, as the window's chart or the history command has.
+    HistoryStore reader(path);
+    QVERIFY(reader.open(false));
+    QCOMPARE(reader.servers(), (QStringList{doc, remote}));
+    const QList<PollSample> back = reader.samples(doc, kNow, kNow + 3 * kPollMs);
+    QCOMPARE(back.size(), 3);
+    QCOMPARE(back.at(0).humans, 3);
+    QCOMPARE(back.at(0).bots, 2);
+    QCOMPARE(back.at(0).map, QStringLiteral("obj/obj_team2"));
+    QVERIFY(back.at(0).complete);
+    QVERIFY(!back.at(1).complete);
+    QCOMPARE(back.at(2).map, QStringLiteral("dm/mohdm6"));
+    QCOMPARE(back.at(2).timeMs, kNow + 2 * kPollMs);
+    // The window's ends: from inclusive, to exclusive.
+    QCOMPARE(reader.samples(doc, kNow + 1, kNow + 2 * kPollMs).size(), 1);
+
+    const QList<RunEvent> events = reader.events(doc, 0, kNow + kPollMs);
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events.at(0).kind, RunEventKind::Start);
+    QCOMPARE(events.at(1).kind, RunEventKind::AutoKick);
+    QCOMPARE(events.at(1).detail, QStringLiteral("<Bad> (10.0.0.9:12203)"));
+    QCOMPARE(reader.lastEventTime(doc, RunEventKind::Start), std::optional<qint64>(kNow - 1000));
+    QCOMPARE(reader.samples(remote, 0, kNow + 1).size(), 1);
+    QVERIFY(reader.samples(QStringLiteral("nobody:1"), 0, kNow * 2).isEmpty());
+
+    // Nothing is created for a reader when there is no history at all.
+    HistoryStore missing(dir.filePath(QStringLiteral("none/history.sqlite")));
+    QVERIFY(!missing.open(false));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
+}
+
+void TestHistoryStore::retentionFoldsOldSamplesIntoHours()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    QVERIFY(store.open());
+    const QString key = QStringLiteral("/doc.yrlmoh");
+
+    // Sixteen days of polls; the hour 15 days back holds a known pattern, and a non-answer.
+    const qint64 start = kNow - 16 * HistoryStore::kDayMs;
+    const qint64 knownHour = kNow - 15 * HistoryStore::kDayMs;
+    QList<PollSample> samples;
+    for (qint64 t = start; t < kNow; t += kPollMs) {
+        if (t >= knownHour && t < knownHour + HistoryStore::kHourMs) {
+            const int i = int((t - knownHour) / kPollMs); // 0..119
+            samples.append(i == 7 ? sample(t, 0, 0, QString(), false) : sample(t, 2 + i % 5, 3 - i % 2));
+        } else {
+            samples.append(sample(t, 1, 1));
+        }
+    }
+    const QList<RunEvent> events{{kNow - 400 * HistoryStore::kDayMs, RunEventKind::Start, {}},
+                                 {kNow - HistoryStore::kDayMs, RunEventKind::Start, {}}};
+    QVERIFY(store.add(key, samples, events));
+    QVERIFY(store.add(QStringLiteral("old:1"), {}, {}));
+
+    QVERIFY(store.applyRetention(kNow));
+    const qint64 cut = kNow - HistoryStore::kSampleKeepMs;
+    QVERIFY(store.samples(key, 0, cut).isEmpty());
+    QCOMPARE(store.samples(key, cut, kNow).size(), int(HistoryStore::kSampleKeepMs / kPollMs));
+
+    const QList<HourlyFigure> hours = store.hourly(key, 0, kNow);
+    QCOMPARE(hours.size(), 48); // days 16 and 15 back, whole hours
+    const auto known = std::find_if(hours.cbegin(), hours.cend(), [&](const HourlyFigure &h) { return h.hourMs == knownHour; });
+    QVERIFY(known != hours.cend());
+    // 119 complete samples: humans 2..6 in turn, bots 3 and 2 in turn; the non-answer counts for nothing.
+    QCOMPARE(known->samples, 119);
+    QCOMPARE(known->humansMin, 2);
+    QCOMPARE(known->humansMax, 6);
+    QCOMPARE(known->botsMin, 2);
+    QCOMPARE(known->botsMax, 3);
+    double humans = 0, bots = 0;
+    for (int i = 0; i < 120; ++i)
+        if (i != 7) {
+            humans += 2 + i % 5;
+            bots += 3 - i % 2;
+        }
+    QCOMPARE(known->humansMean, humans / 119);
+    QCOMPARE(known->botsMean, bots / 119);
+    QCOMPARE(hours.constFirst().humansMean, 1.0);
+
+    // Again a little later: nothing is folded twice, and a sample that arrives late for a folded hour
+    // is added to it.
+    QVERIFY(store.applyRetention(kNow + 10 * 60'000));
+    QVERIFY(store.add(key, {sample(knownHour + 10, 20, 0)}, {}));
+    QVERIFY(store.applyRetention(kNow + 20 * 60'000));
+    const QList<HourlyFigure> again = store.hourly(key, knownHour, knownHour + 1);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.constFirst().samples, 120);
+    QCOMPARE(again.constFirst().humansMax, 20);
+    QCOMPARE(store.hourly(key, 0, kNow).size(), 48);
+
+    // Later, the hours and events older than a year are gone as well.
+    const qint64 later = kNow + 360 * HistoryStore::kDayMs;
+    QVERIFY(store.applyRetention(later));
+    QVERIFY(store.hourly(key, 0, later - HistoryStore::kHourlyKeepMs).isEmpty());
+    QVERIFY(!store.hourly(key, later - HistoryStore::kHourlyKeepMs, kNow).isEmpty());
+    QCOMPARE(store.events(key, 0, kNow * 2).size(), 1);
+}
+
+void TestHistoryStore::damagedOrForeignFileIsMovedAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("not SQLite at all") << "garbage";
+    QTest::newRow("history cut short") << "truncated";
+    QTest::newRow("another program's database") << "foreign";
+    QTest::newRow("history whose pages are overwritten") << "scribbled";
+}
+
+void TestHistoryStore::damagedOrForeignFileIsMovedAside()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    if (kind == QLatin1String("garbage")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("this is not a database\n").repeated(300));
+    } else if (kind == QLatin1String("foreign")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE contacts(name TEXT)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    } else {
+        {
+            HistoryStore store(path);
+            QVERIFY(store.open());
+            QList<PollSample> many;
+            for (int i = 0; i < 5000; ++i)
+                many.append(sample(kNow + i * kPollMs, i % 7, 2));
+            QVERIFY(store.add(QStringLiteral("/doc"), many, {}));
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (kind == QLatin1String("truncated")) {
+            QVERIFY(f.resize(f.size() / 3));
+        } else {
+            f.seek(4096 + 100); // past the header, into the tables' pages
+            f.write(QByteArray(8192, '\xA5'));
+        }
+    }
+    const QByteArray before = contentsOf(path);
+
+    // The history command only reads: it reports the damage and moves nothing.
+    {
+        HistoryStore reader(path);
+        QVERIFY(!reader.open(false));
+        QVERIFY(reader.problem().contains(QStringLiteral("cannot be read")));
+        QCOMPARE(contentsOf(path), before);
+    }
+
+    HistoryStore store(path);
+    QVERIFY2(store.open(), qPrintable(store.problem()));
+    // Kept for the administrator, byte for byte, next to the new history.
+    QVERIFY(!store.movedAsideTo().isEmpty());
+    QVERIFY(store.movedAsideTo().startsWith(path + QStringLiteral(".damaged-")));
+    QCOMPARE(contentsOf(store.movedAsideTo()), before);
+    QVERIFY(store.problem().contains(store.movedAsideTo()));
+    QCOMPARE(modeOf(path), 0600u);
+    QVERIFY(store.add(QStringLiteral("/doc"), {sample(kNow, 1, 1)}, {}));
+    QCOMPARE(store.samples(QStringLiteral("/doc"), 0, kNow * 2).size(), 1);
+}
+
+void TestHistoryStore::unwritableStateFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("state folder without write permission") << "mode";
+    QTest::newRow("state folder on a file system that takes no files") << "proc";
+}
+
+void TestHistoryStore::unwritableStateFolder()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path;
+    if (kind == QLatin1String("mode")) {
+        if (::geteuid() == 0)
+            QSKIP("permission bits do not stop root; the other row covers root");
+        const QString folder = dir.filePath(QStringLiteral("state"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        path = folder + QStringLiteral("/yrlmoh/history.sqlite");
+    } else {
+        path = QStringLiteral("/proc/self/yrlmoh-state/yrlmoh/history.sqlite");
+    }
+
+    HistoryWriter writer(path, QStringLiteral("/doc"));
+    QSignalSpy warnings(&writer, &HistoryWriter::warning);
+    QSignalSpy stored(&writer, &HistoryWriter::stored);
+    for (int i = 0; i < 5; ++i) {
+        writer.sampleTaken(sample(kNow + i * kPollMs, 1, 0));
+        writer.eventHappened({kNow + i, RunEventKind::MapChange, QStringLiteral("dm/mohdm1")});
+        writer.flush();
+    }
+    // One line says so, however many polls follow; nothing was stored and nothing broke.
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.at(0).at(0).toString().startsWith(QStringLiteral("Warning: the player history is not kept: ")));
+    QCOMPARE(stored.size(), 0);
+}
+
+void TestHistoryStore::writerQueuesAndWritesInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    const QString key = QStringLiteral("/a/b.yrlmoh");
+    {
+        HistoryWriter writer(path, key);
+        writer.setWallClock([] { return kNow; });
+        QSignalSpy stored(&writer, &HistoryWriter::stored);
+        for (int i = 0; i < 200; ++i) {
+            writer.sampleTaken(sample(kNow + i * kPollMs, i % 10, 1));
+            if (i % 50 == 0)
+                writer.eventHappened({kNow + i * kPollMs, RunEventKind::MapChange, QString::number(i)});
+        }
+        writer.flush();
+        QVERIFY(stored.size() >= 1);
+        // The rest of the queue is written when the writer goes.
+        writer.sampleTaken(sample(kNow + 500 * kPollMs, 7, 7));
+    }
+    HistoryStore store(path);
+    QVERIFY(store.open(false));
+    const QList<PollSample> back = store.samples(key, 0, kNow * 2);
+    QCOMPARE(back.size(), 201);
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(back.at(i).humans, i % 10);
+    QCOMPARE(back.last().bots, 7);
+    QCOMPARE(store.events(key, 0, kNow * 2).size(), 4);
+}
+
+void TestHistoryStore::chartDataFromTheDatabase()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    QVERIFY(store.open());
+    const QString key = QStringLiteral("/doc");
+
+    // Twenty days: the old part is folded into hours, the last 24 hours have a gap (the server was
+    // down for an hour) and one short peak of 31 players.
+    QList<PollSample> samples;
+    const qint64 gapFrom = kNow - 6 * HistoryStore::kHourMs;
+    const qint64 peak = kNow - 3 * HistoryStore::kHourMs;
+    for (qint64 t = kNow - 20 * HistoryStore::kDayMs; t < kNow; t += kPollMs) {
+        if (t >= gapFrom && t < gapFrom + HistoryStore::kHourMs)
+            continue;
+        samples.append(sample(t, t == peak ? 31 : 4, 2));
+    }
+    QVERIFY(store.add(key, samples, {{kNow - HistoryStore::kHourMs, RunEventKind::Crash, QStringLiteral("x")}}));
+    QVERIFY(store.applyRetention(kNow));
+
+    const HistoryChartData day = loadHistoryChart(store, key, kNow - HistoryStore::kDayMs, kNow, 500);
+    QVERIFY(!day.hasHourlyMeans);
+    QVERIFY(day.humans.size() <= 500 + 4);
+    QCOMPARE(day.humans.size(), day.bots.size());
+    // Squeezed into 500 points, the peak is still drawn, and the gap drops to zero.
+    QCOMPARE(day.highest, 31.0);
+    QVERIFY(std::any_of(day.humans.cbegin(), day.humans.cend(), [](const QPointF &p) { return p.y() == 31; }));
+    const auto zeroInGap = [&](const QPointF &p) {
+        return p.y() == 0 && p.x() > double(gapFrom - kPollMs) && p.x() < double(gapFrom + HistoryStore::kHourMs);
+    };
+    QCOMPARE(std::count_if(day.humans.cbegin(), day.humans.cend(), zeroInGap), 2);
+    for (qsizetype i = 1; i < day.humans.size(); ++i)
+        QVERIFY(day.humans.at(i).x() >= day.humans.at(i - 1).x());
+    QCOMPARE(day.events.size(), 1);
+    QCOMPARE(day.events.constFirst().kind, RunEventKind::Crash);
+
+    const HistoryChartData quarter = loadHistoryChart(store, key, kNow - 90 * HistoryStore::kDayMs, kNow, 1500);
+    QVERIFY(quarter.hasHourlyMeans);
+    QVERIFY(quarter.humans.constFirst().x() >= double(kNow - 20 * HistoryStore::kDayMs));
+    QCOMPARE(quarter.humans.constFirst().y(), 4.0);
+    QCOMPARE(quarter.highest, 31.0);
+
+    // The current run before any run: nothing to draw.
+    const qint64 from = historyRangeStart(HistoryRange::CurrentRun, kNow, std::nullopt);
+    QVERIFY(loadHistoryChart(store, key, from, kNow).humans.isEmpty());
+    QCOMPARE(historyRangeStart(HistoryRange::Week, kNow, std::nullopt), kNow - 7 * HistoryStore::kDayMs);
+}
+
+void TestHistoryStore::reportsForPeopleAndSpreadsheets()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    QVERIFY(store.open());
+    const QString key = QStringLiteral("/doc");
+    QVERIFY(store.add(key,
+                      {sample(kNow - 3 * kPollMs, 3, 1), sample(kNow - 2 * kPollMs, 0, 0, QString(), false),
+                       sample(kNow - kPollMs, 5, 2, QStringLiteral("=HYPERLINK(\"http://x\",\"map\")"))},
+                      {{kNow - 4 * kPollMs, RunEventKind::Start, QStringLiteral("launched")}}));
+
+    const QString csv = historyReport(store, key, kNow - HistoryStore::kHourMs, kNow, true);
+    const QStringList rows = csv.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(0), QStringLiteral("time,humans,bots,map,complete"));
+    QVERIFY(rows.at(1).endsWith(QStringLiteral(",3,1,obj/obj_team2,1")));
+    QVERIFY(rows.at(2).endsWith(QStringLiteral(",0,0,,0")));
+    // A map name is never a formula in a spreadsheet.
+    QVERIFY(rows.at(3).endsWith(QStringLiteral(",5,2,\"'=HYPERLINK(\"\"http://x\"\",\"\"map\"\")\",1")));
+    QVERIFY(QDateTime::fromString(rows.at(1).section(u',', 0, 0), Qt::ISODate).isValid());
+
+    const QString text = historyReport(store, key, kNow - HistoryStore::kHourMs, kNow, false);
+    QVERIFY(text.contains(QStringLiteral("* start: launched")));
+    QVERIFY(text.contains(QStringLiteral("(no answer)")));
+    QVERIFY(text.indexOf(QStringLiteral("* start")) < text.indexOf(QStringLiteral("obj/obj_team2")));
+
+    // A span beyond the sample window is told by the hour.
+    const QString hourly = historyReport(store, key, kNow - 30 * HistoryStore::kDayMs, kNow, true);
+    const QStringList hourRows = hourly.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(hourRows.at(0), QStringLiteral("hour,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max"));
+    QCOMPARE(hourRows.size(), 2);
+    QVERIFY(hourRows.at(1).endsWith(QStringLiteral(",2,3,4.0,5,1,1.5,2")));
+}
+
+void TestHistoryStore::historySpans_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("expected"); // -1: refused
+    QTest::newRow("minutes") << "30m" << qint64(30 * 60'000);
+    QTest::newRow("hours") << "12h" << 12 * HistoryStore::kHourMs;
+    QTest::newRow("days") << "7d" << 7 * HistoryStore::kDayMs;
+    QTest::newRow("weeks") << "2w" << 14 * HistoryStore::kDayMs;
+    QTest::newRow("a year") << "365d" << 365 * HistoryStore::kDayMs;
+    QTest::newRow("beyond what is kept") << "9999d" << qint64(-1);
+    QTest::newRow("no unit") << "7" << qint64(-1);
+    QTest::newRow("zero") << "0d" << qint64(-1);
+    QTest::newRow("negative") << "-1d" << qint64(-1);
+    QTest::newRow("words") << "7 days" << qint64(-1);
+}
+
+void TestHistoryStore::historySpans()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, expected);
+    qint64 span = 0;
+    const bool ok = parseHistorySpan(text, span);
+    QCOMPARE(ok, expected >= 0);
+    if (ok)
+        QCOMPARE(span, expected);
+}
+
+QTEST_GUILESS_MAIN(TestHistoryStore)
+#include "tst_historystore.moc"
