@@ -1,5 +1,6 @@
 #include "headlesscommandline.h"
 
+#include "history/historyreport.h"
 #include "program/programpreferences.h"
 
 #include <QCommandLineOption>
@@ -17,6 +18,10 @@ const QString kLog = QStringLiteral("log");
 const QString kRestartOnCrash = QStringLiteral("restart-on-crash");
 const QString kConnect = QStringLiteral("connect");
 const QString kRconPasswordFile = QStringLiteral("rcon-password-file");
+const QString kHistory = QStringLiteral("history");
+const QString kSince = QStringLiteral("since");
+const QString kCsv = QStringLiteral("csv");
+constexpr const char *kDefaultSince = "24h";
 // Hidden: tests shorten the waits of the restart rule with these.
 const QString kRestartDelay = QStringLiteral("restart-delay-ms");
 const QString kCrashWindow = QStringLiteral("crash-window-ms");
@@ -49,8 +54,11 @@ bool HeadlessCommandLine::runsWithoutDisplay(int argc, char **argv)
             if (std::strcmp(arg, flag) == 0)
                 return true;
         }
-        if (std::strcmp(arg, "--connect") == 0 || std::strncmp(arg, "--connect=", 10) == 0)
-            return true;
+        for (const char *valued : {"--connect", "--history"}) {
+            const std::size_t length = std::strlen(valued);
+            if (std::strncmp(arg, valued, length) == 0 && (arg[length] == '\0' || arg[length] == '='))
+                return true;
+        }
     }
     return false;
 }
@@ -92,6 +100,17 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
         kRconPasswordFile,
         QStringLiteral("With --connect: the file whose first line is the server's rcon password."),
         QStringLiteral("file")));
+    parser.addOption(QCommandLineOption(
+        kHistory,
+        QStringLiteral("Print the player history of a settings document's server, or of HOST:PORT for a server "
+                       "administered remotely, and leave. Within the last 14 days every poll is listed with the "
+                       "run's events; a longer span is told by the hour."),
+        QStringLiteral("document|host:port")));
+    parser.addOption(QCommandLineOption(
+        kSince, QStringLiteral("With --history: how far back, as 30m, 12h, 7d or 4w (default %1).")
+                    .arg(QLatin1String(kDefaultSince)),
+        QStringLiteral("span")));
+    parser.addOption(QCommandLineOption(kCsv, QStringLiteral("With --history: comma-separated values for a spreadsheet.")));
     for (const QString &name : {kRestartDelay, kCrashWindow}) {
         QCommandLineOption hidden(name, QString(), QStringLiteral("ms"));
         hidden.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -160,6 +179,36 @@ bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, Head
     options.restartOnCrash = parser.isSet(kRestartOnCrash);
     return milliseconds(parser, kRestartDelay, options.restartDelay, error)
            && milliseconds(parser, kCrashWindow, options.crashWindow, error);
+}
+
+bool HeadlessCommandLine::historyRequested(const QCommandLineParser &parser)
+{
+    return parser.isSet(kHistory) || parser.isSet(kSince) || parser.isSet(kCsv);
+}
+
+bool HeadlessCommandLine::historyOptions(const QCommandLineParser &parser, HistoryOptions &options, QString *error)
+{
+    QString problem;
+    if (!parser.isSet(kHistory))
+        problem = QStringLiteral("--since and --csv go with --history.");
+    else if (parser.isSet(kHeadless) || parser.isSet(kConnect))
+        problem = QStringLiteral("--history only reads the history; it does not go with --headless or --connect.");
+    else if (!parser.positionalArguments().isEmpty())
+        problem = QStringLiteral("--history names its server itself: --history DOCUMENT or --history HOST:PORT.");
+    else if (parser.value(kHistory).isEmpty())
+        problem = QStringLiteral("--history needs a settings document or HOST:PORT.");
+    const QString since = parser.isSet(kSince) ? parser.value(kSince) : QString::fromLatin1(kDefaultSince);
+    if (problem.isEmpty() && !parseHistorySpan(since, options.spanMs))
+        problem = QStringLiteral("--since needs a span such as 30m, 12h, 7d or 4w, of a year at most, not \"%1\".")
+                      .arg(since);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    options.server = parser.value(kHistory);
+    options.csv = parser.isSet(kCsv);
+    return true;
 }
 
 } // namespace yrl

@@ -21,6 +21,13 @@ struct HeadlessOptions {
     RestartPolicy::Duration crashWindow = RestartPolicy::kDefaultWindow;
 };
 
+// What --history was asked for.
+struct HistoryOptions {
+    QString server;        // a settings document, or HOST:PORT of a remote server
+    qint64 spanMs = 0;     // how far back
+    bool csv = false;
+};
+
 // The program's command line, for both modes: with --headless it runs a settings document without a
 // window, otherwise the window opens the documents it is given. --help and --version work in both.
 class HeadlessCommandLine
@@ -36,6 +43,11 @@ public:
     // Reads a --headless command line that the parser has already parsed. False with a message
     // saying what is wrong.
     static bool headlessOptions(const QCommandLineParser &parser, HeadlessOptions &options, QString *error);
+
+    // A --history command line: true when one was given (`options` then holds it, or `error` says
+    // what is wrong with it).
+    static bool historyRequested(const QCommandLineParser &parser);
+    static bool historyOptions(const QCommandLineParser &parser, HistoryOptions &options, QString *error);
 };
 
 } // namespace yrl

@@ -2,14 +2,59 @@
 
 #include "headlesscommandline.h"
 #include "headlessrunner.h"
+#include "history/historyreport.h"
+#include "history/historystore.h"
+#include "run/rconlink.h"
 #include "program/programpreferences.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 
 #include <cstdio>
 
 namespace yrl {
+
+namespace {
+
+// --history: prints what the player history holds for one server.
+int printHistory(const HistoryOptions &options)
+{
+    // An existing file is a settings document; otherwise HOST:PORT, and failing that the path of a
+    // document that has gone since (its history stays).
+    QString key;
+    if (QFileInfo(options.server).isFile())
+        key = HistoryStore::documentKey(options.server);
+    else if (const std::optional<RemoteServer> remote = RemoteServer::fromText(options.server))
+        key = remote->label();
+    else
+        key = HistoryStore::documentKey(options.server);
+
+    HistoryStore store(HistoryStore::defaultPath());
+    if (!store.open(false)) {
+        if (!QFileInfo::exists(store.path())) {
+            std::fprintf(stderr, "yrlmoh: there is no player history yet (%s); it grows while servers run.\n",
+                         qPrintable(store.path()));
+            return HeadlessRunner::kExitServerFailed;
+        }
+        std::fprintf(stderr, "yrlmoh: the player history cannot be read: %s\n", qPrintable(store.problem()));
+        return HeadlessRunner::kExitSetupProblem;
+    }
+    const QStringList servers = store.servers();
+    if (!servers.contains(key)) {
+        std::fprintf(stderr, "yrlmoh: there is no player history for %s.\n", qPrintable(key));
+        if (!servers.isEmpty())
+            std::fprintf(stderr, "The history knows these servers:\n  %s\n", qPrintable(servers.join(QStringLiteral("\n  "))));
+        return HeadlessRunner::kExitServerFailed;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString report = historyReport(store, key, now - options.spanMs, now + 1, options.csv);
+    std::fputs(report.toUtf8().constData(), stdout);
+    return HeadlessRunner::kExitQuit;
+}
+
+} // namespace
 
 bool runsWithoutDisplay(int argc, char **argv)
 {
@@ -33,8 +78,17 @@ int mainWithoutDisplay(int argc, char **argv)
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
 
-    HeadlessOptions options;
     QString error;
+    if (HeadlessCommandLine::historyRequested(parser)) {
+        HistoryOptions history;
+        if (!HeadlessCommandLine::historyOptions(parser, history, &error)) {
+            std::fprintf(stderr, "yrlmoh: %s\n", qPrintable(error));
+            return HeadlessRunner::kExitSetupProblem;
+        }
+        return printHistory(history);
+    }
+
+    HeadlessOptions options;
     if (!HeadlessCommandLine::headlessOptions(parser, options, &error)) {
         std::fprintf(stderr, "yrlmoh: %s\n", qPrintable(error));
         return HeadlessRunner::kExitSetupProblem;

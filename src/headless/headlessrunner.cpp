@@ -7,6 +7,11 @@
 #include "document/fieldrules.h"
 #include "maps/gamefolder.h"
 #include "headlesshost.h"
+#include "history/historystore.h"
+#include "history/historywriter.h"
+#include "history/runrecord.h"
+#include "notify/desktopnotifier.h"
+#include "notify/runnotifications.h"
 #include "headlessinput.h"
 #include "headlessoutput.h"
 #include "run/liveadmin.h"
@@ -18,6 +23,7 @@
 #include "run/supervisor.h"
 #include "program/terminationsignals.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -103,6 +109,7 @@ bool HeadlessRunner::start()
     m_host = std::make_unique<HeadlessHost>(*m_output, runOptions(m_settings),
                                             BanList(m_settings.banList).setBanListString());
     m_supervisor = std::make_unique<Supervisor>(*m_host);
+    prepareWatching();
     // runFinished comes from the supervision thread.
     connect(m_supervisor.get(), &Supervisor::runFinished, this, &HeadlessRunner::onRunFinished, Qt::QueuedConnection);
 
@@ -115,6 +122,20 @@ bool HeadlessRunner::start()
 
     beginLaunch();
     return true;
+}
+
+void HeadlessRunner::prepareWatching()
+{
+    const QString key = m_remote ? m_remote->label() : HistoryStore::documentKey(m_options.documentPath);
+    m_history = std::make_shared<HistoryWriter>(HistoryStore::defaultPath(), key);
+    // The writer says so from its own thread; the notice is printed here, in order with the rest.
+    connect(m_history.get(), &HistoryWriter::warning, this, [this](const QString &line) { m_output->notice(line); });
+    m_notifier = std::make_unique<DesktopNotifier>();
+    const QString label = !m_remote && !m_settings.serverName.trimmed().isEmpty() ? m_settings.serverName.trimmed() : key;
+    m_observers = std::make_shared<RunObserverList>();
+    m_observers->add(m_history);
+    m_observers->add(std::make_shared<RunNotifications>(m_notifier.get(), label, !m_remote,
+                                                        ProgramPreferences::notificationSwitches()));
 }
 
 bool HeadlessRunner::loadDocument()
@@ -253,6 +274,7 @@ void HeadlessRunner::finishLaunch()
         parameters.remoteLabel = m_remote->label();
         parameters.servMessText = m_settings.servMessText;
         parameters.productHost = m_productHost;
+        parameters.observer = m_observers;
         m_banStringAtLaunch = m_host->bannedListString();
         if (!m_supervisor->connectRemote(std::make_shared<RconLink>(*m_remote, m_rconPassword, m_remoteMarked),
                                          parameters)) {
@@ -281,6 +303,7 @@ void HeadlessRunner::finishLaunch()
     parameters.serverName = m_settings.serverName;
     parameters.servMessText = m_settings.servMessText;
     parameters.productHost = m_productHost;
+    parameters.observer = m_observers;
     m_banStringAtLaunch = m_host->bannedListString();
     if (!m_supervisor->launch(parameters)) {
         m_output->notice(QStringLiteral("Cannot launch the server."));
@@ -328,12 +351,15 @@ void HeadlessRunner::onRunFinished()
         return;
     }
     if (m_restartPolicy.unexpectedEnd(RestartPolicy::Clock::now()) == RestartPolicy::Decision::GiveUp) {
-        m_output->notice(QStringLiteral("The server ended unexpectedly again less than %1 seconds after the last "
-                                        "time; giving up.")
-                             .arg(seconds(m_restartPolicy.window())));
+        const QString why = QStringLiteral("The server ended unexpectedly again less than %1 seconds after the last "
+                                           "time; giving up.")
+                                .arg(seconds(m_restartPolicy.window()));
+        m_output->notice(why);
+        m_observers->eventHappened({QDateTime::currentMSecsSinceEpoch(), RunEventKind::RestartGaveUp, why});
         finish(kExitServerFailed);
         return;
     }
+    m_observers->eventHappened({QDateTime::currentMSecsSinceEpoch(), RunEventKind::Restart, QString()});
     const int delay = int(m_restartPolicy.delay().count());
     m_output->notice(QStringLiteral("The server ended unexpectedly; restarting it in %1 seconds.")
                          .arg(QString::number(delay / 1000.0)));

@@ -14,7 +14,11 @@
 namespace yrl {
 
 class ConsoleReader;
+class DesktopNotifier;
 class HeadlessHost;
+class HistoryWriter;
+class RunNotifications;
+class RunObserverList;
 class HeadlessOutput;
 class Supervisor;
 class TerminationSignals;
@@ -59,6 +63,8 @@ private:
     void beginLaunch();
     void finishLaunch();
     void onRunFinished();
+    // The player history and the desktop notifications the runs report to.
+    void prepareWatching();
     void writeBackBans();
 
     void onInput(const QByteArray &chunk);
@@ -81,6 +87,9 @@ private:
     std::unique_ptr<HeadlessOutput> m_output;
     std::unique_ptr<HeadlessHost> m_host;
     std::unique_ptr<Supervisor> m_supervisor;
+    std::shared_ptr<HistoryWriter> m_history;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    std::shared_ptr<RunObserverList> m_observers;
     ConsoleReader *m_input = nullptr;
     TerminationSignals *m_signals = nullptr;
     QByteArray m_inputBuffer;

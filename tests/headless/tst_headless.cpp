@@ -327,6 +327,11 @@ private slots:
                                                            << "Cannot read the rcon password file";
         QTest::newRow("password file without connect") << "password file without connect" << 2
                                                        << "--rcon-password-file goes with --connect.";
+        QTest::newRow("history span without history") << "history span without history" << 2
+                                                      << "--since and --csv go with --history.";
+        QTest::newRow("history with an odd span") << "history with an odd span" << 2 << "--since needs a span";
+        QTest::newRow("history of a server never run") << "history of a server never run" << 1
+                                                       << "there is no player history";
     }
 
     void setupProblems()
@@ -366,6 +371,12 @@ private slots:
             arguments = {"--connect", "127.0.0.1:12203", "--rcon-password-file", setup.dir.path() + "/none"};
         else if (problem == "password file without connect")
             arguments << "--rcon-password-file" << setup.document;
+        else if (problem == "history span without history")
+            arguments = {"--headless", setup.document, "--since", "7d"};
+        else if (problem == "history with an odd span")
+            arguments = {"--history", setup.document, "--since", "7 days"};
+        else if (problem == "history of a server never run")
+            arguments = {"--history", setup.document};
         const QByteArray documentBefore = fileText(setup.document).toUtf8();
 
         Program program(setup, arguments);
@@ -476,6 +487,60 @@ private slots:
         QVERIFY2(program.err.contains(message), qPrintable(program.err));
         QCOMPARE(setup.launches(), launches);
         QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+
+        // The player history tells the same story.
+        Program history(setup, {"--history", setup.document});
+        QCOMPARE(history.exitCode(), 0);
+        QCOMPARE(int(history.out.count("* start: launched")), launches);
+        QVERIFY2(history.out.count("* crash: The server ended without being asked to quit.") >= launches - 1,
+                 qPrintable(history.out));
+        QCOMPARE(history.out.contains("* gave-up: The server ended unexpectedly again"), message == "giving up");
+        QCOMPARE(int(history.out.count("* restart")), launches - 1);
+    }
+
+    // Each poll and the run's events go into the player history, which the history command prints for
+    // people and for spreadsheets. A state folder that cannot be written costs one warning, not the run.
+    void playerHistoryOfARun_data()
+    {
+        QTest::addColumn<bool>("stateWritable");
+        QTest::newRow("history kept") << true;
+        QTest::newRow("state folder cannot be written") << false;
+    }
+
+    void playerHistoryOfARun()
+    {
+        QFETCH(bool, stateWritable);
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        const QString state = stateWritable ? setup.dir.path() + "/state" : QString("/proc/self/no-state-here");
+        const QStringList environment{"XDG_STATE_HOME=" + state};
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game}, environment);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("Players: 3 player(s) and 1 bot(s)"), kPollWaitMs);
+        program.type("!quit");
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(int(program.err.count("Warning: the player history is not kept")), stateWritable ? 0 : 1);
+
+        Program csv(setup, {"--history", setup.document, "--csv", "--since", "1h"}, environment);
+        if (!stateWritable) {
+            QCOMPARE(csv.exitCode(), 1);
+            QVERIFY(csv.err.contains("there is no player history yet"));
+            return;
+        }
+        QCOMPARE(csv.exitCode(), 0);
+        QVERIFY(csv.err.isEmpty());
+        const QStringList rows = csv.out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(rows.size() >= 2, qPrintable(csv.out));
+        QCOMPARE(rows.at(0), QString("time,humans,bots,map,complete"));
+        QVERIFY2(QRegularExpression(",2,1,dm/mohdm\\d,1$").match(rows.at(1)).hasMatch(), qPrintable(rows.at(1)));
+        QCOMPARE(modeOf(state + "/yrlmoh/history.sqlite"), 0600u);
+
+        Program text(setup, {"--history", setup.document}, environment);
+        QCOMPARE(text.exitCode(), 0);
+        const qsizetype start = text.out.indexOf("* start: launched");
+        const qsizetype sample = text.out.indexOf(QRegularExpression(" +2 +1  dm/mohdm2\n"));
+        const qsizetype quit = text.out.indexOf("* quit");
+        const qsizetype end = text.out.indexOf("* end: quit");
+        QVERIFY2(start >= 0 && start < sample && sample < quit && quit < end, qPrintable(text.out));
     }
 
     // A server elsewhere, over its remote console: a bad password is refused up front; with the right
