@@ -6,8 +6,16 @@
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
 #include "app/preferences.h"
+#include "app/prefspanel.h"
 #include "app/programstate.h"
 #include "document/configfile.h"
+#include "history/historystore.h"
+#include "history/historywriter.h"
+#include "history/runrecord.h"
+#include "historychartview.h"
+#include "notify/desktopnotifier.h"
+#include "notify/runnotifications.h"
+#include "program/programpreferences.h"
 #include "run/consolebanner.h"
 #include "run/consolechannel.h"
 #include "playertablemodel.h"
@@ -15,7 +23,9 @@
 #include "settings/doccontroller.h"
 #include "run/supervisor.h"
 
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSettings>
 #include <QScrollBar>
 #include <QThread>
@@ -29,6 +39,7 @@
 LaunchController::LaunchController(QObject *parent)
     : QObject(parent)
     , m_supervisor(std::make_unique<yrl::Supervisor>(*this))
+    , m_notifier(std::make_unique<yrl::DesktopNotifier>())
 {
     // runFinished comes from the supervision thread; a queued connection brings it to this thread.
     connect(m_supervisor.get(), &yrl::Supervisor::runFinished, this, &LaunchController::onRunFinished,
@@ -40,6 +51,7 @@ LaunchController::~LaunchController()
     // The engine may still call this host while it ends a run, so it goes first, while this object
     // is whole.
     m_supervisor.reset();
+    m_history.reset();
 }
 
 void LaunchController::setOutlets(const Outlets &outlets)
@@ -70,6 +82,57 @@ void LaunchController::setOutlets(const Outlets &outlets)
             [this] { m_selectedPlayerLeft = false; });
     ::stopSpinner(man.manSpinner);
     connectAdminActions();
+    connectNotificationPrefs();
+    man.manTabs->setCurrentWidget(man.playersTab);
+}
+
+void LaunchController::connectNotificationPrefs()
+{
+    Ui::PrefsPanel &prefs = o.prefsPanel->ui;
+    const yrl::NotificationSwitches switches = yrl::ProgramPreferences::notificationSwitches();
+    prefs.notifyServerEnded->setChecked(switches.serverEnded);
+    prefs.notifyRestartGaveUp->setChecked(switches.restartGaveUp);
+    prefs.notifyAutoKick->setChecked(switches.autoKick);
+    prefs.notifyFirstPlayer->setChecked(switches.firstPlayer);
+    for (QCheckBox *box : {prefs.notifyServerEnded, prefs.notifyRestartGaveUp, prefs.notifyAutoKick,
+                           prefs.notifyFirstPlayer}) {
+        connect(box, &QCheckBox::clicked, this, [this] {
+            Ui::PrefsPanel &p = o.prefsPanel->ui;
+            yrl::NotificationSwitches chosen;
+            chosen.serverEnded = p.notifyServerEnded->isChecked();
+            chosen.restartGaveUp = p.notifyRestartGaveUp->isChecked();
+            chosen.autoKick = p.notifyAutoKick->isChecked();
+            chosen.firstPlayer = p.notifyFirstPlayer->isChecked();
+            yrl::ProgramPreferences::setNotificationSwitches(chosen);
+        });
+    }
+}
+
+std::shared_ptr<yrl::RunObserver> LaunchController::prepareWatching(const QString &historyKey,
+                                                                    const QString &whyNoHistory,
+                                                                    const QString &label, bool startsEmpty)
+{
+    HistoryChartView *chart = o.managementWindow->ui.historyView;
+    auto observers = std::make_shared<yrl::RunObserverList>();
+    // The writer of the last run finishes its queue first, so two writers never race for one server.
+    m_history.reset();
+    const QString database = yrl::HistoryStore::defaultPath();
+    if (!historyKey.isEmpty()) {
+        m_history = std::make_shared<yrl::HistoryWriter>(database, historyKey);
+        // Both come from the writer's thread and are handled here, on the main thread.
+        connect(m_history.get(), &yrl::HistoryWriter::stored, chart, &HistoryChartView::refresh);
+        connect(m_history.get(), &yrl::HistoryWriter::warning, this, [this, chart](const QString &line) {
+            chart->setNote(line);
+            if (const std::shared_ptr<yrl::ServerRun> run = currentRun())
+                run->appendConsoleText(QStringLiteral("\n") + line + QStringLiteral("\n"));
+        });
+        observers->add(m_history);
+    }
+    chart->setRunStart(QDateTime::currentMSecsSinceEpoch());
+    chart->showServer(database, historyKey, whyNoHistory);
+    observers->add(std::make_shared<yrl::RunNotifications>(m_notifier.get(), label, startsEmpty,
+                                                           yrl::ProgramPreferences::notificationSwitches()));
+    return observers;
 }
 
 void LaunchController::awakeFromNib()
@@ -168,6 +231,15 @@ void LaunchController::launchGameInit()
     parameters.serverName = ui.serverName->text();
     parameters.servMessText = ui.servMessText->toPlainText();
     parameters.productHost = host;
+    const QString document = o.docController->currentFileName;
+    const QString label = !parameters.serverName.trimmed().isEmpty() ? parameters.serverName.trimmed()
+                          : document.isEmpty()                        ? QStringLiteral("The server")
+                                                                      : QFileInfo(document).completeBaseName();
+    parameters.observer = prepareWatching(
+        document.isEmpty() ? QString() : yrl::HistoryStore::documentKey(document),
+        document.isEmpty() ? QStringLiteral("Save the settings document to keep this server's player history.")
+                           : QString(),
+        label, true);
     const bool launched = m_supervisor->launch(parameters);
     m_launching = false;
     state.setPhase(launched ? ProgramState::Phase::Running : ProgramState::Phase::Idle);
@@ -263,6 +335,7 @@ void LaunchController::connectToServer()
     parameters.remoteLabel = server->label();
     parameters.servMessText = ui.servMessText->toPlainText();
     parameters.productHost = Preferences::productHost();
+    parameters.observer = prepareWatching(server->label(), QString(), parameters.serverName, false);
     const bool connected = m_supervisor->connectRemote(
         std::make_shared<yrl::RconLink>(*server, answer->password, probe->marked), parameters);
     m_launching = false;

@@ -10,6 +10,9 @@
 #include <optional>
 
 namespace yrl {
+class DesktopNotifier;
+class HistoryWriter;
+class RunObserver;
 class Supervisor;
 class ServerRun;
 }
@@ -113,6 +116,12 @@ private:
     std::optional<yrl::RconProbeResult> probeWhileWaiting(const yrl::RemoteServer &server, const QString &password);
     // Each concern connects its own controls.
     void connectAdminActions();
+    // The player history and the notifications of the run about to begin. An empty `historyKey`: this
+    // server keeps no history, and `whyNoHistory` says why.
+    std::shared_ptr<yrl::RunObserver> prepareWatching(const QString &historyKey, const QString &whyNoHistory,
+                                                      const QString &label, bool startsEmpty);
+    // The notification switches of the preferences panel.
+    void connectNotificationPrefs();
 
     Outlets o;
     std::unique_ptr<yrl::Supervisor> m_supervisor;
@@ -124,4 +133,8 @@ private:
     // The selected player was gone from the last poll's list: Kick and Ban beep instead of acting.
     bool m_selectedPlayerLeft = false;
     QList<std::function<void()>> m_afterRun;
+    // Lives as long as this controller: runs that are ending may still report to it.
+    std::unique_ptr<yrl::DesktopNotifier> m_notifier;
+    // The history writer of the newest run; kept after the run so its last lines get written.
+    std::shared_ptr<yrl::HistoryWriter> m_history;
 };

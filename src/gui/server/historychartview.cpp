@@ -1,0 +1,214 @@
+#include "historychartview.h"
+
+#include "history/historystore.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QToolTip>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+using yrl::HistoryRange;
+
+HistoryChartView::HistoryChartView(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    m_range = new QComboBox(this);
+    m_range->setObjectName(QStringLiteral("historyRange"));
+    m_range->addItem(QStringLiteral("Current run"), int(HistoryRange::CurrentRun));
+    m_range->addItem(QStringLiteral("24 hours"), int(HistoryRange::Day));
+    m_range->addItem(QStringLiteral("7 days"), int(HistoryRange::Week));
+    m_range->addItem(QStringLiteral("90 days"), int(HistoryRange::Quarter));
+    m_range->setCurrentIndex(1);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("historyNote"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    top->addWidget(new QLabel(QStringLiteral("Show:"), this));
+    top->addWidget(m_range);
+    top->addWidget(m_note, 1);
+    layout->addLayout(top);
+
+    m_chart = new QChart;
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    m_humans = new QLineSeries(m_chart);
+    m_humans->setName(QStringLiteral("Players"));
+    m_humans->setPen(QPen(QColor(0x1f, 0x77, 0xb4), 1.5));
+    m_bots = new QLineSeries(m_chart);
+    m_bots->setName(QStringLiteral("Bots"));
+    m_bots->setPen(QPen(QColor(0x2c, 0xa0, 0x2c), 1.5));
+    m_events = new QScatterSeries(m_chart);
+    m_events->setName(QStringLiteral("Events"));
+    m_events->setMarkerSize(9);
+    m_events->setColor(QColor(0xd6, 0x27, 0x28));
+    m_events->setBorderColor(Qt::white);
+    m_chart->addSeries(m_humans);
+    m_chart->addSeries(m_bots);
+    m_chart->addSeries(m_events);
+    m_timeAxis = new QDateTimeAxis(m_chart);
+    m_countAxis = new QValueAxis(m_chart);
+    m_countAxis->setLabelFormat(QStringLiteral("%.0f"));
+    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_countAxis, Qt::AlignLeft);
+    for (QXYSeries *series : {static_cast<QXYSeries *>(m_humans), static_cast<QXYSeries *>(m_bots),
+                              static_cast<QXYSeries *>(m_events)}) {
+        series->attachAxis(m_timeAxis);
+        series->attachAxis(m_countAxis);
+    }
+    m_view = new QChartView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("historyChart"));
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setMinimumHeight(220);
+    layout->addWidget(m_view, 1);
+
+    connect(m_range, &QComboBox::currentIndexChanged, this, &HistoryChartView::refresh);
+    connect(m_humans, &QLineSeries::hovered, this, [this](const QPointF &point, bool state) {
+        if (state)
+            showTip(pointText(QStringLiteral("Players"), qint64(point.x()), point.y(), m_data.hasHourlyMeans));
+    });
+    connect(m_bots, &QLineSeries::hovered, this, [this](const QPointF &point, bool state) {
+        if (state)
+            showTip(pointText(QStringLiteral("Bots"), qint64(point.x()), point.y(), m_data.hasHourlyMeans));
+    });
+    connect(m_events, &QScatterSeries::hovered, this, [this](const QPointF &point, bool state) {
+        if (!state)
+            return;
+        // The event nearest the pointer in time.
+        const auto nearest = std::min_element(m_data.events.cbegin(), m_data.events.cend(),
+                                              [&](const yrl::RunEvent &a, const yrl::RunEvent &b) {
+                                                  return std::abs(double(a.timeMs) - point.x())
+                                                         < std::abs(double(b.timeMs) - point.x());
+                                              });
+        if (nearest != m_data.events.cend())
+            showTip(eventText(*nearest));
+    });
+    draw();
+}
+
+HistoryChartView::~HistoryChartView() = default;
+
+void HistoryChartView::showServer(const QString &databasePath, const QString &serverKey, const QString &note)
+{
+    if (databasePath != m_databasePath || serverKey != m_serverKey)
+        m_store.reset();
+    m_databasePath = databasePath;
+    m_serverKey = serverKey;
+    setNote(note);
+    refresh();
+}
+
+void HistoryChartView::setRunStart(std::optional<qint64> runStartMs)
+{
+    m_runStart = runStartMs;
+}
+
+void HistoryChartView::setNote(const QString &note)
+{
+    m_note->setText(note);
+}
+
+HistoryRange HistoryChartView::range() const
+{
+    return HistoryRange(m_range->currentData().toInt());
+}
+
+void HistoryChartView::setRange(HistoryRange range)
+{
+    m_range->setCurrentIndex(m_range->findData(int(range)));
+}
+
+void HistoryChartView::refresh()
+{
+    const qint64 now = m_fixedNow.value_or(QDateTime::currentMSecsSinceEpoch());
+    const qint64 from = yrl::historyRangeStart(range(), now, m_runStart);
+    m_data = yrl::HistoryChartData{};
+    m_data.fromMs = from;
+    m_data.toMs = now;
+    if (!m_serverKey.isEmpty() && !m_databasePath.isEmpty()) {
+        // Opened once it exists: a new server's history appears with its first poll.
+        if (!m_store) {
+            auto store = std::make_unique<yrl::HistoryStore>(m_databasePath);
+            if (store->open(false))
+                m_store = std::move(store);
+        }
+        if (m_store)
+            m_data = yrl::loadHistoryChart(*m_store, m_serverKey, from, now + 1);
+    }
+    draw();
+}
+
+void HistoryChartView::draw()
+{
+    m_humans->replace(m_data.humans);
+    m_bots->replace(m_data.bots);
+    QList<QPointF> marks;
+    marks.reserve(m_data.events.size());
+    for (const yrl::RunEvent &event : std::as_const(m_data.events))
+        marks.append(QPointF(double(event.timeMs), 0));
+    m_events->replace(marks);
+
+    const qint64 from = m_data.fromMs;
+    const qint64 to = std::max(m_data.toMs, from + 60'000);
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    const qint64 span = to - from;
+    m_timeAxis->setFormat(span <= yrl::HistoryStore::kDayMs ? QStringLiteral("HH:mm")
+                          : span <= 8 * yrl::HistoryStore::kDayMs ? QStringLiteral("ddd HH:mm")
+                                                                   : QStringLiteral("d MMM"));
+    m_timeAxis->setTickCount(7);
+    // Whole numbers on the ticks: the top is a multiple of the four steps between five ticks.
+    const double top = std::max(4.0, std::ceil(m_data.highest * 1.1 / 4) * 4);
+    m_countAxis->setRange(0, top);
+    m_countAxis->setTickCount(5);
+}
+
+QString HistoryChartView::pointText(const QString &what, qint64 timeMs, double value, bool hourlyMean)
+{
+    const QString time = QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const bool whole = std::abs(value - std::round(value)) < 1e-9;
+    const QString count = whole ? QString::number(qint64(std::round(value))) : QString::number(value, 'f', 1);
+    return hourlyMean && !whole ? QStringLiteral("%1\n%2: %3 (mean of the hour)").arg(time, what, count)
+                                : QStringLiteral("%1\n%2: %3").arg(time, what, count);
+}
+
+QString HistoryChartView::eventText(const yrl::RunEvent &event)
+{
+    static const QHash<yrl::RunEventKind, QString> names{
+        {yrl::RunEventKind::Start, QStringLiteral("Started")},
+        {yrl::RunEventKind::AdminQuit, QStringLiteral("Quit by the administrator")},
+        {yrl::RunEventKind::Crash, QStringLiteral("Ended by itself")},
+        {yrl::RunEventKind::Restart, QStringLiteral("Restarted")},
+        {yrl::RunEventKind::RestartGaveUp, QStringLiteral("Restart given up")},
+        {yrl::RunEventKind::AutoKick, QStringLiteral("Banned player kicked")},
+        {yrl::RunEventKind::MapChange, QStringLiteral("Map changed")},
+        {yrl::RunEventKind::End, QStringLiteral("Ended")},
+    };
+    QString text = QDateTime::fromMSecsSinceEpoch(event.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                   + u'\n' + names.value(event.kind);
+    if (!event.detail.isEmpty())
+        text += QStringLiteral(": ") + yrl::printableLine(event.detail);
+    return text;
+}
+
+void HistoryChartView::showTip(const QString &text)
+{
+    // A tooltip reads markup; a player's name must show as the text it is.
+    QString html = text.toHtmlEscaped();
+    html.replace(u'\n', QStringLiteral("<br>"));
+    QToolTip::showText(QCursor::pos(), QStringLiteral("<qt>%1</qt>").arg(html), m_view);
+}

@@ -1,0 +1,200 @@
+#include "app/maininterface.h"
+#include "app/managementwindow.h"
+#include "app/prefspanel.h"
+#include "document/serversettings.h"
+#include "document/settingsdocument.h"
+#include "history/historystore.h"
+#include "program/programpreferences.h"
+#include "scripteddialogs.h"
+#include "server/historychartview.h"
+#include "server/launchcontroller.h"
+#include "settings/doccontroller.h"
+
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kPollMs = 30'000;
+
+// A day of polls as a busy evening server has them: quiet in the morning, full at night, with a crash
+// and a restart in the afternoon. Generated, so the test need not wait a day.
+void seedDay(yrl::HistoryStore &store, const QString &key, qint64 now)
+{
+    QList<yrl::PollSample> samples;
+    const qint64 from = now - yrl::HistoryStore::kDayMs;
+    const qint64 crash = now - 9 * yrl::HistoryStore::kHourMs;
+    for (qint64 t = from; t < now - kPollMs; t += kPollMs) {
+        if (t >= crash && t < crash + 20 * 60'000)
+            continue; // the server was down
+        const double hour = double((t - from) % yrl::HistoryStore::kDayMs) / yrl::HistoryStore::kHourMs;
+        const double busy = 0.5 - 0.5 * std::cos((hour - 2) / 24.0 * 2 * M_PI);
+        const int humans = int(std::lround(busy * busy * 22 + (t / kPollMs) % 3));
+        samples.append({t, humans, humans < 6 ? 6 - humans : 0, QStringLiteral("obj/obj_team2"), true, {}});
+    }
+    const QList<yrl::RunEvent> events{{crash, yrl::RunEventKind::Crash, QStringLiteral("ended by itself")},
+                                      {crash + 20 * 60'000, yrl::RunEventKind::Start, QStringLiteral("launched")},
+                                      {now - 4 * yrl::HistoryStore::kHourMs, yrl::RunEventKind::AutoKick,
+                                       QStringLiteral("<b>Cheater</b> (192.0.2.50:12203)")}};
+    QVERIFY(store.add(key, samples, events));
+}
+
+} // namespace
+
+// The history in the management window: fed from the database, following the run's polls.
+class TestHistoryWindow : public QObject
+{
+    Q_OBJECT
+
+    static constexpr int kWaitMs = 30000;
+    static constexpr int kPollWaitMs = 75000;
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_state;
+    QTemporaryDir m_game;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+        QCoreApplication::setOrganizationName("yrlmoh");
+        QCoreApplication::setApplicationName("yrlmoh");
+        QVERIFY(QDir(m_game.path()).mkdir("main"));
+        QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", m_game.path() + "/vozar_lnxded"));
+        QVERIFY(QFile::setPermissions(m_game.path() + "/vozar_lnxded",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QSettings().setValue("gameAppPath", m_game.path());
+        QSettings().setValue("autoUpdateCheck", "0");
+    }
+
+    // A day of history is drawn at once; the run's first poll is added to it, the start is marked, and
+    // the spans switch. With YRL_SCREENSHOT_DIR set, the window is saved as a picture there.
+    void chartFollowsTheRun()
+    {
+        ServerSettings s = ServerSettings::defaults();
+        s.serverName = QStringLiteral("Evening Objective");
+        s.isOnlineServer = false;
+        QTemporaryDir docs;
+        const QString document = docs.path() + "/evening.yrlmoh";
+        QVERIFY(yrl::writeSettingsDocument(document, s));
+        const QString key = yrl::HistoryStore::documentKey(document);
+        const qint64 seededUntil = QDateTime::currentMSecsSinceEpoch();
+        {
+            yrl::HistoryStore store(yrl::HistoryStore::defaultPath());
+            QVERIFY(store.open());
+            seedDay(store, key, seededUntil);
+            QVERIFY(store.add(QStringLiteral("another:1"), {{seededUntil - 1000, 60, 0, {}, true, {}}}, {}));
+        }
+        QFile roster(m_game.path() + "/roster.txt");
+        QVERIFY(roster.open(QIODevice::WriteOnly));
+        roster.write("Sniper\t192.0.2.10:12203\t10\t45\nKessler\t192.0.2.11:12203\t3\t80\nBot_Sarge\tbot\t5\t0\n");
+        roster.close();
+        qputenv("STANDIN_ROSTER", QFile::encodeName(roster.fileName()));
+
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        o.docController->loadServerConfig(document);
+        HistoryChartView *chart = o.managementWindow->ui.historyView;
+        QCOMPARE(chart->range(), yrl::HistoryRange::Day);
+        o.launchController->launchGameInit();
+
+        // The seeded day is there before any poll, and another server's history is not.
+        QTRY_VERIFY_WITH_TIMEOUT(chart->shown().humans.size() > 100, kWaitMs);
+        QVERIFY(chart->shown().highest < 60);
+        // The first poll: two players and a bot, drawn as the newest point.
+        QTRY_VERIFY_WITH_TIMEOUT(!chart->shown().humans.isEmpty() && chart->shown().humans.last().x() > double(seededUntil),
+                                 kPollWaitMs);
+        QCOMPARE(chart->shown().humans.last().y(), 2.0);
+        QCOMPARE(chart->shown().bots.last().y(), 1.0);
+        const auto *humans = qobject_cast<QLineSeries *>(chart->chartView()->chart()->series().at(0));
+        QVERIFY(humans);
+        QCOMPARE(humans->points(), chart->shown().humans);
+        const QList<yrl::RunEvent> &events = chart->shown().events;
+        QVERIFY(std::any_of(events.cbegin(), events.cend(), [&](const yrl::RunEvent &e) {
+            return e.kind == yrl::RunEventKind::Start && e.timeMs > seededUntil;
+        }));
+
+        // The current run holds only its own poll; 90 days hold the seeded day too, squeezed into fewer
+        // points that keep its busiest moment.
+        const double busiest = chart->shown().highest;
+        chart->setRange(yrl::HistoryRange::CurrentRun);
+        QCOMPARE(chart->shown().humans.size(), 1);
+        chart->setRange(yrl::HistoryRange::Quarter);
+        QVERIFY(chart->shown().humans.size() > 10);
+        QCOMPARE(chart->shown().highest, busiest);
+        chart->setRange(yrl::HistoryRange::Day);
+
+        if (const QByteArray dir = qgetenv("YRL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            o.managementWindow->ui.manTabs->setCurrentWidget(o.managementWindow->ui.historyTab);
+            o.managementWindow->resize(900, 680);
+            QTest::qWait(200); // lets the chart lay itself out before the picture
+            QVERIFY(o.managementWindow->grab().save(QString::fromLocal8Bit(dir) + "/management-history.png"));
+        }
+
+        QSignalSpy ended(o.launchController, &LaunchController::runEnded);
+        o.launchController->quitServerThenDo([] {});
+        QVERIFY(ended.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(chart->shown().events.cbegin(), chart->shown().events.cend(),
+                                             [](const yrl::RunEvent &e) { return e.kind == yrl::RunEventKind::End; }),
+                                 kWaitMs);
+        qunsetenv("STANDIN_ROSTER");
+    }
+
+    // Hover texts come from the data and show a player's name as text, never as markup.
+    void hoverTexts()
+    {
+        const qint64 t = QDateTime(QDate(2026, 12, 15), QTime(21, 30)).toMSecsSinceEpoch();
+        QCOMPARE(HistoryChartView::pointText("Players", t, 12, false), QString("2026-12-15 21:30\nPlayers: 12"));
+        QCOMPARE(HistoryChartView::pointText("Bots", t, 2.5, true),
+                 QString("2026-12-15 21:30\nBots: 2.5 (mean of the hour)"));
+        const QString text = HistoryChartView::eventText(
+            {t, yrl::RunEventKind::AutoKick, QStringLiteral("<b>X</b>\x1b[2J (10.0.0.1:1)")});
+        QCOMPARE(text, QString("2026-12-15 21:30:00\nBanned player kicked: <b>X</b>?[2J (10.0.0.1:1)"));
+    }
+
+    // The notification switches live in the preferences, and both front ends read them from there.
+    void notificationPreferences()
+    {
+        ScriptedDialogs dialogs;
+        QSettings().remove("notifyAutoKick");
+        MainInterface iface;
+        iface.start();
+        Ui::PrefsPanel &prefs = iface.outlets().prefsPanel->ui;
+        QVERIFY(prefs.notifyAutoKick->isChecked());
+        prefs.notifyAutoKick->click();
+        QVERIFY(!yrl::ProgramPreferences::notificationSwitches().autoKick);
+        QVERIFY(yrl::ProgramPreferences::notificationSwitches().serverEnded);
+        prefs.notifyAutoKick->click();
+        QVERIFY(yrl::ProgramPreferences::notificationSwitches().autoKick);
+    }
+
+    // An unsaved document has no place in the history; the chart says how to get one.
+    void unsavedDocumentKeepsNoHistory()
+    {
+        HistoryChartView chart;
+        chart.showServer(yrl::HistoryStore::defaultPath(), QString(),
+                         QStringLiteral("Save the settings document to keep this server's player history."));
+        QVERIFY(chart.shown().humans.isEmpty());
+        QCOMPARE(chart.findChild<QLabel *>("historyNote")->text(),
+                 QString("Save the settings document to keep this server's player history."));
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_historywindow.moc"
