@@ -12,5 +12,6 @@ done
 [ -x "$bin/bench_discovery" ] && "$bin/bench_discovery"
 [ -x "$bin/bench_consoleflood" ] && "$bin/bench_consoleflood"
 [ -x "$bin/bench_remotepoll" ] && "$bin/bench_remotepoll"
+[ -x "$bin/bench_history" ] && "$bin/bench_history"
 "$root/bench/startup/run.sh" "$bin"
 "$bin/bench_idlesupervision" "${IDLE_SECONDS:-120}"

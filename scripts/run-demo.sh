@@ -36,13 +36,15 @@ trap 'kill "$remote_pid" 2>/dev/null || true' EXIT
 
 echo "Demo game folder: $game"
 cat <<GUIDE
-Settings folder: $demo/config/yrlmoh (your own settings are not touched)
+Settings folder: $demo/config/yrlmoh, player history in $demo/state/yrlmoh (your own are not touched)
 Launch starts the stand-in server in the demo game folder, with four simulated players.
 The first player table appears about 30 s after the server is up; the console shows its output at once.
 Server > Connect to a Server: host 127.0.0.1, port $remote_port, password $remote_password plays a server elsewhere.
 To stop: Quit in the server window, then quit the program (or press Ctrl-C here, which does both).
 GUIDE
 export XDG_CONFIG_HOME=$demo/config
+# The demo's player history, beside its settings rather than in yours.
+export XDG_STATE_HOME=$demo/state
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting the program under Xvfb (xvfb-run)." >&2
   xvfb-run -a "$build/bin/yrlmoh" "$@"

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -215,6 +216,9 @@ private slots:
         QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game)));
         QVERIFY(fileText(service.log).contains("yrlmoh: BANNED: Sniper"));
         QVERIFY(!output.contains(kPassword));
+        // The player history grows in the service's home, the one state folder it may write.
+        QVERIFY2(!output.contains("player history is not kept"), qPrintable(output));
+        QVERIFY(QFileInfo(service.home + "/.local/state/yrlmoh/history.sqlite").size() > 0);
     }
 };
 
