@@ -7,6 +7,7 @@
 #include "run/servermessages.h"
 #include "run/serverrun.h"
 #include "run/supervisor.h"
+#include "history/runrecord.h"
 #include "run/virtualrunclock.h"
 
 #include <QDir>
@@ -247,6 +248,26 @@ QString padded(const char *name)
     return QString::asprintf("%-16s", name);
 }
 
+// What a run reports to its history and notifications, as text.
+class RecordingObserver : public RunObserver
+{
+public:
+    QStringList reports;
+    void sampleTaken(const PollSample &s) override
+    {
+        reports << QStringLiteral("sample:%1/%2/%3/%4/%5")
+                       .arg(s.humans)
+                       .arg(s.bots)
+                       .arg(s.map)
+                       .arg(s.complete ? "complete" : "no answer")
+                       .arg(s.humanNames.join(u','));
+    }
+    void eventHappened(const RunEvent &e) override
+    {
+        reports << QStringLiteral("event:%1:%2").arg(runEventName(e.kind), e.detail);
+    }
+};
+
 } // namespace
 
 class TestSupervisor : public QObject
@@ -260,6 +281,8 @@ private slots:
     void endOfRun_data();
     void endOfRun();
     void pollThenAutoKickThenLeaders();
+    void runReportsWhatHappened_data();
+    void runReportsWhatHappened();
     void heartBeatAfterEightHours();
     void launchRefusedUntilTheRunHasEnded();
 };
@@ -442,6 +465,55 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
                           "manServerStatus:blue:AUTOKICKED: " + padded("C"), "reloadPlayerTable", "manSpinner:off"}));
     QCOMPARE(run->shownPlayerCount(), 3);
     QCOMPARE(run->playerAt(1).value()[3], QStringLiteral("--- AUTOKICKED!"));
+}
+
+void TestSupervisor::runReportsWhatHappened_data()
+{
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QStringList>("expected");
+    const QString first = "sample:2/1/dm/mohdm6/complete/A,C";
+    QTest::newRow("polls, an auto-kick, a map change, the quit")
+        << "quit" << QStringList{"event:start:launched", first, "event:auto-kick:C (10.0.0.3)",
+                                 "sample:2/1/obj/obj_team2/complete/A,C", "event:map:obj/obj_team2",
+                                 "event:auto-kick:C (10.0.0.3)", "event:quit:", "event:end:quit"};
+    QTest::newRow("ends by itself") << "crash" << QStringList{"event:start:launched", first, "event:auto-kick:C (10.0.0.3)",
+                                                             "event:crash:The server ended without being asked to quit."};
+    QTest::newRow("a poll without an answer") << "silent" << QStringList{"event:start:launched", "sample:0/0//no answer/",
+                                                                        "event:quit:", "event:end:quit"};
+    QTest::newRow("never starts") << "no start" << QStringList{};
+}
+
+void TestSupervisor::runReportsWhatHappened()
+{
+    QFETCH(QString, story);
+    QFETCH(QStringList, expected);
+    Harness h;
+    h.host.opts.autoKickEnabled = true;
+    h.host.banned = QStringLiteral("10.0.0.3");
+    auto observer = std::make_shared<RecordingObserver>();
+    h.parameters.observer = observer;
+    h.process->startOk = story != "no start";
+    h.process->exitAtMs = story == "crash" ? 45'000 : 200'000;
+    ServerRun *run = nullptr;
+    int polls = 0;
+    h.process->onLine = [&](const QString &line) {
+        if (line != QLatin1String("status") || story == "silent")
+            return;
+        const QString map = ++polls == 1 ? "dm/mohdm6" : "obj/obj_team2";
+        const QString block = "map: " + map + "\n"
+                              "num score ping name            lastmsg address               qport rate\n"
+                              "--- ----- ---- --------------- ------- --------------------- ----- -----\n"
+                              + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n"
+                              + QString::asprintf("%3d %5d %4s %-16s%7d %21s %5d %5d", 1, 5, "bot", "Bot", 0, "bot", 0, 0)
+                              + "\n" + playerLine(2, 5, "C", "10.0.0.3:12203") + "\n\n";
+        run->appendConsoleChunk(block.toLatin1());
+    };
+    // The quit after the second poll (or the first, for a server that never answers).
+    h.at(story == "silent" ? 35'000 : 65'000, [&] { h.supervisor.requestQuit(); });
+    h.supervisor.prepareRun(QStringLiteral("banner\n"));
+    run = h.supervisor.run().get();
+    h.supervisor.launch(h.parameters);
+    QCOMPARE(observer->reports.join(" | "), expected.join(" | "));
 }
 
 void TestSupervisor::heartBeatAfterEightHours()
