@@ -50,11 +50,12 @@ bool HeadlessCommandLine::runsWithoutDisplay(int argc, char **argv)
         const char *arg = argv[i];
         if (std::strcmp(arg, "--") == 0)
             return false;
-        for (const char *flag : {"--headless", "-h", "--help", "--help-all", "-v", "--version"}) {
+        // --since and --csv alone get their message here too, rather than a window.
+        for (const char *flag : {"--headless", "-h", "--help", "--help-all", "-v", "--version", "--csv"}) {
             if (std::strcmp(arg, flag) == 0)
                 return true;
         }
-        for (const char *valued : {"--connect", "--history"}) {
+        for (const char *valued : {"--connect", "--history", "--since"}) {
             const std::size_t length = std::strlen(valued);
             if (std::strncmp(arg, valued, length) == 0 && (arg[length] == '\0' || arg[length] == '='))
                 return true;

@@ -50,6 +50,11 @@ int printHistory(const HistoryOptions &options)
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QString report = historyReport(store, key, now - options.spanMs, now + 1, options.csv);
+    // A read that failed half-way must not pass for an empty span.
+    if (!store.problem().isEmpty()) {
+        std::fprintf(stderr, "yrlmoh: the player history cannot be read: %s\n", qPrintable(store.problem()));
+        return HeadlessRunner::kExitSetupProblem;
+    }
     std::fputs(report.toUtf8().constData(), stdout);
     return HeadlessRunner::kExitQuit;
 }

@@ -38,6 +38,8 @@ namespace {
 
 // The window's launch pauses this long after showing the banner; the run keeps the same rhythm.
 constexpr int kLaunchPauseMs = 1000;
+// How long a leaving program waits for its last notification to be taken.
+constexpr int kNotificationSettleMs = 2000;
 // Input lines longer than this are nobody's typing.
 constexpr qsizetype kMaxInputLine = 16 * 1024;
 
@@ -552,7 +554,15 @@ void HeadlessRunner::finish(int exitCode)
     m_output->flushConsole();
     m_exitCode = exitCode;
     // Queued: the caller may still be inside start() or an input handler.
-    QMetaObject::invokeMethod(this, [this, exitCode] { emit finished(exitCode); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, exitCode] {
+            // A last notification (a restart given up) is still on its way to the desktop.
+            if (m_notifier)
+                m_notifier->settle(kNotificationSettleMs);
+            emit finished(exitCode);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace yrl

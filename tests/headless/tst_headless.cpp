@@ -330,6 +330,7 @@ private slots:
         QTest::newRow("history span without history") << "history span without history" << 2
                                                       << "--since and --csv go with --history.";
         QTest::newRow("history with an odd span") << "history with an odd span" << 2 << "--since needs a span";
+        QTest::newRow("csv alone") << "csv alone" << 2 << "--since and --csv go with --history.";
         QTest::newRow("history of a server never run") << "history of a server never run" << 1
                                                        << "there is no player history";
     }
@@ -373,6 +374,8 @@ private slots:
             arguments << "--rcon-password-file" << setup.document;
         else if (problem == "history span without history")
             arguments = {"--headless", setup.document, "--since", "7d"};
+        else if (problem == "csv alone")
+            arguments = {"--csv"};
         else if (problem == "history with an odd span")
             arguments = {"--history", setup.document, "--since", "7 days"};
         else if (problem == "history of a server never run")

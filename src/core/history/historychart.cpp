@@ -49,20 +49,17 @@ HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &serv
     if (toMs <= fromMs)
         return data;
 
+    // The end of what was drawn last: the end of an hour, or the time of a sample.
     qint64 last = -1;
-    qint64 lastSpan = 0;
     const QList<HourlyFigure> hours = store.hourly(server, fromMs - HistoryStore::kHourMs + 1, toMs);
     for (const HourlyFigure &h : hours) {
         const qint64 middle = std::max(fromMs, h.hourMs + HistoryStore::kHourMs / 2);
-        if (last >= 0 && h.hourMs - last > 2 * HistoryStore::kHourMs)
-            addGap(data, last + HistoryStore::kHourMs / 2, h.hourMs);
+        if (last >= 0 && h.hourMs - last > HistoryStore::kHourMs)
+            addGap(data, last - HistoryStore::kHourMs / 2, h.hourMs);
         addPoint(data, middle, h.humansMean, h.botsMean);
-        last = h.hourMs;
-        lastSpan = HistoryStore::kHourMs;
+        last = h.hourMs + HistoryStore::kHourMs;
     }
     data.hasHourlyMeans = !hours.isEmpty();
-    if (last >= 0)
-        last += lastSpan / 2; // the end of the last hour drawn, for the gap to the samples
 
     const QList<PollSample> samples = store.samples(server, fromMs, toMs);
     const qint64 bucketMs = std::max<qint64>(1, (toMs - fromMs) / std::max(1, maxPoints));

@@ -2,6 +2,7 @@
 
 #include "history/historychart.h"
 #include "history/historystore.h"
+#include "history/runrecord.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -99,7 +100,7 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
             return out;
         }
         out += QStringLiteral("Player history of %1 from %2 to %3, by the hour\n")
-                   .arg(server, textTime(fromMs), textTime(toMs));
+                   .arg(printableLine(server), textTime(fromMs), textTime(toMs));
         out += QStringLiteral("%1  %2  %3  %4\n")
                    .arg(QStringLiteral("hour"), -19)
                    .arg(QStringLiteral("samples"), 7)
@@ -123,11 +124,11 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                        .arg(csvTime(s.timeMs))
                        .arg(s.humans)
                        .arg(s.bots)
-                       .arg(csvField(s.map))
+                       .arg(csvField(printableLine(s.map)))
                        .arg(s.complete ? 1 : 0);
         return out;
     }
-    out += QStringLiteral("Player history of %1 from %2 to %3\n").arg(server, textTime(fromMs), textTime(toMs));
+    out += QStringLiteral("Player history of %1 from %2 to %3\n").arg(printableLine(server), textTime(fromMs), textTime(toMs));
     out += QStringLiteral("%1  %2  %3  %4\n")
                .arg(QStringLiteral("time"), -19)
                .arg(QStringLiteral("humans"), 6)
@@ -138,14 +139,14 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
     const auto eventLine = [&](const RunEvent &event) {
         QString line = QStringLiteral("%1  * %2").arg(textTime(event.timeMs), -19).arg(runEventName(event.kind));
         if (!event.detail.isEmpty())
-            line += QStringLiteral(": ") + event.detail;
+            line += QStringLiteral(": ") + printableLine(event.detail);
         return line + u'\n';
     };
     for (const PollSample &s : samples) {
         for (; e < events.size() && events.at(e).timeMs <= s.timeMs; ++e)
             out += eventLine(events.at(e));
         if (s.complete)
-            out += QStringLiteral("%1  %2  %3  %4\n").arg(textTime(s.timeMs), -19).arg(s.humans, 6).arg(s.bots, 4).arg(s.map);
+            out += QStringLiteral("%1  %2  %3  %4\n").arg(textTime(s.timeMs), -19).arg(s.humans, 6).arg(s.bots, 4).arg(printableLine(s.map));
         else
             out += QStringLiteral("%1  (no answer)\n").arg(textTime(s.timeMs), -19);
     }

@@ -22,6 +22,9 @@ namespace {
 // Written into the file's header, so a file of another program at our path is never taken for ours.
 constexpr int kApplicationId = 0x59524c48; // "YRLH"
 constexpr int kSchemaVersion = 1;
+// SQLite's primary result codes for a file whose contents are not a sound database.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
 
 std::atomic<int> connectionCounter{0};
 
@@ -121,14 +124,41 @@ bool HistoryStore::open(bool createMissing)
     if (!openFile())
         return false;
     QString why;
-    if (looksLikeOurs(why))
-        return createSchema();
-    if (!createMissing) {
-        m_problem = QStringLiteral("%1 cannot be read: %2").arg(m_path, why);
-        closeConnection();
-        return false;
+    Verdict verdict = examine(createMissing, why);
+    if (verdict == Verdict::Damaged && createMissing) {
+        if (!moveAside(why))
+            return false;
+        const QString moved = m_problem;
+        verdict = openFile() ? examine(true, why) : Verdict::Unusable;
+        if (verdict != Verdict::Ours) {
+            // The move is reported whatever happens next.
+            m_problem = moved + QStringLiteral("; the new one cannot be started either: ") + (why.isEmpty() ? m_problem : why);
+            closeConnection();
+            return false;
+        }
+        m_problem = moved;
     }
-    return moveAside(why) && openFile() && createSchema();
+    switch (verdict) {
+    case Verdict::Ours:
+        if (createMissing) {
+            // Readers never wait for the writer, and the writer never waits for them.
+            QSqlQuery query(QSqlDatabase::database(m_connection, false));
+            query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
+        return true;
+    case Verdict::Empty:
+        m_problem = QStringLiteral("there is no player history in %1 yet").arg(m_path);
+        break;
+    case Verdict::Damaged:
+        m_problem = QStringLiteral("%1 cannot be read: %2").arg(m_path, why);
+        break;
+    case Verdict::Unusable:
+        m_problem = QStringLiteral("%1 cannot be used: %2").arg(m_path, why);
+        break;
+    }
+    closeConnection();
+    return false;
 }
 
 bool HistoryStore::openFile()
@@ -146,37 +176,65 @@ bool HistoryStore::openFile()
     return true;
 }
 
-bool HistoryStore::looksLikeOurs(QString &why)
+HistoryStore::Verdict HistoryStore::examine(bool forWriting, QString &why)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
-    // The first read of the header: a file that is not SQLite at all fails here.
-    if (!query.exec(QStringLiteral("PRAGMA application_id")) || !query.next()) {
-        why = query.lastError().text();
-        return false;
-    }
+    // Only SQLite's own verdict on the file's contents makes it damaged; a lock held too long, a full
+    // disk or a read error leaves a good history where it is.
+    const auto failed = [&](const QSqlError &error) {
+        why = error.text();
+        query.exec(QStringLiteral("ROLLBACK"));
+        const int code = error.nativeErrorCode().toInt() & 0xff;
+        return code == kSqliteCorrupt || code == kSqliteNotADatabase ? Verdict::Damaged : Verdict::Unusable;
+    };
+    // Looked at and, for a new file, set up in one transaction that holds the write lock, so two
+    // programs opening a new history at once never take each other's half-made file for a foreign one.
+    if (!query.exec(forWriting ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+        return failed(query.lastError());
+    if (!query.exec(QStringLiteral("PRAGMA application_id")) || !query.next())
+        return failed(query.lastError());
     const int applicationId = query.value(0).toInt();
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema")) || !query.next()) {
-        why = query.lastError().text();
-        return false;
-    }
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema")) || !query.next())
+        return failed(query.lastError());
     const int objects = query.value(0).toInt();
-    if (applicationId == 0 && objects == 0)
-        return true; // a new, empty file
-    if (applicationId != kApplicationId) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return failed(query.lastError());
+    const int version = query.value(0).toInt();
+
+    if (applicationId == 0 && objects == 0) {
+        if (!forWriting) {
+            query.exec(QStringLiteral("ROLLBACK"));
+            return Verdict::Empty;
+        }
+        for (const char *statement : kSchema) {
+            if (!query.exec(QString::fromLatin1(statement)))
+                return failed(query.lastError());
+        }
+        if (!query.exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId))
+            || !query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion)))
+            return failed(query.lastError());
+    } else if (applicationId != kApplicationId) {
+        query.exec(QStringLiteral("ROLLBACK"));
         why = QStringLiteral("it is not a player history of this program");
-        return false;
+        return Verdict::Damaged;
+    } else if (version != kSchemaVersion) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        why = QStringLiteral("it was written by a newer version of this program");
+        return Verdict::Unusable;
+    } else {
+        if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+            return failed(query.lastError());
+        const QString verdict = query.value(0).toString();
+        if (verdict != QLatin1String("ok")) {
+            query.exec(QStringLiteral("ROLLBACK"));
+            why = QStringLiteral("it is damaged (%1)").arg(verdict);
+            return Verdict::Damaged;
+        }
     }
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next()) {
-        why = query.lastError().text();
-        return false;
-    }
-    const QString verdict = query.value(0).toString();
-    if (verdict != QLatin1String("ok")) {
-        why = QStringLiteral("it is damaged (%1)").arg(verdict);
-        return false;
-    }
-    return true;
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return failed(query.lastError());
+    return Verdict::Ours;
 }
 
 bool HistoryStore::moveAside(const QString &why)
@@ -205,36 +263,13 @@ bool HistoryStore::moveAside(const QString &why)
     return true;
 }
 
-bool HistoryStore::createSchema()
+bool HistoryStore::beginWriting(QSqlDatabase &db) const
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery query(db);
-    // Readers never wait for the writer, and the writer never waits for them.
-    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
-    const int version = query.value(0).toInt();
-    if (version == kSchemaVersion)
-        return true;
-    if (version != 0) {
-        m_problem = QStringLiteral("%1 was written by a newer version of this program").arg(m_path);
-        closeConnection();
-        return false;
-    }
-    if (!db.transaction())
-        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
-    for (const char *statement : kSchema) {
-        if (!query.exec(QString::fromLatin1(statement))) {
-            fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
-            db.rollback();
-            return false;
-        }
-    }
-    query.exec(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
-    query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
-    if (!db.commit())
-        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    // The write lock is taken at the start: a transaction that reads first and writes later cannot wait
+    // for another writer in between, and would fail at once.
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(QStringLiteral("cannot write %1").arg(m_path), begin.lastError());
     return true;
 }
 
@@ -272,17 +307,17 @@ bool HistoryStore::add(const QString &server, const QList<PollSample> &samples, 
         return false;
     }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    if (!beginWriting(db))
+        return false;
     const auto rollback = [&](const QSqlError &error) {
         fail(QStringLiteral("cannot write %1").arg(m_path), error);
-        db.rollback();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         m_serverIds.clear(); // a server row made in this transaction is gone again
         return false;
     };
     const qint64 id = serverId(server, true);
     if (id < 0) {
-        db.rollback();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         m_serverIds.clear();
         return false;
     }
@@ -311,8 +346,8 @@ bool HistoryStore::add(const QString &server, const QList<PollSample> &samples, 
                 return rollback(query.lastError());
         }
     }
-    if (!db.commit())
-        return rollback(db.lastError());
+    if (QSqlQuery commit(db); !commit.exec(QStringLiteral("COMMIT")))
+        return rollback(commit.lastError());
     return true;
 }
 
@@ -324,8 +359,8 @@ bool HistoryStore::applyRetention(qint64 nowMs)
     const qint64 sampleCut = (nowMs - kSampleKeepMs) / kHourMs * kHourMs;
     const qint64 yearCut = nowMs - kHourlyKeepMs;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    if (!beginWriting(db))
+        return false;
     QSqlQuery query(db);
     const auto run = [&](const QString &sql, std::initializer_list<QVariant> values) {
         query.prepare(sql);
@@ -349,11 +384,14 @@ bool HistoryStore::applyRetention(qint64 nowMs)
         && run(QStringLiteral("DELETE FROM events WHERE t < ?"), {yearCut});
     if (!ok) {
         fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
-        db.rollback();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return false;
     }
-    if (!db.commit())
-        return fail(QStringLiteral("cannot write %1").arg(m_path), db.lastError());
+    if (QSqlQuery commit(db); !commit.exec(QStringLiteral("COMMIT"))) {
+        fail(QStringLiteral("cannot write %1").arg(m_path), commit.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
     return true;
 }
 

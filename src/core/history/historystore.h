@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QSqlDatabase;
 class QSqlError;
 
 namespace yrl {
@@ -73,10 +74,13 @@ public:
     QStringList servers() const;
 
 private:
+    enum class Verdict { Ours, Empty, Damaged, Unusable };
     bool openFile();
-    bool looksLikeOurs(QString &why);
-    bool createSchema();
+    // Checks the file and, when writing, sets up a new one. Damaged means its contents are not ours
+    // (not SQLite, corrupt, another program's); Unusable is any other failure, which leaves it alone.
+    Verdict examine(bool forWriting, QString &why);
     bool moveAside(const QString &why);
+    bool beginWriting(QSqlDatabase &db) const;
     void closeConnection();
     // The id of a server's row; created when `create` is set, else -1 when it has none.
     qint64 serverId(const QString &server, bool create) const;

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace yrl {
 
 namespace {
@@ -43,7 +45,9 @@ void HistoryWriter::sampleTaken(const PollSample &sample)
     {
         std::lock_guard lock(m_mutex);
         if (m_queue.size() >= kQueueLimit) {
-            m_queue.pop_front();
+            // The run's events are few and tell its story; the oldest sample goes instead.
+            const auto oldest = std::find_if(m_queue.begin(), m_queue.end(), [](const Item &i) { return i.isSample; });
+            m_queue.erase(oldest != m_queue.end() ? oldest : m_queue.begin());
             ++m_written;
         }
         m_queue.push_back(Item{true, sample, {}});
@@ -103,9 +107,10 @@ void HistoryWriter::writeLoop()
         // room again); the administrator hears of it once.
         if (!store.isOpen()) {
             const bool opened = store.open();
-            if (opened && !store.movedAsideTo().isEmpty())
+            // A file moved aside is always reported, also when the new one then fails.
+            if (!store.movedAsideTo().isEmpty())
                 emit warning(QStringLiteral("Warning: %1.").arg(store.problem()));
-            if (!opened && !triedOpen)
+            else if (!opened && !triedOpen)
                 warnOnce(store.problem());
             triedOpen = true;
         }

@@ -2,13 +2,12 @@
 
 #include "notify/desktopnotifier.h"
 
-#include <QMetaObject>
 
 namespace yrl {
 
 RunNotifications::RunNotifications(DesktopNotifier *notifier, const QString &serverLabel, bool startsEmpty,
                                    const NotificationSwitches &switches)
-    : m_notifier(notifier)
+    : m_notifier(notifier ? notifier->gate() : nullptr)
     , m_label(serverLabel)
     , m_startsEmpty(startsEmpty)
     , m_switches(switches)
@@ -71,11 +70,8 @@ void RunNotifications::eventHappened(const RunEvent &event)
 
 void RunNotifications::show(const QString &summary, const QString &body)
 {
-    DesktopNotifier *notifier = m_notifier;
-    if (!notifier)
-        return;
-    QMetaObject::invokeMethod(notifier, [notifier, summary, body] { notifier->notify(summary, body); },
-                              Qt::QueuedConnection);
+    if (m_notifier)
+        m_notifier->post(summary, body);
 }
 
 } // namespace yrl

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "history/runrecord.h"
+#include "notify/desktopnotifier.h"
 #include "program/programpreferences.h"
+
+#include <memory>
 
 #include <QString>
 
@@ -9,15 +12,14 @@
 
 namespace yrl {
 
-class DesktopNotifier;
-
 // Turns what a run reports into the desktop notifications the administrator asked for: the server
 // ended by itself, restarting it was given up, a banned address was auto-kicked, an empty server got
 // its first player. Called from any thread; the notifier is reached on its own thread.
 class RunNotifications : public RunObserver
 {
 public:
-    // The notifier lives as long as the program. `serverLabel` names the server in the texts. A server of ours starts empty; one administered
+    // The notifier may go before the run does (the program leaving); nothing is shown after that.
+    // `serverLabel` names the server in the texts. A server of ours starts empty; one administered
     // remotely may already have players when the session begins (`startsEmpty` false).
     RunNotifications(DesktopNotifier *notifier, const QString &serverLabel, bool startsEmpty,
                      const NotificationSwitches &switches);
@@ -30,7 +32,7 @@ public:
 private:
     void show(const QString &summary, const QString &body);
 
-    DesktopNotifier *m_notifier; // outlives every run that reports here; may be null
+    std::shared_ptr<DesktopNotifier::Gate> m_notifier; // null: no notifications
     const QString m_label;
     const bool m_startsEmpty;
     std::mutex m_mutex;

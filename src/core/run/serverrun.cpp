@@ -181,7 +181,7 @@ void ServerRun::pollServer()
         if (result.rebuilt) {
             sample.bots = result.botCount;
             sample.humans = int(result.players.size()) - result.botCount;
-            sample.map = result.map;
+            sample.map = printableLine(result.map);
             for (const PlayerEntry &p : std::as_const(result.players))
                 if (p[1] != u"bot")
                     sample.humanNames.append(printableLine(p[3].trimmed()));

@@ -104,6 +104,8 @@ void LaunchController::connectNotificationPrefs()
             chosen.autoKick = p.notifyAutoKick->isChecked();
             chosen.firstPlayer = p.notifyFirstPlayer->isChecked();
             yrl::ProgramPreferences::setNotificationSwitches(chosen);
+            if (m_notifications)
+                m_notifications->setSwitches(chosen);
         });
     }
 }
@@ -114,8 +116,12 @@ std::shared_ptr<yrl::RunObserver> LaunchController::prepareWatching(const QStrin
 {
     HistoryChartView *chart = o.managementWindow->ui.historyView;
     auto observers = std::make_shared<yrl::RunObserverList>();
-    // The writer of the last run finishes its queue first, so two writers never race for one server.
-    m_history.reset();
+    // The last run's writer may still be finishing its queue; whatever it says now is not about this run.
+    if (m_history) {
+        m_history->disconnect(this);
+        m_history->disconnect(chart);
+        m_history.reset();
+    }
     const QString database = yrl::HistoryStore::defaultPath();
     if (!historyKey.isEmpty()) {
         m_history = std::make_shared<yrl::HistoryWriter>(database, historyKey);
@@ -130,8 +136,9 @@ std::shared_ptr<yrl::RunObserver> LaunchController::prepareWatching(const QStrin
     }
     chart->setRunStart(QDateTime::currentMSecsSinceEpoch());
     chart->showServer(database, historyKey, whyNoHistory);
-    observers->add(std::make_shared<yrl::RunNotifications>(m_notifier.get(), label, startsEmpty,
-                                                           yrl::ProgramPreferences::notificationSwitches()));
+    m_notifications = std::make_shared<yrl::RunNotifications>(m_notifier.get(), label, startsEmpty,
+                                                              yrl::ProgramPreferences::notificationSwitches());
+    observers->add(m_notifications);
     return observers;
 }
 

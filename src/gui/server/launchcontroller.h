@@ -12,6 +12,7 @@
 namespace yrl {
 class DesktopNotifier;
 class HistoryWriter;
+class RunNotifications;
 class RunObserver;
 class Supervisor;
 class ServerRun;
@@ -137,4 +138,6 @@ private:
     std::unique_ptr<yrl::DesktopNotifier> m_notifier;
     // The history writer of the newest run; kept after the run so its last lines get written.
     std::shared_ptr<yrl::HistoryWriter> m_history;
+    // The notifications of the newest run, so the preferences' switches reach a run under way.
+    std::shared_ptr<yrl::RunNotifications> m_notifications;
 };

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,7 @@ private slots:
     void retentionFoldsOldSamplesIntoHours();
     void damagedOrForeignFileIsMovedAside_data();
     void damagedOrForeignFileIsMovedAside();
+    void busyOrConcurrentOpenLosesNothing();
     void unwritableStateFolder_data();
     void unwritableStateFolder();
     void writerQueuesAndWritesInOrder();
@@ -245,6 +249,62 @@ void TestHistoryStore::damagedOrForeignFileIsMovedAside()
     QCOMPARE(store.samples(QStringLiteral("/doc"), 0, kNow * 2).size(), 1);
 }
 
+// A file held by another program, or opened by two programs at once when it is new, is never taken for
+// a damaged one: nothing is moved aside and no sample is lost.
+void TestHistoryStore::busyOrConcurrentOpenLosesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    {
+        HistoryStore store(path);
+        QVERIFY(store.open());
+        QVERIFY(store.add(QStringLiteral("/doc"), {sample(kNow, 3, 1)}, {}));
+    }
+    {
+        // Another program holds the file's write lock longer than we wait for it.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(hold.exec(QStringLiteral("DELETE FROM samples WHERE 0")));
+
+        HistoryStore store(path);
+        QVERIFY(!store.open());
+        QVERIFY(store.movedAsideTo().isEmpty());
+        QVERIFY2(store.problem().contains(QStringLiteral("cannot be used")), qPrintable(store.problem()));
+        hold.exec(QStringLiteral("ROLLBACK"));
+        hold = QSqlQuery();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    }
+    HistoryStore again(path);
+    QVERIFY(again.open());
+    QCOMPARE(again.samples(QStringLiteral("/doc"), 0, kNow * 2).size(), 1);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).size(), 0);
+
+    // Two writers start on a new history at the same moment, many times over.
+    for (int round = 0; round < 40; ++round) {
+        const QString fresh = dir.filePath(QStringLiteral("fresh-%1.sqlite").arg(round));
+        std::atomic<int> opened{0};
+        const auto writer = [&] {
+            HistoryStore store(fresh);
+            if (store.open() && store.movedAsideTo().isEmpty() && store.add(QStringLiteral("/doc"), {sample(kNow, 1, 0)}, {}))
+                ++opened;
+            else
+                qWarning("%s", qPrintable(store.problem()));
+        };
+        std::thread first(writer);
+        std::thread second(writer);
+        first.join();
+        second.join();
+        QCOMPARE(opened.load(), 2);
+    }
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).size(), 0);
+}
+
 void TestHistoryStore::unwritableStateFolder_data()
 {
     QTest::addColumn<QString>("kind");
@@ -351,6 +411,11 @@ void TestHistoryStore::chartDataFromTheDatabase()
     QVERIFY(quarter.hasHourlyMeans);
     QVERIFY(quarter.humans.constFirst().x() >= double(kNow - 20 * HistoryStore::kDayMs));
     QCOMPARE(quarter.humans.constFirst().y(), 4.0);
+    // Where the hours give way to the samples the line goes on: no drop to zero there.
+    const double folded = double(kNow - HistoryStore::kSampleKeepMs);
+    QVERIFY(std::none_of(quarter.humans.cbegin(), quarter.humans.cend(), [&](const QPointF &p) {
+        return p.y() == 0 && std::abs(p.x() - folded) < 2.0 * HistoryStore::kHourMs;
+    }));
     QCOMPARE(quarter.highest, 31.0);
 
     // The current run before any run: nothing to draw.
@@ -368,7 +433,8 @@ void TestHistoryStore::reportsForPeopleAndSpreadsheets()
     QVERIFY(store.add(key,
                       {sample(kNow - 3 * kPollMs, 3, 1), sample(kNow - 2 * kPollMs, 0, 0, QString(), false),
                        sample(kNow - kPollMs, 5, 2, QStringLiteral("=HYPERLINK(\"http://x\",\"map\")"))},
-                      {{kNow - 4 * kPollMs, RunEventKind::Start, QStringLiteral("launched")}}));
+                      {{kNow - 4 * kPollMs, RunEventKind::Start, QStringLiteral("launched")},
+                       {kNow - 2 * kPollMs, RunEventKind::MapChange, QStringLiteral("dm/x\x1b]2;owned\x07\rFAKE")}}));
 
     const QString csv = historyReport(store, key, kNow - HistoryStore::kHourMs, kNow, true);
     const QStringList rows = csv.split(u'\n', Qt::SkipEmptyParts);
@@ -384,6 +450,10 @@ void TestHistoryStore::reportsForPeopleAndSpreadsheets()
     QVERIFY(text.contains(QStringLiteral("* start: launched")));
     QVERIFY(text.contains(QStringLiteral("(no answer)")));
     QVERIFY(text.indexOf(QStringLiteral("* start")) < text.indexOf(QStringLiteral("obj/obj_team2")));
+    // Text from a server never steers the terminal it is printed on.
+    QVERIFY(text.contains(QStringLiteral("* map: dm/x?]2;owned??FAKE")));
+    for (const QString &out : {text, csv})
+        QVERIFY(!out.contains(u'\x1b') && !out.contains(u'\x07') && !out.contains(u'\r'));
 
     // A span beyond the sample window is told by the hour.
     const QString hourly = historyReport(store, key, kNow - 30 * HistoryStore::kDayMs, kNow, true);

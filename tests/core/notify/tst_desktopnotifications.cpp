@@ -2,6 +2,7 @@
 // that takes the name org.freedesktop.Notifications on a connection of its own.
 #include "notify/desktopnotifier.h"
 #include "notify/runnotifications.h"
+#include "notificationlistener.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,48 +14,6 @@
 using namespace yrl;
 
 namespace {
-
-struct Shown {
-    QString appName;
-    QString summary;
-    QString body;
-};
-
-// Answers GetCapabilities and Notify the way a desktop's service does, and keeps what it was shown.
-class NotificationListener : public QDBusVirtualObject
-{
-public:
-    explicit NotificationListener(bool readsMarkup)
-        : m_readsMarkup(readsMarkup)
-    {
-    }
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.interface() != QLatin1String("org.freedesktop.Notifications"))
-            return false;
-        if (message.member() == QLatin1String("GetCapabilities")) {
-            QStringList caps{QStringLiteral("body")};
-            if (m_readsMarkup)
-                caps << QStringLiteral("body-markup");
-            connection.send(message.createReply(QVariant(caps)));
-            return true;
-        }
-        if (message.member() == QLatin1String("Notify")) {
-            const QList<QVariant> args = message.arguments();
-            shown.append({args.value(0).toString(), args.value(3).toString(), args.value(4).toString()});
-            connection.send(message.createReply(QVariant::fromValue(uint(shown.size()))));
-            return true;
-        }
-        return false;
-    }
-    QList<Shown> shown;
-
-private:
-    bool m_readsMarkup;
-};
-
-constexpr const char *kService = "org.freedesktop.Notifications";
 
 PollSample humans(int count, const QStringList &names = {})
 {
@@ -68,16 +27,10 @@ class TestDesktopNotifications : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
     void runEventsBecomeNotifications_data();
     void runEventsBecomeNotifications();
     void switchedOffKindsStaySilent();
     void withoutServiceOrBusNothingHappens();
-
-private:
-    void listen(bool readsMarkup);
-    QDBusConnection m_listenerBus{QStringLiteral("unused")};
-    std::unique_ptr<NotificationListener> m_listener;
 };
 
 void TestDesktopNotifications::initTestCase()
@@ -85,26 +38,6 @@ void TestDesktopNotifications::initTestCase()
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         QFAIL("run this test inside dbus-run-session (ctest does)");
     QVERIFY(QDBusConnection::sessionBus().isConnected());
-}
-
-void TestDesktopNotifications::listen(bool readsMarkup)
-{
-    m_listener = std::make_unique<NotificationListener>(readsMarkup);
-    m_listenerBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("listener"));
-    QVERIFY(m_listenerBus.isConnected());
-    QVERIFY(m_listenerBus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), m_listener.get()));
-    QVERIFY(m_listenerBus.registerService(QLatin1String(kService)));
-}
-
-void TestDesktopNotifications::cleanup()
-{
-    if (m_listenerBus.isConnected()) {
-        m_listenerBus.unregisterService(QLatin1String(kService));
-        m_listenerBus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
-    }
-    m_listenerBus = QDBusConnection(QStringLiteral("unused"));
-    m_listener.reset();
 }
 
 void TestDesktopNotifications::runEventsBecomeNotifications_data()
@@ -117,7 +50,8 @@ void TestDesktopNotifications::runEventsBecomeNotifications_data()
 void TestDesktopNotifications::runEventsBecomeNotifications()
 {
     QFETCH(bool, readsMarkup);
-    listen(readsMarkup);
+    ListeningService service(readsMarkup);
+    QVERIFY(service.ok());
     DesktopNotifier notifier;
     RunNotifications run(&notifier, QStringLiteral("Night Ops"), true, NotificationSwitches{});
 
@@ -135,10 +69,14 @@ void TestDesktopNotifications::runEventsBecomeNotifications()
     run.eventHappened({0, RunEventKind::Restart, {}});
     run.sampleTaken(humans(1, {QStringLiteral("Early")}));
 
-    QTRY_COMPARE(m_listener->shown.size(), 5);
+    // What a leaving program does: wait until the service has taken everything posted.
+    QVERIFY(notifier.pending() > 0);
+    notifier.settle(10000);
+    QCOMPARE(notifier.pending(), 0);
+    QCOMPARE(service.listener.shown.size(), 5);
     const QString plainEvil = QStringLiteral("<b>Boss</b><img src=x>?[31m&amp;");
     const QString shownEvil = readsMarkup ? plainEvil.toHtmlEscaped() : plainEvil;
-    const QList<Shown> &s = m_listener->shown;
+    const QList<Shown> &s = service.listener.shown;
     QCOMPARE(s.at(0).appName, QStringLiteral("yrlmoh"));
     QCOMPARE(s.at(0).summary, QStringLiteral("First player on Night Ops"));
     QCOMPARE(s.at(0).body, shownEvil + QStringLiteral(" and 1 more joined the empty server."));
@@ -152,7 +90,8 @@ void TestDesktopNotifications::runEventsBecomeNotifications()
 
 void TestDesktopNotifications::switchedOffKindsStaySilent()
 {
-    listen(false);
+    ListeningService service(false);
+    QVERIFY(service.ok());
     DesktopNotifier notifier;
     NotificationSwitches off;
     off.serverEnded = off.autoKick = off.firstPlayer = false;
@@ -163,20 +102,20 @@ void TestDesktopNotifications::switchedOffKindsStaySilent()
     run.eventHappened({0, RunEventKind::Crash, QStringLiteral("gone")});
     // The one kind left on comes through, after the others would have, had they been sent.
     run.eventHappened({0, RunEventKind::RestartGaveUp, QStringLiteral("last")});
-    QTRY_COMPARE(m_listener->shown.size(), 1);
-    QCOMPARE(m_listener->shown.at(0).body, QStringLiteral("last"));
+    QTRY_COMPARE(service.listener.shown.size(), 1);
+    QCOMPARE(service.listener.shown.at(0).body, QStringLiteral("last"));
 
     // Switched on while the run goes on.
     off.autoKick = true;
     run.setSwitches(off);
     run.eventHappened({0, RunEventKind::AutoKick, QStringLiteral("C (1.2.3.4:6)")});
-    QTRY_COMPARE(m_listener->shown.size(), 2);
+    QTRY_COMPARE(service.listener.shown.size(), 2);
     // A server that was not known to be empty (a remote session) gives no first-player notice.
     RunNotifications remote(&notifier, QStringLiteral("R"), false, NotificationSwitches{});
     remote.sampleTaken(humans(4, {QStringLiteral("D")}));
     remote.eventHappened({0, RunEventKind::Crash, QStringLiteral("quiet")});
-    QTRY_COMPARE(m_listener->shown.size(), 3);
-    QCOMPARE(m_listener->shown.at(2).body, QStringLiteral("quiet"));
+    QTRY_COMPARE(service.listener.shown.size(), 3);
+    QCOMPARE(service.listener.shown.at(2).body, QStringLiteral("quiet"));
 }
 
 void TestDesktopNotifications::withoutServiceOrBusNothingHappens()
@@ -198,9 +137,14 @@ void TestDesktopNotifications::withoutServiceOrBusNothingHappens()
         QTRY_COMPARE(failed.size(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("no session bus"));
     }
-    // A run without a notifier.
+    // A run without a notifier, and one whose notifier has gone (the program leaving under it).
     RunNotifications none(nullptr, QStringLiteral("S"), true, NotificationSwitches{});
     none.eventHappened({0, RunEventKind::Crash, QStringLiteral("gone")});
+    auto notifier = std::make_unique<DesktopNotifier>();
+    RunNotifications orphan(notifier.get(), QStringLiteral("S"), true, NotificationSwitches{});
+    notifier.reset();
+    orphan.eventHappened({0, RunEventKind::Crash, QStringLiteral("gone")});
+    QCoreApplication::processEvents();
 }
 
 QTEST_GUILESS_MAIN(TestDesktopNotifications)
