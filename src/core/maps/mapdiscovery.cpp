@@ -2,12 +2,31 @@
 
 #include "maps/maprotation.h"
 
+#include "maps/maplistingcache.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QSet>
+#include <QThread>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace yrl {
 
@@ -59,6 +78,156 @@ QString chooseTool(const MapDiscoveryOptions &options, const std::function<void(
     }
     return {};
 }
+
+// How often a discovery whose listers all run looks whether it was asked to stop.
+constexpr int kStopCheckMs = 100;
+// After a stop, how long listers already under way may take to finish.
+constexpr int kStopGraceMs = 1000;
+
+struct ArchiveOutcome {
+    MapListingCache::Listing listing;
+    QString failure; // empty when the lister ended well
+};
+
+// Runs up to `limit` listers at once, each on one archive with its output on a pipe of ours.
+class ListerPool
+{
+public:
+    struct Done {
+        int index = 0;
+        QByteArray output;
+        QString failure;
+    };
+
+    ListerPool(const QString &tool, const QString &folder, int timeoutMs, int limit)
+        : m_tool(QFile::encodeName(tool))
+        , m_folder(QFile::encodeName(folder))
+        , m_timeoutMs(timeoutMs)
+        , m_limit(limit)
+    {
+    }
+    ~ListerPool() { stopAll(); }
+    ListerPool(const ListerPool &) = delete;
+    ListerPool &operator=(const ListerPool &) = delete;
+
+    bool busy() const { return !m_jobs.empty(); }
+    bool hasRoom() const { return int(m_jobs.size()) < m_limit; }
+
+    void start(int index, const QString &argument)
+    {
+        Job job;
+        job.index = index;
+        job.started.start();
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            m_failedAtStart.push_back({index, {}, QString::fromLocal8Bit(strerror(errno))});
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addchdir_np(&actions, m_folder.constData());
+        const QByteArray name = QFile::encodeName(argument);
+        char *const argv[] = {const_cast<char *>(m_tool.constData()), const_cast<char *>("-Z"),
+                              const_cast<char *>("-1"), const_cast<char *>(name.constData()), nullptr};
+        const int error = ::posix_spawn(&job.pid, m_tool.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (error != 0) {
+            ::close(fds[0]);
+            m_failedAtStart.push_back({index, {}, QString::fromLocal8Bit(strerror(error))});
+            return;
+        }
+        job.fd = fds[0];
+        m_jobs.push_back(std::move(job));
+    }
+
+    // Reads what the listers print until one or more end, or `maxWaitMs` passes.
+    std::vector<Done> wait(int maxWaitMs)
+    {
+        std::vector<Done> done;
+        done.swap(m_failedAtStart);
+        if (m_jobs.empty() || !done.empty())
+            return done;
+        std::vector<pollfd> fds;
+        int waitMs = maxWaitMs;
+        for (const Job &job : m_jobs) {
+            fds.push_back({job.fd, POLLIN, 0});
+            waitMs = int(std::min<qint64>(waitMs, std::max<qint64>(0, m_timeoutMs - job.started.elapsed())));
+        }
+        ::poll(fds.data(), nfds_t(fds.size()), waitMs);
+        for (std::size_t i = 0; i < m_jobs.size();) {
+            Job &job = m_jobs[i];
+            bool ended = false;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char buffer[16384];
+                const ssize_t n = ::read(job.fd, buffer, sizeof buffer);
+                if (n > 0)
+                    job.output.append(buffer, n);
+                else if (n == 0 || errno != EINTR)
+                    ended = true;
+            }
+            if (!ended && job.started.elapsed() >= m_timeoutMs) {
+                ::kill(job.pid, SIGKILL);
+                job.timedOut = true;
+                ended = true;
+            }
+            if (!ended) {
+                ++i;
+                continue;
+            }
+            done.push_back(finish(job));
+            m_jobs.erase(m_jobs.begin() + std::ptrdiff_t(i));
+            fds.erase(fds.begin() + std::ptrdiff_t(i));
+        }
+        return done;
+    }
+
+    void stopAll()
+    {
+        for (Job &job : m_jobs) {
+            ::kill(job.pid, SIGKILL);
+            finish(job);
+        }
+        m_jobs.clear();
+        m_failedAtStart.clear();
+    }
+
+private:
+    struct Job {
+        int index = 0;
+        pid_t pid = -1;
+        int fd = -1;
+        QByteArray output;
+        QElapsedTimer started;
+        bool timedOut = false;
+    };
+
+    static Done finish(Job &job)
+    {
+        ::close(job.fd);
+        int status = 0;
+        while (::waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        Done done{job.index, std::move(job.output), {}};
+        // Exit status 1 is the lister's warning (an empty archive); anything above is a failure.
+        if (job.timedOut)
+            done.failure = QStringLiteral("it did not finish in time");
+        else if (!WIFEXITED(status))
+            done.failure = QStringLiteral("it crashed");
+        else if (WEXITSTATUS(status) > 1)
+            done.failure = QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+        return done;
+    }
+
+    QByteArray m_tool;
+    QByteArray m_folder;
+    int m_timeoutMs;
+    int m_limit;
+    std::vector<Job> m_jobs;
+    std::vector<Done> m_failedAtStart;
+};
 
 } // namespace
 
@@ -151,47 +320,78 @@ MapDiscoveryResult discoverMaps(const QString &gameFolder, int tag, const MapDis
         return result; // no archive member can match this game type
 
     const int total = int(archives.size());
-    for (int i = 0; i < total; ++i) {
-        const QString &archive = archives.at(i);
-        if (options.progress && !options.progress(i + 1, total, archive)) {
+    // What each archive gave, in the folder's order; empty for one not reached (a stop).
+    std::vector<std::optional<ArchiveOutcome>> outcomes(static_cast<std::size_t>(total));
+    std::vector<std::optional<ArchiveStamp>> stamps(static_cast<std::size_t>(total));
+    ListerPool pool(result.unzipTool, archiveFolder, options.toolTimeoutMs,
+                    options.parallel > 0 ? options.parallel : std::max(1, QThread::idealThreadCount()));
+    const auto stopped = [&] { return options.stopRequested && options.stopRequested(); };
+    int next = 0;
+    while (next < total || pool.busy()) {
+        // Take up archives in order while a lister is free; cached ones need none.
+        while (next < total && !result.cancelled && pool.hasRoom()) {
+            const int i = next++;
+            const QString &archive = archives.at(i);
+            if ((options.progress && !options.progress(i + 1, total, archive)) || stopped()) {
+                result.cancelled = true;
+                break;
+            }
+            const QString path = archiveFolder + u'/' + archive;
+            stamps[std::size_t(i)] = ArchiveStamp::of(path);
+            if (options.cache && stamps[std::size_t(i)]) {
+                if (const auto cached = options.cache->find(path, *stamps[std::size_t(i)])) {
+                    outcomes[std::size_t(i)] = ArchiveOutcome{*cached, {}};
+                    continue;
+                }
+            }
+            pool.start(i, archiveArgument(archive));
+            ++result.listed;
+        }
+        if (result.cancelled || stopped()) {
+            // Listers already under way get a moment to finish, so their maps are kept; a slow one
+            // is not waited for.
             result.cancelled = true;
+            QElapsedTimer grace;
+            grace.start();
+            while (pool.busy() && grace.elapsed() < kStopGraceMs)
+                for (ListerPool::Done &done : pool.wait(kStopCheckMs))
+                    outcomes[std::size_t(done.index)] = ArchiveOutcome{MapListingCache::fromOutput(done.output), done.failure};
+            pool.stopAll();
             break;
         }
+        for (ListerPool::Done &done : pool.wait(kStopCheckMs))
+            outcomes[std::size_t(done.index)] = ArchiveOutcome{MapListingCache::fromOutput(done.output), done.failure};
+    }
 
-        QProcess unzip;
-        unzip.setProgram(result.unzipTool);
-        unzip.setArguments({QStringLiteral("-Z"), QStringLiteral("-1"), archiveArgument(archive)});
-        unzip.setWorkingDirectory(archiveFolder);
-        unzip.setStandardInputFile(QProcess::nullDevice());
-        // The tool's complaints belong in our log, never in the listing.
-        unzip.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        unzip.start();
-        QByteArray listing;
-        bool finished = unzip.waitForStarted(-1);
-        if (finished) {
-            finished = unzip.waitForFinished(options.toolTimeoutMs);
-            if (!finished) {
-                unzip.kill();
-                unzip.waitForFinished(-1);
-            }
-            listing = unzip.readAllStandardOutput();
-        }
-
-        // Exit status 1 is the lister's warning (an empty archive); anything above is a failure.
-        const bool ran = finished && unzip.exitStatus() == QProcess::NormalExit;
-        if (!ran || unzip.exitCode() > 1) {
+    QSet<QString> present;
+    for (int i = 0; i < total; ++i) {
+        const QString &archive = archives.at(i);
+        const QString path = archiveFolder + u'/' + archive;
+        present.insert(path);
+        const std::optional<ArchiveOutcome> &outcome = outcomes[std::size_t(i)];
+        if (!outcome)
+            continue;
+        if (!outcome->failure.isEmpty()) {
             // Whatever it printed before it failed still counts.
             log(QStringLiteral("Could not list the add-on archive %1 with %2: %3")
-                    .arg(archive, result.unzipTool,
-                         ran ? QStringLiteral("exit status %1").arg(unzip.exitCode()) : unzip.errorString()));
+                    .arg(archive, result.unzipTool, outcome->failure));
             result.failedArchives.append(archive);
+        } else if (options.cache && stamps[std::size_t(i)]) {
+            options.cache->insert(path, *stamps[std::size_t(i)], outcome->listing);
         }
-        if (!isAscii(listing)) {
+        if (!outcome->listing.ascii) {
             log(QStringLiteral("The add-on archive %1 holds member names that are not ASCII; its maps are not listed.")
                     .arg(archive));
             continue;
         }
-        result.maps.append(mapsFromListing(listing, tag));
+        // Cached or fresh, the names pass the same filter.
+        result.maps.append(mapsFromListing(outcome->listing.mapLines, tag));
+    }
+    if (options.cache) {
+        if (!result.cancelled)
+            options.cache->keepOnly(archiveFolder, present);
+        if (!options.cache->save())
+            log(options.cache->problem());
     }
 
     if (!result.failedArchives.isEmpty()) {

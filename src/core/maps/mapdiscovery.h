@@ -8,13 +8,23 @@
 
 namespace yrl {
 
+class MapListingCache;
+
 struct MapDiscoveryOptions {
     // Candidate archive listers, tried in order; the first executable file is used. Each must print
     // an archive's member names one per line when run with "-Z", "-1" and the archive's name.
     QStringList unzipTools;
-    // Called before each add-on archive is listed (current counts from 1). Returning false stops the
-    // discovery; the maps found so far are kept.
+    // Called as each add-on archive is taken up, in the folder's order (current counts from 1), from
+    // the thread that runs the discovery. Returning false stops the discovery; the maps of the archives
+    // already listed are kept.
     std::function<bool(int current, int total, const QString &archive)> progress;
+    // Asked while listers run; true stops the discovery as the progress callback's false does. Must be
+    // safe to call from the discovery's thread.
+    std::function<bool()> stopRequested;
+    // Listings of earlier discoveries; archives whose file is unchanged are not listed again. Optional.
+    MapListingCache *cache = nullptr;
+    // Listers run at once; 0: as many as the machine has cores.
+    int parallel = 0;
     // Diagnostic lines for the program's log.
     std::function<void(const QString &line)> log;
     // A lister that has not finished after this long is stopped and its archive counts as failed.
@@ -31,6 +41,7 @@ struct MapDiscoveryResult {
     QStringList failedArchives; // add-on archives the tool could not list (completely)
     QString problem;            // one line for the status line and the log; empty when all went well
     bool cancelled = false;
+    int listed = 0;             // archives the lister was run on; the others came from the cache
 
     bool ok() const { return problem.isEmpty(); }
 };

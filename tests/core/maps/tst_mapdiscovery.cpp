@@ -1,4 +1,5 @@
 #include "maps/mapdiscovery.h"
+#include "maps/maplistingcache.h"
 #include "maps/maprotation.h"
 
 #include <QtTest>
@@ -7,6 +8,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <atomic>
+
+#include <signal.h>
 
 using yrl::MapDiscoveryOptions;
 using yrl::MapDiscoveryResult;
@@ -59,6 +64,17 @@ MapDiscoveryOptions optionsWithTools(const QStringList &tools, QStringList *log)
     return options;
 }
 
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+int fileLines(const QString &path)
+{
+    return int(fileText(path).count(u'\n'));
+}
+
 const QStringList kDm = yrl::stockMaps(1);
 const QStringList kObj = yrl::stockMaps(4);
 
@@ -78,6 +94,14 @@ private slots:
     void noToolAtAll();
     void toolContract();
     void hangingToolIsStopped();
+    void cacheGivesTheSameMaps_data();
+    void cacheGivesTheSameMaps();
+    void changedAddedRemovedArchives_data();
+    void changedAddedRemovedArchives();
+    void damagedCacheIsRebuilt_data();
+    void damagedCacheIsRebuilt();
+    void cachedUnsafeNamesStayOut();
+    void stopDuringParallelListing();
     void progressAndCancel();
 };
 
@@ -310,6 +334,257 @@ void TestMapDiscovery::progressAndCancel()
     result = yrl::discoverMaps(game.path(), 1, options);
     QVERIFY(result.cancelled);
     QCOMPARE(result.maps.size(), kDm.size() + 1);
+}
+
+namespace {
+
+// A folder of many archives as add-on packs have them: maps of both types, the same map in two packs,
+// mixed case, deep members, an empty pack, a damaged one and one with a name that is not ASCII.
+bool makeVariedFolder(const QString &main, int count)
+{
+    for (int a = 0; a < count; ++a) {
+        QStringList members{QStringLiteral("maps/dm/pack%1.bsp").arg(a), QStringLiteral("maps/obj/obj%1.bsp").arg(a),
+                            QStringLiteral("textures/t%1.jpg").arg(a)};
+        if (a % 5 == 0)
+            members << QStringLiteral("maps/dm/shared.bsp") << QStringLiteral("MAPS/DM/Upper%1.BSP").arg(a);
+        if (a % 7 == 0)
+            members << QStringLiteral("maps/dm/deep/er%1.bsp").arg(a);
+        if (!makeArchive(main, QStringLiteral("user-%1.pk3").arg(a, 3, 10, QChar(u'0')), members))
+            return false;
+    }
+    return makeArchive(main, QStringLiteral("zz-\u00e9t\u00e9.pk3"), {QStringLiteral("maps/dm/ete.bsp")})
+           && makeArchive(main, QStringLiteral("odd-names.pk3"), {QString::fromUtf8("maps/dm/caf\u00e9.bsp"), QStringLiteral("maps/dm/fine.bsp")})
+           && writeFile(main + QStringLiteral("/broken.pk3"), "this is not a zip archive")
+           && writeFile(main + QStringLiteral("/empty.pk3"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+}
+
+MapDiscoveryResult discoverWith(const QString &game, int tag, yrl::MapListingCache *cache, int parallel = 0)
+{
+    QStringList log;
+    MapDiscoveryOptions options = optionsWithTools({kSystemUnzip}, &log);
+    options.cache = cache;
+    options.parallel = parallel;
+    return yrl::discoverMaps(game, tag, options);
+}
+
+} // namespace
+
+void TestMapDiscovery::cacheGivesTheSameMaps_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("parallel");
+    QTest::newRow("deathmatch, one lister") << 1 << 1;
+    QTest::newRow("deathmatch, four listers") << 1 << 4;
+    QTest::newRow("objective, as many listers as cores") << 4 << 0;
+}
+
+// With and without the cache, listed at once or one by one: the same maps in the same order, duplicates
+// included, and the same archives that could not be listed.
+void TestMapDiscovery::cacheGivesTheSameMaps()
+{
+    QFETCH(int, tag);
+    QFETCH(int, parallel);
+    QTemporaryDir game;
+    QVERIFY(QDir(game.path()).mkdir("main"));
+    QVERIFY(makeVariedFolder(game.filePath("main"), 40));
+    QTemporaryDir cacheDir;
+    const QString cachePath = cacheDir.filePath("map-listings.cache");
+
+    const MapDiscoveryResult plain = discoverWith(game.path(), tag, nullptr, 1);
+    QVERIFY(plain.maps.count(tag == 4 ? "obj/obj3" : "dm/shared") >= 1);
+    QCOMPARE(plain.failedArchives, QStringList{"broken.pk3"});
+
+    yrl::MapListingCache first(cachePath);
+    QVERIFY(!first.load()); // nothing yet
+    // Filled under the other game type: the cache keeps what any type needs.
+    const MapDiscoveryResult filling = discoverWith(game.path(), tag == 4 ? 1 : 4, &first, parallel);
+    QCOMPARE(filling.listed, 44);
+
+    yrl::MapListingCache second(cachePath);
+    QVERIFY2(second.load(), qPrintable(second.problem()));
+    const MapDiscoveryResult cached = discoverWith(game.path(), tag, &second, parallel);
+    QCOMPARE(cached.listed, 1); // the damaged archive is tried again every time
+    QCOMPARE(cached.maps, plain.maps);
+    QCOMPARE(cached.failedArchives, plain.failedArchives);
+    QCOMPARE(cached.problem, plain.problem);
+    QCOMPARE(discoverWith(game.path(), tag, nullptr, parallel).maps, plain.maps);
+}
+
+void TestMapDiscovery::changedAddedRemovedArchives_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("listedAgain");
+    QTest::newRow("an archive rewritten with other maps") << "changed" << 2;
+    QTest::newRow("an archive added") << "added" << 2;
+    QTest::newRow("an archive removed") << "removed" << 1;
+    QTest::newRow("an archive touched, contents the same") << "touched" << 2;
+    QTest::newRow("an archive replaced by a copy (new inode)") << "replaced" << 2;
+}
+
+void TestMapDiscovery::changedAddedRemovedArchives()
+{
+    QFETCH(QString, change);
+    QFETCH(int, listedAgain);
+    QTemporaryDir game;
+    QVERIFY(QDir(game.path()).mkdir("main"));
+    const QString main = game.filePath("main");
+    QVERIFY(makeVariedFolder(main, 12));
+    QTemporaryDir cacheDir;
+    const QString cachePath = cacheDir.filePath("map-listings.cache");
+    {
+        yrl::MapListingCache cache(cachePath);
+        cache.load();
+        discoverWith(game.path(), 1, &cache);
+    }
+    const QString target = main + "/user-004.pk3";
+    if (change == "changed") {
+        QVERIFY(QFile::remove(target));
+        QVERIFY(makeArchive(main, "user-004.pk3", {"maps/dm/renamed.bsp", "maps/dm/pack4.bsp"}));
+    } else if (change == "added") {
+        QVERIFY(makeArchive(main, "user-new.pk3", {"maps/dm/brandnew.bsp"}));
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(target));
+    } else if (change == "touched") {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    } else {
+        QVERIFY(QFile::copy(target, target + ".tmp"));
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QFile::rename(target + ".tmp", target));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QFileInfo(main + "/user-003.pk3").lastModified(), QFileDevice::FileModificationTime));
+    }
+
+    yrl::MapListingCache cache(cachePath);
+    QVERIFY(cache.load());
+    const MapDiscoveryResult again = discoverWith(game.path(), 1, &cache);
+    QCOMPARE(again.listed, listedAgain); // the damaged archive, and the changed one
+    QCOMPARE(again.maps, discoverWith(game.path(), 1, nullptr).maps);
+    if (change == "changed")
+        QVERIFY(again.maps.contains("dm/renamed"));
+    // A removed archive's entry is dropped, so the cache does not grow without end.
+    yrl::MapListingCache after(cachePath);
+    QVERIFY(after.load());
+    // Sixteen archives; the damaged one is never kept.
+    QCOMPARE(after.size(), change == "added" ? 16 : change == "removed" ? 14 : 15);
+}
+
+void TestMapDiscovery::damagedCacheIsRebuilt_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("not a cache at all") << "garbage";
+    QTest::newRow("cut short") << "truncated";
+    QTest::newRow("one byte changed") << "flipped";
+    QTest::newRow("empty") << "empty";
+}
+
+void TestMapDiscovery::damagedCacheIsRebuilt()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir game;
+    QVERIFY(QDir(game.path()).mkdir("main"));
+    QVERIFY(makeVariedFolder(game.filePath("main"), 6));
+    QTemporaryDir cacheDir;
+    const QString cachePath = cacheDir.filePath("map-listings.cache");
+    {
+        yrl::MapListingCache cache(cachePath);
+        discoverWith(game.path(), 1, &cache);
+    }
+    QFile file(cachePath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (damage == "garbage")
+        bytes = QByteArray("PLAYLIST\n").repeated(50);
+    else if (damage == "truncated")
+        bytes.chop(bytes.size() / 2);
+    else if (damage == "flipped")
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+    else
+        bytes.clear();
+    QVERIFY(file.resize(0));
+    QVERIFY(file.seek(0));
+    file.write(bytes);
+    file.close();
+
+    yrl::MapListingCache cache(cachePath);
+    QVERIFY(!cache.load());
+    QVERIFY(cache.problem().contains("is not used"));
+    QCOMPARE(cache.size(), 0);
+    const MapDiscoveryResult result = discoverWith(game.path(), 1, &cache);
+    QCOMPARE(result.listed, 10);
+    QCOMPARE(result.maps, discoverWith(game.path(), 1, nullptr).maps);
+    // Rebuilt: the next discovery trusts it again, and the file is the user's alone.
+    yrl::MapListingCache rebuilt(cachePath);
+    QVERIFY2(rebuilt.load(), qPrintable(rebuilt.problem()));
+    QCOMPARE(QFileInfo(cachePath).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+}
+
+// A cache written by someone else, naming members no archive holds and names that could steer the
+// server's console: it can add none of them.
+void TestMapDiscovery::cachedUnsafeNamesStayOut()
+{
+    QTemporaryDir game;
+    QVERIFY(QDir(game.path()).mkdir("main"));
+    QVERIFY(makeArchive(game.filePath("main"), "user-a.pk3", {"maps/dm/real.bsp"}));
+    QTemporaryDir cacheDir;
+    const QString cachePath = cacheDir.filePath("map-listings.cache");
+    const QString archive = game.filePath("main") + "/user-a.pk3";
+    {
+        yrl::MapListingCache forged(cachePath);
+        yrl::MapListingCache::Listing listing;
+        listing.mapLines = "maps/dm/real.bsp\nmaps/dm/evil;quit.bsp\nmaps/dm/x\"y.bsp\nmaps/dm/back\\\\slash.bsp\n"
+                           "maps/dm/../../x.bsp\nmaps/dm/\x1b[2J.bsp\n";
+        forged.insert(archive, *yrl::ArchiveStamp::of(archive), listing);
+        QVERIFY(forged.save());
+    }
+    yrl::MapListingCache cache(cachePath);
+    QVERIFY(cache.load());
+    const MapDiscoveryResult result = discoverWith(game.path(), 1, &cache);
+    QCOMPARE(result.listed, 0); // taken from the cache
+    QCOMPARE(result.maps.join(u'|'), (kDm + QStringList{"dm/real"}).join(u'|'));
+    for (const QString &map : result.maps)
+        QVERIFY2(yrl::isSafeMapName(map), qPrintable(map));
+}
+
+// Stop while every lister hangs: the discovery returns without waiting for them, kills them, keeps the
+// maps it had, and runs no lister after the stop.
+void TestMapDiscovery::stopDuringParallelListing()
+{
+    QTemporaryDir game;
+    QVERIFY(QDir(game.path()).mkdir("main"));
+    for (int a = 0; a < 6; ++a)
+        QVERIFY(makeArchive(game.filePath("main"), QString("user-%1.pk3").arg(a), {QString("maps/dm/m%1.bsp").arg(a)}));
+    QTemporaryDir tools;
+    const QString pids = tools.filePath("pids");
+    const QString hanging = tools.filePath("unzip");
+    QVERIFY(writeFile(hanging, QString("#!/bin/sh\necho $$ >> '%1'\nexec sleep 600\n").arg(pids).toUtf8(), true));
+
+    QStringList log;
+    MapDiscoveryOptions options = optionsWithTools({hanging}, &log);
+    options.parallel = 3;
+    options.toolTimeoutMs = 600000;
+    std::atomic<bool> stop{false};
+    int started = 0;
+    options.progress = [&](int, int, const QString &) {
+        ++started;
+        return true;
+    };
+    // Asked once all three listers run: what the window's Stop button does.
+    options.stopRequested = [&] {
+        if (!stop && QFile(pids).size() > 0 && fileLines(pids) == 3)
+            stop = true;
+        return stop.load();
+    };
+    const MapDiscoveryResult result = yrl::discoverMaps(game.path(), 1, options);
+    QVERIFY(result.cancelled);
+    QCOMPARE(started, 3);
+    QCOMPARE(result.listed, 3);
+    QCOMPARE(result.maps, kDm);
+    for (const QString &pid : fileText(pids).split('\n', Qt::SkipEmptyParts))
+        QVERIFY2(!QFileInfo::exists("/proc/" + pid + "/cmdline") || ::kill(pid.toInt(), 0) != 0, qPrintable(pid));
 }
 
 QTEST_GUILESS_MAIN(TestMapDiscovery)
