@@ -1,8 +1,13 @@
-// Map discovery over a game folder of 200 add-on archives (20 members each), against the bare shell
-// loop "for f in *.pk3; do unzip -Z -1 "$f"; done" over the same folder. The goal is at most 1.15
-// times the loop; BM_DiscoveryToShellLoop reports that ratio from runs interleaved in one process.
+// Map discovery over a game folder of 500 add-on archives (20 members each), against the bare shell
+// loop "for f in *.pk3; do unzip -Z -1 "$f"; done" over the same folder, in one run and interleaved so
+// both see the same machine load (BM_DiscoveryToShellLoop):
+//   first     a discovery with an empty listing cache: every archive listed, in parallel (goal: at most
+//             0.6 times the loop on 2 cores)
+//   unchanged a repeat with nothing changed: all from the cache (goal: at most 20 ms, or 0.02 times the loop)
+//   changed10 a repeat after 10 archives were rewritten
 
 #include "maps/mapdiscovery.h"
+#include "maps/maplistingcache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +24,8 @@
 
 namespace {
 
-constexpr int kArchives = 200;
+constexpr int kArchives = 500;
+constexpr int kChanged = 10;
 constexpr int kMembersPerArchive = 20;
 const QString kSystemUnzip = QStringLiteral("/usr/bin/unzip");
 const QString kFallbackUnzip = QStringLiteral(YRL_BIN_DIR "/unzip");
@@ -60,12 +66,35 @@ bool makeGameFolder()
     return true;
 }
 
-qsizetype runDiscovery(const QString &tool)
+std::unique_ptr<QTemporaryDir> g_cacheDir;
+
+QString cachePath()
+{
+    return g_cacheDir->filePath(QStringLiteral("map-listings.cache"));
+}
+
+// One discovery as the program runs it: the cache loaded from its file, used, and saved.
+qsizetype runDiscovery(const QString &tool, bool withCache = false)
 {
     yrl::MapDiscoveryOptions options;
     options.unzipTools = {tool};
+    yrl::MapListingCache cache(cachePath());
+    if (withCache) {
+        cache.load();
+        options.cache = &cache;
+    }
     const yrl::MapDiscoveryResult result = yrl::discoverMaps(g_game->path(), 1, options);
     return result.maps.size();
+}
+
+// Rewrites `count` archives with new contents (a new size and time), as an update of some packs does.
+void changeArchives(int count, int round)
+{
+    for (int a = 0; a < count; ++a) {
+        QFile file(archiveFolder() + QStringLiteral("/addon%1.pk3").arg(a * (kArchives / count)));
+        if (file.open(QIODevice::Append))
+            file.write(QByteArray(round % 7 + 1, '\0')); // trailing bytes the zip readers skip
+    }
 }
 
 qsizetype runShellLoop()
@@ -97,21 +126,41 @@ void BM_ShellLoop(benchmark::State &state)
         benchmark::DoNotOptimize(runShellLoop());
 }
 
-// Alternates the two so that both see the same machine load.
+// Alternates discovery and the loop so that both see the same machine load; reports each kind of
+// discovery as a ratio to the loop and in milliseconds.
 void BM_DiscoveryToShellLoop(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
-    Clock::duration discovery {}, loop {};
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    Clock::duration first{}, unchanged{}, changed{}, loop{};
+    int round = 0;
     for (auto _ : state) {
+        yrl::MapListingCache::clear(cachePath());
         auto start = Clock::now();
-        benchmark::DoNotOptimize(runDiscovery(kSystemUnzip));
-        discovery += Clock::now() - start;
+        benchmark::DoNotOptimize(runDiscovery(kSystemUnzip, true));
+        first += Clock::now() - start;
+
+        start = Clock::now();
+        benchmark::DoNotOptimize(runDiscovery(kSystemUnzip, true));
+        unchanged += Clock::now() - start;
+
+        changeArchives(kChanged, ++round);
+        start = Clock::now();
+        benchmark::DoNotOptimize(runDiscovery(kSystemUnzip, true));
+        changed += Clock::now() - start;
+
         start = Clock::now();
         benchmark::DoNotOptimize(runShellLoop());
         loop += Clock::now() - start;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(discovery).count()
-        / std::chrono::duration<double>(loop).count();
+    const double n = double(state.iterations());
+    state.counters["loop_ms"] = ms(loop) / n;
+    state.counters["first_ms"] = ms(first) / n;
+    state.counters["first_ratio"] = ms(first) / ms(loop);
+    state.counters["unchanged_ms"] = ms(unchanged) / n;
+    state.counters["unchanged_ratio"] = ms(unchanged) / ms(loop);
+    state.counters["changed10_ms"] = ms(changed) / n;
+    state.counters["changed10_ratio"] = ms(changed) / ms(loop);
 }
 
 } // namespace
@@ -119,7 +168,7 @@ void BM_DiscoveryToShellLoop(benchmark::State &state)
 BENCHMARK(BM_DiscoverMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShellLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiscoverMapsFallbackTool)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DiscoveryToShellLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_DiscoveryToShellLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {
@@ -127,6 +176,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    g_cacheDir = std::make_unique<QTemporaryDir>();
     if (!makeGameFolder()) {
         std::fputs("could not build the archive folder (needs /usr/bin/zip)\n", stderr);
         return 1;

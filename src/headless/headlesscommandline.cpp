@@ -51,7 +51,8 @@ bool HeadlessCommandLine::runsWithoutDisplay(int argc, char **argv)
         if (std::strcmp(arg, "--") == 0)
             return false;
         // --since and --csv alone get their message here too, rather than a window.
-        for (const char *flag : {"--headless", "-h", "--help", "--help-all", "-v", "--version", "--csv"}) {
+        for (const char *flag : {"--headless", "-h", "--help", "--help-all", "-v", "--version", "--csv",
+                                 "--clear-map-cache"}) {
             if (std::strcmp(arg, flag) == 0)
                 return true;
         }
@@ -112,6 +113,10 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
                     .arg(QLatin1String(kDefaultSince)),
         QStringLiteral("span")));
     parser.addOption(QCommandLineOption(kCsv, QStringLiteral("With --history: comma-separated values for a spreadsheet.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("clear-map-cache"),
+        QStringLiteral("Forget the cached map lists of add-on archives, so the next map search lists every "
+                       "archive again, and leave.")));
     for (const QString &name : {kRestartDelay, kCrashWindow}) {
         QCommandLineOption hidden(name, QString(), QStringLiteral("ms"));
         hidden.setFlags(QCommandLineOption::HiddenFromHelp);

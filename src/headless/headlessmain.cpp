@@ -4,6 +4,7 @@
 #include "headlessrunner.h"
 #include "history/historyreport.h"
 #include "history/historystore.h"
+#include "maps/maplistingcache.h"
 #include "run/rconlink.h"
 #include "program/programpreferences.h"
 
@@ -84,6 +85,15 @@ int mainWithoutDisplay(int argc, char **argv)
         parser.showVersion();
 
     QString error;
+    if (parser.isSet(QStringLiteral("clear-map-cache"))) {
+        const QString path = MapListingCache::defaultPath();
+        if (!MapListingCache::clear(path, &error)) {
+            std::fprintf(stderr, "yrlmoh: cannot remove %s: %s\n", qPrintable(path), qPrintable(error));
+            return HeadlessRunner::kExitSetupProblem;
+        }
+        std::printf("Forgot the cached map lists (%s).\n", qPrintable(path));
+        return HeadlessRunner::kExitQuit;
+    }
     if (HeadlessCommandLine::historyRequested(parser)) {
         HistoryOptions history;
         if (!HeadlessCommandLine::historyOptions(parser, history, &error)) {

@@ -171,11 +171,18 @@ class TestMaps : public QObject
     QTemporaryDir m_config;
 
     // Starts the program on the given game folder; the start-up check's dialogs are answered and forgotten.
+    // Discovery runs in the background; the available maps change once it has finished.
+    static bool waitForMaps(DocController *doc)
+    {
+        return QTest::qWaitFor([doc] { return !doc->mapDiscoveryRunning(); }, 30000);
+    }
+
     static void start(MainInterface &iface, ScriptedDialogs &dialogs, const QString &folder)
     {
         QSettings().setValue("gameAppPath", folder);
         QSettings().setValue("autoUpdateCheck", "0");
         iface.start();
+        waitForMaps(iface.outlets().docController);
         dialogs.alerts.clear();
         dialogs.alertAnswers.clear();
         dialogs.beeps = 0;
@@ -314,6 +321,7 @@ void TestMaps::folderCheck()
         dialogs.alertAnswers.enqueue(answer);
 
     QCOMPARE(doc->checkCurrentGameFolder(), result);
+    QVERIFY(waitForMaps(doc));
 
     QStringList titles;
     for (const ScriptedDialogs::Alert &alert : dialogs.alerts)
@@ -428,6 +436,7 @@ void TestMaps::startUp()
 
     QCOMPARE(dialogs.alerts.size(), ready ? 0 : 1);
     QCOMPARE(ui.launchButton->isEnabled(), ready);
+    QVERIFY(waitForMaps(o.docController));
     QCOMPARE(o.docController->availableMapArray, ready ? kDmStock + QStringList {"DM/MyMap"} : QStringList());
 }
 
@@ -456,6 +465,7 @@ void TestMaps::discovery()
 
     ui.gameType->setCurrentIndex(gameTypeIndex); // quietly, as a loaded document does
     ui.refreshButton->click();
+    QVERIFY(waitForMaps(iface.outlets().docController));
 
     QCOMPARE(iface.outlets().docController->availableMapArray, available);
     QCOMPARE(shownRows(ui.availableMaps), available);
@@ -491,6 +501,7 @@ void TestMaps::discoveryWithoutUsualLister()
     {
         LogCapture capture;
         ui.refreshButton->click();
+        QVERIFY(waitForMaps(doc));
         log = capture.text();
     }
 
@@ -508,6 +519,7 @@ void TestMaps::discoveryWithoutUsualLister()
     // Once a lister is there again, the next refresh takes the complaint back.
     doc->unzipToolsOverride.clear();
     ui.refreshButton->click();
+    QVERIFY(waitForMaps(doc));
     QCOMPARE(ui.statusMessage->text(), QString("The server is ready for launch."));
     QCOMPARE(statusLineColour(ui.statusMessage), StatusColour::Black);
     QCOMPARE(doc->availableMapArray, kDmStock + QStringList {"DM/MyMap"});
@@ -678,6 +690,7 @@ void TestMaps::gameTypeChangeReplacesRotation()
     ui.gameType->setFocus();
     QTest::keyClick(ui.gameType, Qt::Key_Down); // the administrator picks the objective game type
     QCOMPARE(ui.gameType->currentData().toInt(), 4);
+    QVERIFY(waitForMaps(doc));
 
     QCOMPARE(doc->selectedMapArray, kObjStock);
     QCOMPARE(shownRows(ui.selectedMaps), kObjStock);

@@ -244,6 +244,23 @@ MapDiscoveryOptions MapDiscoveryOptions::standard()
     return options;
 }
 
+QString discoverySignature(const QString &gameFolder, int tag, const QStringList &unzipTools)
+{
+    QString signature = gameFolder + u'\n' + QString::number(tag) + u'\n' + unzipTools.join(u'|') + u'\n';
+    const QString archiveFolder = gameFolder + QStringLiteral("/main");
+    const QStringList entries = QDir(archiveFolder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    for (const QString &entry : entries) {
+        if (!isAddOnArchive(entry))
+            continue;
+        const std::optional<ArchiveStamp> stamp = ArchiveStamp::of(archiveFolder + u'/' + entry);
+        signature += entry;
+        if (stamp)
+            signature += QStringLiteral("\t%1 %2 %3 %4").arg(stamp->size).arg(stamp->modifiedNs).arg(stamp->inode).arg(stamp->device);
+        signature += u'\n';
+    }
+    return signature;
+}
+
 QString mapTypeFolder(int tag)
 {
     switch (tag) {
@@ -348,12 +365,13 @@ MapDiscoveryResult discoverMaps(const QString &gameFolder, int tag, const MapDis
             ++result.listed;
         }
         if (result.cancelled || stopped()) {
-            // Listers already under way get a moment to finish, so their maps are kept; a slow one
-            // is not waited for.
+            // Stopped as an archive was taken up: listers already under way get a moment to finish, so
+            // their maps are kept; a slow one is not waited for. A stop from outside ends them at once.
+            const bool atOnce = stopped();
             result.cancelled = true;
             QElapsedTimer grace;
             grace.start();
-            while (pool.busy() && grace.elapsed() < kStopGraceMs)
+            while (!atOnce && pool.busy() && grace.elapsed() < kStopGraceMs)
                 for (ListerPool::Done &done : pool.wait(kStopCheckMs))
                     outcomes[std::size_t(done.index)] = ArchiveOutcome{MapListingCache::fromOutput(done.output), done.failure};
             pool.stopAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -46,9 +47,19 @@ struct MapDiscoveryResult {
     bool ok() const { return problem.isEmpty(); }
 };
 
+} // namespace yrl
+
+Q_DECLARE_METATYPE(yrl::MapDiscoveryResult)
+
+namespace yrl {
+
 // The available maps of a game type: its stock maps, then the maps inside the add-on archives
 // ("*.pk3" not starting with "pak") of gameFolder/main.
 MapDiscoveryResult discoverMaps(const QString &gameFolder, int tag, const MapDiscoveryOptions &options);
+
+// What a discovery's result depends on, cheaply read: the folder, the game type, the lister and each
+// add-on archive's name and stamp, in the order discovery takes them. Equal texts: equal results.
+QString discoverySignature(const QString &gameFolder, int tag, const QStringList &unzipTools);
 
 // The type folder an archive member must lie in for the tag ("dm", "obj"); empty for a tag that
 // lists no archive maps.

@@ -7,13 +7,15 @@
 #include "app/prefspanel.h"
 #include "app/programstate.h"
 #include "maps/gamefolder.h"
+#include "maps/backgrounddiscovery.h"
 #include "maps/mapdiscovery.h"
+#include "maps/maplistingcache.h"
 #include "maps/maprotation.h"
 #include "maps/listtablemodel.h"
 
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QSettings>
 #include <QTableView>
 #include <QUrl>
@@ -116,6 +118,7 @@ void DocController::connectMapActions()
     connect(ui.downButton, &QPushButton::clicked, this, &DocController::moveMapDown);
     connect(ui.refreshButton, &QPushButton::clicked, this, &DocController::refreshMaps);
     connect(ui.defaultButton, &QPushButton::clicked, this, &DocController::defaultMaps);
+    connect(o.prefsPanel->ui.forgetMapCacheButton, &QPushButton::clicked, this, &DocController::forgetCachedMapLists);
     // Only the administrator's choice replaces the rotation; a loaded document sets the index quietly.
     connect(ui.gameType, &QComboBox::activated, this, &DocController::selectGameType);
 }
@@ -241,49 +244,97 @@ void DocController::defaultMapArray(QStringList &maps) const
     yrl::defaultMapArray(maps, selectedGameTypeTag());
 }
 
+struct DocController::PendingDiscovery {
+    yrl::MapDiscoveryResult result;
+    QString signature;
+};
+
 void DocController::getMapsFromDisk()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
     yrl::MapDiscoveryOptions options = yrl::MapDiscoveryOptions::standard();
     if (!unzipToolsOverride.isEmpty())
         options.unzipTools = unzipToolsOverride;
-
-    // Listing many archives takes a while; the dialog appears only once it has taken half a second.
-    std::unique_ptr<QProgressDialog> progress;
-    options.progress = [this, &progress](int current, int total, const QString &archive) {
-        if (!progress) {
-            progress = std::make_unique<QProgressDialog>(o.mainWindow);
-            auto *label = new QLabel(progress.get());
-            label->setTextFormat(Qt::PlainText);
-            progress->setLabel(label);
-            progress->setWindowTitle(QStringLiteral("Finding maps"));
-            progress->setCancelButtonText(QStringLiteral("Stop"));
-            progress->setWindowModality(Qt::ApplicationModal);
-            progress->setMinimumDuration(kProgressDelayMs);
-            progress->setRange(0, total);
-            progress->setValue(0);
-        }
-        progress->setLabelText(
-            QStringLiteral("Listing add-on archive %1 of %2: %3").arg(current).arg(total).arg(archive));
-        progress->setValue(current - 1);
-        return !progress->wasCanceled() && !o.state->quitting();
-    };
-
-    yrl::MapDiscoveryResult result;
-    {
-        // The progress dialog lets events in while it shows; a quit stops the listing.
-        ProgramState::NestedLoop listing;
-        const QMetaObject::Connection stopOnQuit = connect(o.state, &ProgramState::quitStarted, this, [&progress] {
-            if (progress)
-                progress->cancel();
+    if (!m_discovery) {
+        m_discovery = new yrl::BackgroundDiscovery(this);
+        connect(m_discovery, &yrl::BackgroundDiscovery::progressed, this, &DocController::showDiscoveryProgress);
+        connect(m_discovery, &yrl::BackgroundDiscovery::finished, this, [this](const yrl::MapDiscoveryResult &result) {
+            // The maps change only where no question is open; the result waits for that, in order
+            // (a launch waiting for it takes it at once).
+            m_pendingResult = std::make_shared<PendingDiscovery>(PendingDiscovery{result, m_runningSignature});
+            o.state->whenUnwound([this] { takeMapDiscoveryResult(); });
         });
-        result = yrl::discoverMaps(gameFolderPath(), selectedGameTypeTag(), options);
-        disconnect(stopOnQuit);
-        progress.reset();
+        connect(ui.stopDiscoveryButton, &QPushButton::clicked, this, &DocController::stopMapDiscovery);
+        connect(o.state, &ProgramState::quitStarted, m_discovery, &yrl::BackgroundDiscovery::stop);
     }
-    if (o.state->quitting())
-        return;
+    m_runningSignature = yrl::discoverySignature(gameFolderPath(), selectedGameTypeTag(), options.unzipTools);
+    m_discoveryStartedMs = QDateTime::currentMSecsSinceEpoch();
+    m_discovery->start(gameFolderPath(), selectedGameTypeTag(), options,
+                       mapCachePath.isNull() ? yrl::MapListingCache::defaultPath() : mapCachePath);
+}
 
+bool DocController::mapDiscoveryRunning() const
+{
+    return m_discovery && (m_discovery->running() || m_pendingResult);
+}
+
+bool DocController::mapDiscoveryListing() const
+{
+    return m_discovery && m_discovery->running();
+}
+
+void DocController::takeMapDiscoveryResult()
+{
+    const std::shared_ptr<PendingDiscovery> pending = std::exchange(m_pendingResult, nullptr);
+    if (!pending || o.state->quitting())
+        return;
+    m_availableSignature = pending->signature;
+    applyDiscoveryResult(pending->result);
+}
+
+bool DocController::availableMapsCurrent() const
+{
+    const QStringList tools = unzipToolsOverride.isEmpty() ? yrl::MapDiscoveryOptions::standard().unzipTools
+                                                           : unzipToolsOverride;
+    return !m_availableSignature.isEmpty()
+           && m_availableSignature == yrl::discoverySignature(gameFolderPath(), selectedGameTypeTag(), tools);
+}
+
+void DocController::stopMapDiscovery()
+{
+    if (m_discovery)
+        m_discovery->stop();
+    o.mainWindow->ui.stopDiscoveryButton->setEnabled(false);
+}
+
+void DocController::forgetCachedMapLists()
+{
+    QString error;
+    QLabel *text = o.prefsPanel->ui.mapCacheText;
+    text->setTextFormat(Qt::PlainText);
+    if (yrl::MapListingCache::clear(mapCachePath.isNull() ? yrl::MapListingCache::defaultPath() : mapCachePath, &error))
+        text->setText(QStringLiteral("Forgotten: the next search lists every archive again."));
+    else
+        text->setText(QStringLiteral("The cached map lists could not be removed: %1").arg(error));
+}
+
+void DocController::showDiscoveryProgress(int current, int total)
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    // A short discovery shows nothing; a long one its progress and the Stop button.
+    if (QDateTime::currentMSecsSinceEpoch() - m_discoveryStartedMs < kProgressDelayMs || !m_discovery->running())
+        return;
+    ui.discoveryProgress->setText(QStringLiteral("Finding maps: add-on archive %1 of %2").arg(current).arg(total));
+    ui.discoveryProgress->show();
+    ui.stopDiscoveryButton->setEnabled(true);
+    ui.stopDiscoveryButton->show();
+}
+
+void DocController::applyDiscoveryResult(const yrl::MapDiscoveryResult &result)
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    ui.discoveryProgress->hide();
+    ui.stopDiscoveryButton->hide();
     availableMapArray = result.maps;
     ui.availableMaps->clearSelection();
     refreshAvailableTableTitle();

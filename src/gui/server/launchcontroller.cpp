@@ -191,6 +191,29 @@ void LaunchController::launchGameInit()
     state.setPhase(ProgramState::Phase::Launching);
     o.mainController->checkServMessNow();
 
+    // The server window offers the available maps: a discovery under way is waited for, unless the
+    // maps already found are what it will find (the folder has not changed).
+    DocController *doc = o.docController;
+    if (doc->mapDiscoveryRunning() && !doc->availableMapsCurrent()) {
+        setStatusLine(ui.statusMessage, QStringLiteral("Waiting for the list of maps..."), StatusColour::Blue);
+        ProgramState::NestedLoop waiting;
+        QEventLoop loop;
+        QTimer check;
+        connect(&check, &QTimer::timeout, &loop, [&] {
+            if (!doc->mapDiscoveryListing())
+                loop.quit();
+        });
+        connect(&state, &ProgramState::quitStarted, &loop, &QEventLoop::quit);
+        check.start(50);
+        if (!state.quitting())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    doc->takeMapDiscoveryResult();
+    if (state.quitPending() || m_quitRequested) {
+        abandonLaunch();
+        return;
+    }
+
     prepareManagementControls();
 
     startSpinner(ui.spinner);

@@ -6,8 +6,15 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 // The document side of the program and the application's delegate: the settings and their defaults,
 // the preferences, and the start and end of the program.
+namespace yrl {
+class BackgroundDiscovery;
+struct MapDiscoveryResult;
+}
+
 class DocController : public QObject
 {
     Q_OBJECT
@@ -64,7 +71,23 @@ public:
     // Appends the stock maps of the selected game type.
     void defaultMapArray(QStringList &maps) const;
     int selectedGameTypeTag() const;
+    // Starts discovery in the background; the available maps change when it has finished. A discovery
+    // under way is replaced.
     void getMapsFromDisk();
+    // A discovery has started and its result has not been taken in yet.
+    bool mapDiscoveryRunning() const;
+    // Archives are still being listed (a finished result may wait to be taken in).
+    bool mapDiscoveryListing() const;
+    // The available maps are what a discovery would find now (same folder, type and archives), so a
+    // launch need not wait for a discovery under way.
+    bool availableMapsCurrent() const;
+    // The Stop button of the status area: the maps of the archives listed so far are kept.
+    void stopMapDiscovery();
+    // Takes in a finished discovery's result now rather than when the program is next unwound: for a
+    // launch that waited for it.
+    void takeMapDiscoveryResult();
+    // Preferences: "Forget cached map lists".
+    void forgetCachedMapLists();
     void refreshAvailableTableTitle();
     void setDefaultRotation();
     void refreshSelectedTableTitle();
@@ -74,6 +97,8 @@ public:
     QStringList unzipToolsOverride;
     // The status line of the last discovery that went wrong, to be taken back once one succeeds.
     QString mapDiscoveryProblem;
+    // Where the listing cache lives; empty: no cache (tests may point it elsewhere).
+    QString mapCachePath;
 
     // --- Ban list editor (admin/doccontroller_banlist.cpp) ---
     // Rebuilds the ban list from its one-string form (a ban made during a run hands it over).
@@ -129,6 +154,16 @@ public slots:
     void documentEdited();
 
 private:
+    void applyDiscoveryResult(const yrl::MapDiscoveryResult &result);
+    void showDiscoveryProgress(int current, int total);
+
+    yrl::BackgroundDiscovery *m_discovery = nullptr;
+    struct PendingDiscovery;
+    std::shared_ptr<PendingDiscovery> m_pendingResult; // finished, not yet taken in
+    QString m_runningSignature;   // what the discovery under way looks at
+    QString m_availableSignature; // what the available maps were found for
+    qint64 m_discoveryStartedMs = 0;
+
     // Enables what may change the document or the game folder only while no server runs.
     void applyProgramPhase();
     void connectActions();
