@@ -4,10 +4,13 @@
 #include "aids/statusline.h"
 #include "scripteddialogs.h"
 #include "settings/doccontroller.h"
+#include "app/managementwindow.h"
+#include "server/launchcontroller.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -209,6 +212,11 @@ private slots:
     }
 
     void init() { QSettings().clear(); }
+
+    void stopInTheStatusArea();
+    void launchWaitsForTheMapList_data();
+    void launchWaitsForTheMapList();
+    void forgetCachedMapLists();
 
     void folderCheck_data();
     void folderCheck();
@@ -700,6 +708,115 @@ void TestMaps::gameTypeChangeReplacesRotation()
     QCOMPARE(headerTitle(ui.availableMaps), QString("Available maps (5)"));
     QCOMPARE(doc->serverEdited, true);
     QCOMPARE(dialogs.alerts.size(), 0);
+}
+
+namespace {
+
+// A lister that takes its time (or never ends) before listing like the real one.
+QString slowLister(const QTemporaryDir &dir, const char *wait)
+{
+    const QString path = dir.filePath("slow-unzip");
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write(QByteArray("#!/bin/sh\n") + wait + "\nexec /usr/bin/unzip \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+// A long discovery shows its progress and a Stop button in the status area, and the window stays usable;
+// Stop keeps the maps found so far and says the list is incomplete.
+void TestMaps::stopInTheStatusArea()
+{
+    GameFolderFixture game;
+    QVERIFY(game.makeReady());
+    ScriptedDialogs dialogs;
+    MainInterface iface;
+    start(iface, dialogs, game.path());
+    Ui::MainWindow &ui = iface.outlets().mainWindow->ui;
+    DocController *doc = iface.outlets().docController;
+    QTemporaryDir tools;
+    doc->unzipToolsOverride = {slowLister(tools, "exec sleep 600")};
+    doc->mapCachePath = QStringLiteral(""); // no cache: the archive is listed again
+
+    ui.refreshButton->click();
+    QVERIFY(doc->mapDiscoveryRunning());
+    QTRY_VERIFY2_WITH_TIMEOUT(!ui.stopDiscoveryButton->isHidden(), qPrintable(ui.statusMessage->text()), 30000);
+    QVERIFY(ui.discoveryProgress->text().startsWith("Finding maps: add-on archive 1 of 1"));
+    // The window answers meanwhile: the rotation editor works.
+    showRotation(doc, {"dm/mohdm1"});
+    ui.stopDiscoveryButton->click();
+    QVERIFY(waitForMaps(doc));
+    QVERIFY(ui.stopDiscoveryButton->isHidden());
+    QVERIFY(ui.discoveryProgress->isHidden());
+    QCOMPARE(doc->availableMapArray, kDmStock);
+    QCOMPARE(ui.statusMessage->text(),
+             QString("Map discovery was stopped: maps of the remaining add-on archives are not listed."));
+    QCOMPARE(doc->selectedMapArray, QStringList{"dm/mohdm1"});
+}
+
+void TestMaps::launchWaitsForTheMapList_data()
+{
+    QTest::addColumn<bool>("folderChanged");
+    QTest::newRow("a new archive: the launch waits for its maps") << true;
+    QTest::newRow("nothing changed: the launch uses the maps already found") << false;
+}
+
+void TestMaps::launchWaitsForTheMapList()
+{
+    QFETCH(bool, folderChanged);
+    GameFolderFixture game;
+    QVERIFY(game.makeReady());
+    QTemporaryDir tools;
+    QTemporaryDir cache;
+    ScriptedDialogs dialogs;
+    MainInterface iface;
+    DocController *doc = iface.outlets().docController;
+    doc->unzipToolsOverride = {slowLister(tools, "sleep 2")};
+    doc->mapCachePath = cache.filePath("none"); // every archive is listed, slowly
+    start(iface, dialogs, game.path());
+    Ui::MainWindow &ui = iface.outlets().mainWindow->ui;
+    QCOMPARE(doc->availableMapArray, kDmStock + QStringList{"DM/MyMap"});
+
+    if (folderChanged)
+        QVERIFY(game.addArchive("Late.pk3", {"maps/dm/late.bsp"}));
+    QFile::remove(cache.filePath("none"));
+    ui.refreshButton->click();
+    QVERIFY(doc->mapDiscoveryListing());
+    iface.outlets().launchController->launchGameInit();
+
+    // Waited for: the discovery is over and the server window offers the new map. Not waited for: the
+    // listing still runs, and the maps offered are the ones found before.
+    QCOMPARE(doc->mapDiscoveryListing(), !folderChanged);
+    QComboBox *selector = iface.outlets().managementWindow->ui.mapSelector;
+    QCOMPARE(selector->findText("dm/late") >= 0, folderChanged);
+    QVERIFY(selector->findText("DM/MyMap") >= 0);
+
+    QSignalSpy ended(iface.outlets().launchController, &LaunchController::runEnded);
+    iface.outlets().launchController->quitServerThenDo([] {});
+    QVERIFY(ended.wait(30000));
+    QVERIFY(waitForMaps(doc));
+}
+
+void TestMaps::forgetCachedMapLists()
+{
+    QTemporaryDir cache;
+    QFile file(cache.filePath("map-listings.cache"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("listings");
+    file.close();
+    ScriptedDialogs dialogs;
+    MainInterface iface;
+    DocController *doc = iface.outlets().docController;
+    doc->mapCachePath = file.fileName();
+    start(iface, dialogs, "/nonexistent/moh");
+    iface.outlets().prefsPanel->ui.forgetMapCacheButton->click();
+    QVERIFY(!file.exists());
+    QCOMPARE(iface.outlets().prefsPanel->ui.mapCacheText->text(),
+             QString("Forgotten: the next search lists every archive again."));
 }
 
 QTEST_MAIN(TestMaps)

@@ -13,8 +13,8 @@
 #include "maps/maprotation.h"
 #include "maps/listtablemodel.h"
 
-#include <QDateTime>
 #include <QHeaderView>
+#include <QTimer>
 #include <QLabel>
 #include <QSettings>
 #include <QTableView>
@@ -268,7 +268,16 @@ void DocController::getMapsFromDisk()
         connect(o.state, &ProgramState::quitStarted, m_discovery, &yrl::BackgroundDiscovery::stop);
     }
     m_runningSignature = yrl::discoverySignature(gameFolderPath(), selectedGameTypeTag(), options.unzipTools);
-    m_discoveryStartedMs = QDateTime::currentMSecsSinceEpoch();
+    m_discoveryCurrent = m_discoveryTotal = 0;
+    m_progressDue = false;
+    // Shown once the discovery has taken a moment, whether or not an archive was taken up since.
+    const quint64 discovery = ++m_discoveryCount;
+    QTimer::singleShot(kProgressDelayMs, this, [this, discovery] {
+        if (discovery != m_discoveryCount)
+            return;
+        m_progressDue = true;
+        showDiscoveryProgress(0, 0);
+    });
     m_discovery->start(gameFolderPath(), selectedGameTypeTag(), options,
                        mapCachePath.isNull() ? yrl::MapListingCache::defaultPath() : mapCachePath);
 }
@@ -321,13 +330,20 @@ void DocController::forgetCachedMapLists()
 void DocController::showDiscoveryProgress(int current, int total)
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
+    if (current > 0) {
+        m_discoveryCurrent = current;
+        m_discoveryTotal = total;
+    }
     // A short discovery shows nothing; a long one its progress and the Stop button.
-    if (QDateTime::currentMSecsSinceEpoch() - m_discoveryStartedMs < kProgressDelayMs || !m_discovery->running())
+    if (!m_discovery || !m_discovery->running() || !m_progressDue)
         return;
-    ui.discoveryProgress->setText(QStringLiteral("Finding maps: add-on archive %1 of %2").arg(current).arg(total));
+    ui.discoveryProgress->setText(
+        QStringLiteral("Finding maps: add-on archive %1 of %2").arg(m_discoveryCurrent).arg(m_discoveryTotal));
     ui.discoveryProgress->show();
-    ui.stopDiscoveryButton->setEnabled(true);
-    ui.stopDiscoveryButton->show();
+    if (ui.stopDiscoveryButton->isHidden()) {
+        ui.stopDiscoveryButton->setEnabled(true);
+        ui.stopDiscoveryButton->show();
+    }
 }
 
 void DocController::applyDiscoveryResult(const yrl::MapDiscoveryResult &result)

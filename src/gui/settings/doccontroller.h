@@ -97,7 +97,7 @@ public:
     QStringList unzipToolsOverride;
     // The status line of the last discovery that went wrong, to be taken back once one succeeds.
     QString mapDiscoveryProblem;
-    // Where the listing cache lives; empty: no cache (tests may point it elsewhere).
+    // Where the listing cache lives: null for the standard place, empty for none (tests).
     QString mapCachePath;
 
     // --- Ban list editor (admin/doccontroller_banlist.cpp) ---
@@ -162,7 +162,10 @@ private:
     std::shared_ptr<PendingDiscovery> m_pendingResult; // finished, not yet taken in
     QString m_runningSignature;   // what the discovery under way looks at
     QString m_availableSignature; // what the available maps were found for
-    qint64 m_discoveryStartedMs = 0;
+    quint64 m_discoveryCount = 0; // discoveries started
+    bool m_progressDue = false;   // the discovery under way has taken long enough to show its progress
+    int m_discoveryCurrent = 0; // the archive the discovery under way took up last, of how many
+    int m_discoveryTotal = 0;
 
     // Enables what may change the document or the game folder only while no server runs.
     void applyProgramPhase();
