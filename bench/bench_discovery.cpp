@@ -5,6 +5,7 @@
 //             0.6 times the loop on 2 cores)
 //   unchanged a repeat with nothing changed: all from the cache (goal: at most 20 ms, or 0.02 times the loop)
 //   changed10 a repeat after 10 archives were rewritten
+// and, for comparison, the loop run with as many listers at once as there are cores (xargs -P).
 
 #include "maps/mapdiscovery.h"
 #include "maps/maplistingcache.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -107,6 +109,18 @@ qsizetype runShellLoop()
     return shell.readAllStandardOutput().size();
 }
 
+// The same listing with as many listers at once as there are cores, by xargs: what parallel listing
+// alone gains on this machine, for comparison with the first discovery.
+qsizetype runParallelShellLoop()
+{
+    QProcess shell;
+    shell.setWorkingDirectory(archiveFolder());
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("ls *.pk3 | xargs -P%1 -n1 unzip -Z -1").arg(QThread::idealThreadCount())});
+    shell.waitForFinished(-1);
+    return shell.readAllStandardOutput().size();
+}
+
 void BM_DiscoverMaps(benchmark::State &state)
 {
     for (auto _ : state)
@@ -132,7 +146,7 @@ void BM_DiscoveryToShellLoop(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    Clock::duration first{}, unchanged{}, changed{}, loop{};
+    Clock::duration first{}, unchanged{}, changed{}, loop{}, xargs{};
     int round = 0;
     for (auto _ : state) {
         yrl::MapListingCache::clear(cachePath());
@@ -152,6 +166,10 @@ void BM_DiscoveryToShellLoop(benchmark::State &state)
         start = Clock::now();
         benchmark::DoNotOptimize(runShellLoop());
         loop += Clock::now() - start;
+
+        start = Clock::now();
+        benchmark::DoNotOptimize(runParallelShellLoop());
+        xargs += Clock::now() - start;
     }
     const double n = double(state.iterations());
     state.counters["loop_ms"] = ms(loop) / n;
@@ -161,6 +179,7 @@ void BM_DiscoveryToShellLoop(benchmark::State &state)
     state.counters["unchanged_ratio"] = ms(unchanged) / ms(loop);
     state.counters["changed10_ms"] = ms(changed) / n;
     state.counters["changed10_ratio"] = ms(changed) / ms(loop);
+    state.counters["xargs_parallel_ratio"] = ms(xargs) / ms(loop);
 }
 
 } // namespace
