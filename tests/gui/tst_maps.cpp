@@ -746,6 +746,8 @@ void TestMaps::stopInTheStatusArea()
     QVERIFY(doc->mapDiscoveryRunning());
     QTRY_VERIFY2_WITH_TIMEOUT(!ui.stopDiscoveryButton->isHidden(), qPrintable(ui.statusMessage->text()), 30000);
     QVERIFY(ui.discoveryProgress->text().startsWith("Finding maps: add-on archive 1 of 1"));
+    if (const QByteArray dir = qgetenv("YRL_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(iface.outlets().mainWindow->grab().save(QString::fromLocal8Bit(dir) + "/map-search-progress.png"));
     // The window answers meanwhile: the rotation editor works.
     showRotation(doc, {"dm/mohdm1"});
     ui.stopDiscoveryButton->click();
@@ -817,6 +819,10 @@ void TestMaps::forgetCachedMapLists()
     QVERIFY(!file.exists());
     QCOMPARE(iface.outlets().prefsPanel->ui.mapCacheText->text(),
              QString("Forgotten: the next search lists every archive again."));
+    if (const QByteArray dir = qgetenv("YRL_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        iface.outlets().prefsPanel->adjustSize();
+        QVERIFY(iface.outlets().prefsPanel->grab().save(QString::fromLocal8Bit(dir) + "/preferences.png"));
+    }
 }
 
 QTEST_MAIN(TestMaps)
