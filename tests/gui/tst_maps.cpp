@@ -751,7 +751,10 @@ void TestMaps::stopInTheStatusArea()
     // The window answers meanwhile: the rotation editor works.
     showRotation(doc, {"dm/mohdm1"});
     ui.stopDiscoveryButton->click();
+    QVERIFY(!ui.stopDiscoveryButton->isEnabled());
     QVERIFY(waitForMaps(doc));
+    // A stopped list does not stand for the folder: a launch would search again.
+    QVERIFY(!doc->availableMapsCurrent());
     QVERIFY(ui.stopDiscoveryButton->isHidden());
     QVERIFY(ui.discoveryProgress->isHidden());
     QCOMPARE(doc->availableMapArray, kDmStock);

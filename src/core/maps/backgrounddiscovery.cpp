@@ -2,71 +2,125 @@
 
 #include "maps/maplistingcache.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QThread>
 
 namespace yrl {
 
+namespace {
+
+// How long leaving waits for a discovery that was told to stop.
+constexpr int kLeaveWaitMs = 3000;
+
+} // namespace
+
 BackgroundDiscovery::BackgroundDiscovery(QObject *parent)
     : QObject(parent)
+    , m_link(std::make_shared<Link>())
 {
     qRegisterMetaType<yrl::MapDiscoveryResult>();
+    m_link->owner = this;
 }
 
 BackgroundDiscovery::~BackgroundDiscovery()
 {
-    if (m_job)
-        m_job->stop = true;
-    joinFinished();
+    {
+        std::lock_guard lock(m_link->mutex);
+        m_link->owner = nullptr;
+    }
+    for (const auto &job : m_jobs)
+        job->stop = true;
+    QElapsedTimer waited;
+    waited.start();
+    for (const auto &job : m_jobs) {
+        while (!job->done && waited.elapsed() < kLeaveWaitMs)
+            QThread::msleep(10);
+        // Held up by a lister the kernel will not let go of: the thread ends by itself, touching only
+        // what it shares.
+        if (job->done)
+            job->thread.join();
+        else
+            job->thread.detach();
+    }
 }
 
 void BackgroundDiscovery::joinFinished()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            it = m_jobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void BackgroundDiscovery::start(const QString &gameFolder, int tag, MapDiscoveryOptions options, const QString &cachePath)
 {
-    // One discovery at a time: the one under way is told to stop and is gone before the next begins.
-    if (m_job)
-        m_job->stop = true;
+    abandon();
     joinFinished();
 
     auto job = std::make_shared<Job>();
-    m_job = job;
     m_running = true;
     const quint64 generation = ++m_generation;
+    const std::shared_ptr<Link> link = m_link;
     options.stopRequested = [job] { return job->stop.load(); };
-    options.progress = [this, job](int current, int total, const QString &) {
-        // Queued to the owner's thread; the job's flag, not the object, is read here.
-        QMetaObject::invokeMethod(this, [this, current, total, job] {
-            if (job == m_job)
-                emit progressed(current, total);
-        }, Qt::QueuedConnection);
+    options.progress = [link, job, generation](int current, int total, const QString &) {
+        std::lock_guard lock(link->mutex);
+        if (BackgroundDiscovery *owner = link->owner) {
+            QMetaObject::invokeMethod(owner, [owner, current, total, generation] {
+                if (generation == owner->m_generation)
+                    emit owner->progressed(current, total);
+            }, Qt::QueuedConnection);
+        }
         return !job->stop.load();
     };
-    m_thread = std::thread([this, job, generation, gameFolder, tag, options, cachePath]() mutable {
+    job->thread = std::thread([link, job, generation, gameFolder, tag, options, cachePath]() mutable {
         MapListingCache cache(cachePath);
+        cache.setDiscardFlag(&job->discardCache);
         if (!cachePath.isEmpty()) {
             if (!cache.load() && !cache.problem().isEmpty() && options.log)
                 options.log(cache.problem());
             options.cache = &cache;
         }
         const MapDiscoveryResult result = discoverMaps(gameFolder, tag, options);
-        QMetaObject::invokeMethod(this, [this, result, generation] {
-            // A discovery replaced by a newer one says nothing.
-            if (generation != m_generation)
-                return;
-            m_running = false;
-            emit finished(result);
-        }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(link->mutex);
+            if (BackgroundDiscovery *owner = link->owner) {
+                QMetaObject::invokeMethod(owner, [owner, result, generation] {
+                    // A discovery replaced by a newer one says nothing.
+                    if (generation != owner->m_generation)
+                        return;
+                    owner->m_running = false;
+                    emit owner->finished(result);
+                }, Qt::QueuedConnection);
+            }
+        }
+        job->done = true;
     });
+    m_jobs.push_back(job);
 }
 
 void BackgroundDiscovery::stop()
 {
-    if (m_job)
-        m_job->stop = true;
+    if (!m_jobs.empty())
+        m_jobs.back()->stop = true;
+}
+
+void BackgroundDiscovery::abandon()
+{
+    for (const auto &job : m_jobs)
+        job->stop = true;
+    ++m_generation;
+    m_running = false;
+}
+
+void BackgroundDiscovery::forgetCache()
+{
+    for (const auto &job : m_jobs)
+        job->discardCache = true;
 }
 
 } // namespace yrl

@@ -83,6 +83,9 @@ QString chooseTool(const MapDiscoveryOptions &options, const std::function<void(
 constexpr int kStopCheckMs = 100;
 // After a stop, how long listers already under way may take to finish.
 constexpr int kStopGraceMs = 1000;
+// How often a lister whose output has closed is looked at, and how long a stop waits for the last ones.
+constexpr int kReapCheckMs = 20;
+constexpr int kStopReapMs = 2000;
 
 struct ArchiveOutcome {
     MapListingCache::Listing listing;
@@ -128,10 +131,16 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addchdir_np(&actions, m_folder.constData());
+        // A group of its own, so a lister that is a script is ended with everything it started.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
         const QByteArray name = QFile::encodeName(argument);
         char *const argv[] = {const_cast<char *>(m_tool.constData()), const_cast<char *>("-Z"),
                               const_cast<char *>("-1"), const_cast<char *>(name.constData()), nullptr};
-        const int error = ::posix_spawn(&job.pid, m_tool.constData(), &actions, nullptr, argv, environ);
+        const int error = ::posix_spawn(&job.pid, m_tool.constData(), &actions, &attributes, argv, environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (error != 0) {
@@ -143,7 +152,8 @@ public:
         m_jobs.push_back(std::move(job));
     }
 
-    // Reads what the listers print until one or more end, or `maxWaitMs` passes.
+    // Reads what the listers print until one or more have ended, or `maxWaitMs` passes. A lister has
+    // ended when its process is gone, not merely its output; one past its time is killed.
     std::vector<Done> wait(int maxWaitMs)
     {
         std::vector<Done> done;
@@ -152,43 +162,60 @@ public:
             return done;
         std::vector<pollfd> fds;
         int waitMs = maxWaitMs;
+        bool anyClosed = false;
         for (const Job &job : m_jobs) {
+            // A closed output has nothing to wait on; such a lister is looked at again shortly.
             fds.push_back({job.fd, POLLIN, 0});
+            anyClosed = anyClosed || job.fd < 0;
             waitMs = int(std::min<qint64>(waitMs, std::max<qint64>(0, m_timeoutMs - job.started.elapsed())));
         }
+        if (anyClosed)
+            waitMs = std::min(waitMs, kReapCheckMs);
         ::poll(fds.data(), nfds_t(fds.size()), waitMs);
         for (std::size_t i = 0; i < m_jobs.size();) {
             Job &job = m_jobs[i];
-            bool ended = false;
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (job.fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buffer[16384];
                 const ssize_t n = ::read(job.fd, buffer, sizeof buffer);
-                if (n > 0)
+                if (n > 0) {
                     job.output.append(buffer, n);
-                else if (n == 0 || errno != EINTR)
-                    ended = true;
+                } else if (n == 0 || errno != EINTR) {
+                    ::close(job.fd);
+                    job.fd = -1;
+                }
             }
-            if (!ended && job.started.elapsed() >= m_timeoutMs) {
-                ::kill(job.pid, SIGKILL);
+            if (!job.killed && job.started.elapsed() >= m_timeoutMs) {
+                ::kill(-job.pid, SIGKILL);
+                job.killed = true;
                 job.timedOut = true;
-                ended = true;
             }
-            if (!ended) {
+            // Output still open: the lister runs on (a killed one closes it as it dies).
+            if (job.fd >= 0 || !reap(job, WNOHANG)) {
                 ++i;
                 continue;
             }
-            done.push_back(finish(job));
+            done.push_back(outcome(job));
             m_jobs.erase(m_jobs.begin() + std::ptrdiff_t(i));
             fds.erase(fds.begin() + std::ptrdiff_t(i));
         }
         return done;
     }
 
+    // Ends every lister. One that the kernel holds on to is waited for a moment, then left to it.
     void stopAll()
     {
         for (Job &job : m_jobs) {
-            ::kill(job.pid, SIGKILL);
-            finish(job);
+            if (!job.reaped)
+                ::kill(-job.pid, SIGKILL);
+            if (job.fd >= 0)
+                ::close(job.fd);
+            job.fd = -1;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        for (Job &job : m_jobs) {
+            while (!reap(job, WNOHANG) && waited.elapsed() < kStopReapMs)
+                ::usleep(kReapCheckMs * 1000);
         }
         m_jobs.clear();
         m_failedAtStart.clear();
@@ -202,22 +229,39 @@ private:
         QByteArray output;
         QElapsedTimer started;
         bool timedOut = false;
+        bool killed = false;
+        bool reaped = false;
+        int status = 0;
+        bool waitFailed = false;
     };
 
-    static Done finish(Job &job)
+    static bool reap(Job &job, int flags)
     {
-        ::close(job.fd);
-        int status = 0;
-        while (::waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        if (job.reaped)
+            return true;
+        pid_t got;
+        do {
+            got = ::waitpid(job.pid, &job.status, flags);
+        } while (got < 0 && errno == EINTR);
+        if (got == 0)
+            return false;
+        job.reaped = true;
+        job.waitFailed = got < 0;
+        return true;
+    }
+
+    static Done outcome(Job &job)
+    {
         Done done{job.index, std::move(job.output), {}};
         // Exit status 1 is the lister's warning (an empty archive); anything above is a failure.
         if (job.timedOut)
             done.failure = QStringLiteral("it did not finish in time");
-        else if (!WIFEXITED(status))
+        else if (job.waitFailed)
+            done.failure = QStringLiteral("its end could not be seen");
+        else if (!WIFEXITED(job.status))
             done.failure = QStringLiteral("it crashed");
-        else if (WEXITSTATUS(status) > 1)
-            done.failure = QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+        else if (WEXITSTATUS(job.status) > 1)
+            done.failure = QStringLiteral("exit status %1").arg(WEXITSTATUS(job.status));
         return done;
     }
 
@@ -340,6 +384,8 @@ MapDiscoveryResult discoverMaps(const QString &gameFolder, int tag, const MapDis
     // What each archive gave, in the folder's order; empty for one not reached (a stop).
     std::vector<std::optional<ArchiveOutcome>> outcomes(static_cast<std::size_t>(total));
     std::vector<std::optional<ArchiveStamp>> stamps(static_cast<std::size_t>(total));
+    if (options.cache)
+        options.cache->useLister(result.unzipTool);
     ListerPool pool(result.unzipTool, archiveFolder, options.toolTimeoutMs,
                     options.parallel > 0 ? options.parallel : std::max(1, QThread::idealThreadCount()));
     const auto stopped = [&] { return options.stopRequested && options.stopRequested(); };

@@ -14,7 +14,7 @@ namespace yrl {
 namespace {
 
 constexpr char kMagic[] = "yrlmoh map listings";
-constexpr quint32 kFormat = 1;
+constexpr quint32 kFormat = 2;
 // Far beyond any real folder; a file claiming more is not ours.
 constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 constexpr quint32 kMaxEntries = 200000;
@@ -31,6 +31,7 @@ std::optional<ArchiveStamp> ArchiveStamp::of(const QString &path)
     ArchiveStamp stamp;
     stamp.size = qint64(st.st_size);
     stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
     stamp.inode = quint64(st.st_ino);
     stamp.device = quint64(st.st_dev);
     return stamp;
@@ -88,15 +89,21 @@ bool MapListingCache::load()
         return false;
     const auto unusable = [this](const QString &why) {
         m_entries.clear();
+        m_lister.clear();
         m_changed = true; // replaced at the next save
         m_problem = QStringLiteral("The map list cache %1 is not used: %2.").arg(m_path, why);
         return false;
     };
     if (!file.open(QIODevice::ReadOnly))
         return unusable(file.errorString());
-    if (file.size() > kMaxFileBytes)
+    // Only a plain file is read, and never more than a cache can hold: a link to a device or a pipe
+    // is not a cache.
+    struct stat st = {};
+    if (::fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        return unusable(QStringLiteral("it is not a plain file"));
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes)
         return unusable(QStringLiteral("it is too large"));
-    const QByteArray bytes = file.readAll();
     if (bytes.size() < kDigestBytes)
         return unusable(QStringLiteral("it is cut short"));
     // The digest at the end covers everything before it: a file damaged anywhere is noticed.
@@ -109,13 +116,14 @@ bool MapListingCache::load()
     QByteArray magic;
     quint32 format = 0;
     quint32 count = 0;
-    in >> magic >> format >> count;
+    in >> magic >> format >> m_lister >> count;
     if (in.status() != QDataStream::Ok || magic != QByteArray(kMagic) || format != kFormat || count > kMaxEntries)
         return unusable(QStringLiteral("it is not a map list cache of this version"));
     for (quint32 i = 0; i < count; ++i) {
         QString path;
         Entry entry;
-        in >> path >> entry.stamp.size >> entry.stamp.modifiedNs >> entry.stamp.inode >> entry.stamp.device
+        in >> path >> entry.stamp.size >> entry.stamp.modifiedNs >> entry.stamp.changedNs >> entry.stamp.inode
+            >> entry.stamp.device
             >> entry.listing.ascii >> entry.listing.mapLines;
         if (in.status() != QDataStream::Ok || entry.listing.mapLines.size() > kMaxListingBytes)
             return unusable(QStringLiteral("it is damaged"));
@@ -128,16 +136,21 @@ bool MapListingCache::load()
 
 bool MapListingCache::save()
 {
-    if (!m_changed)
+    if (!m_changed || (m_discard && m_discard->load()))
         return true;
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
-        out << QByteArray(kMagic) << kFormat << quint32(m_entries.size());
+        out << QByteArray(kMagic) << kFormat << m_lister << quint32(m_entries.size());
         for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-            out << it.key() << it->stamp.size << it->stamp.modifiedNs << it->stamp.inode << it->stamp.device
-                << it->listing.ascii << it->listing.mapLines;
+            out << it.key() << it->stamp.size << it->stamp.modifiedNs << it->stamp.changedNs << it->stamp.inode
+                << it->stamp.device << it->listing.ascii << it->listing.mapLines;
+    }
+    // What load() would refuse is not written.
+    if (payload.size() + kDigestBytes > kMaxFileBytes) {
+        m_problem = QStringLiteral("The map list cache %1 would be too large; it is not kept.").arg(m_path);
+        return false;
     }
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -170,7 +183,18 @@ std::optional<MapListingCache::Listing> MapListingCache::find(const QString &arc
 
 void MapListingCache::insert(const QString &archivePath, const ArchiveStamp &stamp, const Listing &listing)
 {
+    if (listing.mapLines.size() > kMaxListingBytes || (!m_entries.contains(archivePath) && m_entries.size() >= kMaxEntries))
+        return;
     m_entries.insert(archivePath, Entry{stamp, listing});
+    m_changed = true;
+}
+
+void MapListingCache::useLister(const QString &lister)
+{
+    if (lister == m_lister)
+        return;
+    m_entries.clear();
+    m_lister = lister;
     m_changed = true;
 }
 

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace yrl {
@@ -13,6 +14,7 @@ namespace yrl {
 struct ArchiveStamp {
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0; // the inode's change time: a rewrite whose modification time was put back
     quint64 inode = 0;
     quint64 device = 0;
 
@@ -51,7 +53,14 @@ public:
     bool save();
     QString problem() const { return m_problem; }
 
+    // The lister the listings come from. Another lister may read an archive differently, so a change
+    // of lister forgets every entry.
+    void useLister(const QString &lister);
+    // Set from another thread: what this cache holds is to be forgotten, and save() writes nothing.
+    void setDiscardFlag(const std::atomic<bool> *discard) { m_discard = discard; }
+
     std::optional<Listing> find(const QString &archivePath, const ArchiveStamp &stamp) const;
+    // A listing too large for the cache file is not kept; its archive is listed again next time.
     void insert(const QString &archivePath, const ArchiveStamp &stamp, const Listing &listing);
     // Drops the entries of archives in `folder` that are no longer there.
     void keepOnly(const QString &folder, const QSet<QString> &archivePaths);
@@ -63,6 +72,8 @@ private:
         Listing listing;
     };
     QString m_path;
+    QString m_lister;
+    const std::atomic<bool> *m_discard = nullptr;
     QHash<QString, Entry> m_entries;
     bool m_changed = false;
     QString m_problem;

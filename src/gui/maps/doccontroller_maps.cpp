@@ -176,7 +176,9 @@ bool DocController::checkCurrentGameFolder()
         return true;
     }
 
-    // The window shows the problem before the alert asks about it.
+    // The window shows the problem before the alert asks about it. A search of the folder chosen before
+    // has nothing more to say.
+    abandonMapDiscovery();
     gameFolderReady = false;
     setStatusLine(caption, GameFolder::captionText(state), StatusColour::Red);
     setFolderControlsEnabled(ui, false);
@@ -270,6 +272,9 @@ void DocController::getMapsFromDisk()
     m_runningSignature = yrl::discoverySignature(gameFolderPath(), selectedGameTypeTag(), options.unzipTools);
     m_discoveryCurrent = m_discoveryTotal = 0;
     m_progressDue = false;
+    ui.discoveryProgress->hide();
+    ui.stopDiscoveryButton->hide();
+    ui.stopDiscoveryButton->setEnabled(true);
     // Shown once the discovery has taken a moment, whether or not an archive was taken up since.
     const quint64 discovery = ++m_discoveryCount;
     QTimer::singleShot(kProgressDelayMs, this, [this, discovery] {
@@ -297,8 +302,10 @@ void DocController::takeMapDiscoveryResult()
     const std::shared_ptr<PendingDiscovery> pending = std::exchange(m_pendingResult, nullptr);
     if (!pending || o.state->quitting())
         return;
-    m_availableSignature = pending->signature;
-    applyDiscoveryResult(pending->result);
+    // Only a whole list stands for the folder; a stopped or failed one is searched again by a launch.
+    const yrl::MapDiscoveryResult &result = pending->result;
+    m_availableSignature = result.ok() && !result.cancelled ? pending->signature : QString();
+    applyDiscoveryResult(result);
 }
 
 bool DocController::availableMapsCurrent() const
@@ -316,8 +323,22 @@ void DocController::stopMapDiscovery()
     o.mainWindow->ui.stopDiscoveryButton->setEnabled(false);
 }
 
+void DocController::abandonMapDiscovery()
+{
+    if (m_discovery)
+        m_discovery->abandon();
+    m_pendingResult.reset();
+    m_availableSignature.clear();
+    ++m_discoveryCount;
+    o.mainWindow->ui.discoveryProgress->hide();
+    o.mainWindow->ui.stopDiscoveryButton->hide();
+}
+
 void DocController::forgetCachedMapLists()
 {
+    // A search under way must not write back what it loaded before.
+    if (m_discovery)
+        m_discovery->forgetCache();
     QString error;
     QLabel *text = o.prefsPanel->ui.mapCacheText;
     text->setTextFormat(Qt::PlainText);

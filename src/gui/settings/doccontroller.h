@@ -86,6 +86,8 @@ public:
     // Takes in a finished discovery's result now rather than when the program is next unwound: for a
     // launch that waited for it.
     void takeMapDiscoveryResult();
+    // Drops a search under way and a result not yet taken in (the folder is no longer usable).
+    void abandonMapDiscovery();
     // Preferences: "Forget cached map lists".
     void forgetCachedMapLists();
     void refreshAvailableTableTitle();

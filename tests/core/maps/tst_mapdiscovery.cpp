@@ -102,6 +102,9 @@ private slots:
     void damagedCacheIsRebuilt();
     void cachedUnsafeNamesStayOut();
     void stopDuringParallelListing();
+    void listerThatClosesItsOutput_data();
+    void listerThatClosesItsOutput();
+    void cacheFollowsTheListerAndItsLimits();
     void progressAndCancel();
 };
 
@@ -419,6 +422,7 @@ void TestMapDiscovery::changedAddedRemovedArchives_data()
     QTest::newRow("an archive removed") << "removed" << 1;
     QTest::newRow("an archive touched, contents the same") << "touched" << 2;
     QTest::newRow("an archive replaced by a copy (new inode)") << "replaced" << 2;
+    QTest::newRow("an archive rewritten in place, its time put back") << "in place" << 2;
 }
 
 void TestMapDiscovery::changedAddedRemovedArchives()
@@ -448,6 +452,20 @@ void TestMapDiscovery::changedAddedRemovedArchives()
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    } else if (change == "in place") {
+        // Same size, same modification time, same inode: only the change time tells.
+        const QDateTime before = QFileInfo(target).lastModified();
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf("pack4");
+        QVERIFY(at > 0);
+        bytes.replace(at, 5, "pack9");
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(before, QFileDevice::FileModificationTime));
     } else {
         QVERIFY(QFile::copy(target, target + ".tmp"));
         QVERIFY(QFile::remove(target));
@@ -478,6 +496,7 @@ void TestMapDiscovery::damagedCacheIsRebuilt_data()
     QTest::newRow("cut short") << "truncated";
     QTest::newRow("one byte changed") << "flipped";
     QTest::newRow("empty") << "empty";
+    QTest::newRow("a link to a device") << "device";
 }
 
 void TestMapDiscovery::damagedCacheIsRebuilt()
@@ -507,11 +526,18 @@ void TestMapDiscovery::damagedCacheIsRebuilt()
     QVERIFY(file.seek(0));
     file.write(bytes);
     file.close();
+    if (damage == "device") {
+        // Endless: read without a bound it would take all the memory there is.
+        QVERIFY(QFile::remove(cachePath));
+        QVERIFY(QFile::link("/dev/zero", cachePath));
+    }
 
     yrl::MapListingCache cache(cachePath);
     QVERIFY(!cache.load());
     QVERIFY(cache.problem().contains("is not used"));
     QCOMPARE(cache.size(), 0);
+    if (damage == "device")
+        QVERIFY(QFile::remove(cachePath)); // the link itself; the next save writes a plain file
     const MapDiscoveryResult result = discoverWith(game.path(), 1, &cache);
     QCOMPARE(result.listed, 10);
     QCOMPARE(result.maps, discoverWith(game.path(), 1, nullptr).maps);
@@ -534,6 +560,7 @@ void TestMapDiscovery::cachedUnsafeNamesStayOut()
     const QString archive = game.filePath("main") + "/user-a.pk3";
     {
         yrl::MapListingCache forged(cachePath);
+        forged.useLister(kSystemUnzip);
         yrl::MapListingCache::Listing listing;
         listing.mapLines = "maps/dm/real.bsp\nmaps/dm/evil;quit.bsp\nmaps/dm/x\"y.bsp\nmaps/dm/back\\\\slash.bsp\n"
                            "maps/dm/../../x.bsp\nmaps/dm/\x1b[2J.bsp\n";
@@ -585,6 +612,70 @@ void TestMapDiscovery::stopDuringParallelListing()
     QCOMPARE(result.maps, kDm);
     for (const QString &pid : fileText(pids).split('\n', Qt::SkipEmptyParts))
         QVERIFY2(!QFileInfo::exists("/proc/" + pid + "/cmdline") || ::kill(pid.toInt(), 0) != 0, qPrintable(pid));
+}
+
+void TestMapDiscovery::listerThatClosesItsOutput_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("stopped") << true;
+    QTest::newRow("past its time") << false;
+}
+
+// A lister that prints, closes its output and keeps running is still a lister at work: its time limit
+// and Stop end it, and it never counts as having listed its archive.
+void TestMapDiscovery::listerThatClosesItsOutput()
+{
+    QFETCH(bool, stopped);
+    QTemporaryDir game;
+    QVERIFY(QDir(game.path()).mkdir("main"));
+    QVERIFY(makeArchive(game.filePath("main"), "user-a.pk3", {"maps/dm/a.bsp"}));
+    QTemporaryDir tools;
+    const QString lister = tools.filePath("unzip");
+    const QString marker = tools.filePath("closed");
+    QVERIFY(writeFile(lister, QString("#!/bin/sh\necho maps/dm/a.bsp\nexec >&-\ntouch '%1'\nsleep 600\n").arg(marker).toUtf8(), true));
+    QStringList log;
+    MapDiscoveryOptions options = optionsWithTools({lister}, &log);
+    options.toolTimeoutMs = stopped ? 600000 : 1000;
+    if (stopped)
+        options.stopRequested = [&] { return QFile::exists(marker); };
+    const MapDiscoveryResult result = yrl::discoverMaps(game.path(), 1, options);
+    QCOMPARE(result.cancelled, stopped);
+    if (!stopped) {
+        QCOMPARE(result.failedArchives, QStringList{"user-a.pk3"});
+        QVERIFY2(log.join('\n').contains("did not finish in time"), qPrintable(log.join('\n')));
+    }
+}
+
+// Another lister may read an archive differently, so it starts from an empty cache; a listing too large
+// for the cache file is not kept.
+void TestMapDiscovery::cacheFollowsTheListerAndItsLimits()
+{
+    QTemporaryDir game;
+    QVERIFY(QDir(game.path()).mkdir("main"));
+    QVERIFY(makeVariedFolder(game.filePath("main"), 4));
+    QTemporaryDir cacheDir;
+    const QString cachePath = cacheDir.filePath("map-listings.cache");
+    {
+        yrl::MapListingCache cache(cachePath);
+        discoverWith(game.path(), 1, &cache);
+    }
+    yrl::MapListingCache cache(cachePath);
+    QVERIFY(cache.load());
+    QStringList log;
+    MapDiscoveryOptions options = optionsWithTools({kFallbackUnzip}, &log);
+    options.cache = &cache;
+    const MapDiscoveryResult fallback = yrl::discoverMaps(game.path(), 1, options);
+    QCOMPARE(fallback.listed, 8);
+    options.cache = nullptr;
+    const MapDiscoveryResult uncached = yrl::discoverMaps(game.path(), 1, options);
+    QCOMPARE(fallback.maps, uncached.maps);
+    QCOMPARE(fallback.failedArchives, uncached.failedArchives);
+
+    yrl::MapListingCache limits(cacheDir.filePath("limits.cache"));
+    yrl::MapListingCache::Listing huge;
+    huge.mapLines = QByteArray("maps/dm/x.bsp\n").repeated(400000);
+    limits.insert(game.filePath("main") + "/user-000.pk3", *yrl::ArchiveStamp::of(game.filePath("main") + "/user-000.pk3"), huge);
+    QCOMPARE(limits.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMapDiscovery)
