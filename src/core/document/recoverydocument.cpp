@@ -1,5 +1,7 @@
 #include "recoverydocument.h"
 
+#include "program/programfolders.h"
+
 #include "document/settingsdocument.h"
 
 #include <QDir>
@@ -23,10 +25,7 @@ constexpr qint64 kMaxOriginBytes = 16 * 1024;
 
 QString RecoveryDocument::folder()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/yrlmoh");
+    return programStateFolder();
 }
 
 QString RecoveryDocument::documentPath()

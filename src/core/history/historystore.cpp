@@ -1,5 +1,7 @@
 #include "historystore.h"
 
+#include "program/programfolders.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -46,10 +48,7 @@ const char *const kSchema[] = {
 
 QString HistoryStore::defaultPath()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/yrlmoh/history.sqlite");
+    return programStateFolder() + QStringLiteral("/history.sqlite");
 }
 
 QString HistoryStore::documentKey(const QString &documentPath)
@@ -395,23 +394,30 @@ bool HistoryStore::applyRetention(qint64 nowMs)
     return true;
 }
 
-QList<PollSample> HistoryStore::samples(const QString &server, qint64 fromMs, qint64 toMs) const
+QSqlQuery HistoryStore::rangeQuery(const QString &sql, const QString &server, qint64 fromMs, qint64 toMs) const
 {
-    QList<PollSample> result;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
     const qint64 id = m_open ? serverId(server, false) : -1;
     if (id < 0)
-        return result;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        return query; // never executed: it has no rows
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT t, humans, bots, map, complete FROM samples WHERE server = ? AND t >= ? AND t < ?"
-                                 " ORDER BY t"));
+    query.prepare(sql);
     query.addBindValue(id);
     query.addBindValue(fromMs);
     query.addBindValue(toMs);
     if (!query.exec()) {
         fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
-        return result;
+        query.clear();
     }
+    return query;
+}
+
+QList<PollSample> HistoryStore::samples(const QString &server, qint64 fromMs, qint64 toMs) const
+{
+    QList<PollSample> result;
+    QSqlQuery query = rangeQuery(QStringLiteral("SELECT t, humans, bots, map, complete FROM samples"
+                                                " WHERE server = ? AND t >= ? AND t < ? ORDER BY t"),
+                                 server, fromMs, toMs);
     while (query.next())
         result.append(PollSample{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
                                  query.value(3).toString(), query.value(4).toInt() != 0, {}});
@@ -421,20 +427,10 @@ QList<PollSample> HistoryStore::samples(const QString &server, qint64 fromMs, qi
 QList<HourlyFigure> HistoryStore::hourly(const QString &server, qint64 fromMs, qint64 toMs) const
 {
     QList<HourlyFigure> result;
-    const qint64 id = m_open ? serverId(server, false) : -1;
-    if (id < 0)
-        return result;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT hour, samples, humans_min, humans_sum, humans_max, bots_min, bots_sum, bots_max"
-                                 " FROM hourly WHERE server = ? AND hour >= ? AND hour < ? ORDER BY hour"));
-    query.addBindValue(id);
-    query.addBindValue(fromMs);
-    query.addBindValue(toMs);
-    if (!query.exec()) {
-        fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
-        return result;
-    }
+    QSqlQuery query = rangeQuery(QStringLiteral("SELECT hour, samples, humans_min, humans_sum, humans_max, bots_min,"
+                                                " bots_sum, bots_max FROM hourly"
+                                                " WHERE server = ? AND hour >= ? AND hour < ? ORDER BY hour"),
+                                 server, fromMs, toMs);
     while (query.next()) {
         HourlyFigure h;
         h.hourMs = query.value(0).toLongLong();
@@ -454,19 +450,9 @@ QList<HourlyFigure> HistoryStore::hourly(const QString &server, qint64 fromMs, q
 QList<RunEvent> HistoryStore::events(const QString &server, qint64 fromMs, qint64 toMs) const
 {
     QList<RunEvent> result;
-    const qint64 id = m_open ? serverId(server, false) : -1;
-    if (id < 0)
-        return result;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT t, kind, detail FROM events WHERE server = ? AND t >= ? AND t < ? ORDER BY t"));
-    query.addBindValue(id);
-    query.addBindValue(fromMs);
-    query.addBindValue(toMs);
-    if (!query.exec()) {
-        fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
-        return result;
-    }
+    QSqlQuery query = rangeQuery(
+        QStringLiteral("SELECT t, kind, detail FROM events WHERE server = ? AND t >= ? AND t < ? ORDER BY t"), server,
+        fromMs, toMs);
     while (query.next()) {
         RunEvent e;
         // A kind this version does not know (a newer program wrote it) is left out.

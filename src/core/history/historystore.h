@@ -10,6 +10,7 @@
 
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 namespace yrl {
 
@@ -85,6 +86,9 @@ private:
     // The id of a server's row; created when `create` is set, else -1 when it has none.
     qint64 serverId(const QString &server, bool create) const;
     bool fail(const QString &what, const QSqlError &error) const;
+    // The rows of `sql`, bound to the server's id and the span, ready to step through; no rows when the
+    // server has no history or the read failed (problem() then says why).
+    QSqlQuery rangeQuery(const QString &sql, const QString &server, qint64 fromMs, qint64 toMs) const;
 
     QString m_path;
     QString m_connection;

@@ -1,5 +1,7 @@
 #include "maplistingcache.h"
 
+#include "program/programfolders.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -39,10 +41,7 @@ std::optional<ArchiveStamp> ArchiveStamp::of(const QString &path)
 
 QString MapListingCache::defaultPath()
 {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/yrlmoh/map-listings.cache");
+    return programCacheFolder() + QStringLiteral("/map-listings.cache");
 }
 
 bool MapListingCache::clear(const QString &path, QString *error)

@@ -370,6 +370,23 @@ MapDiscoveryResult discoverWith(const QString &game, int tag, yrl::MapListingCac
     return yrl::discoverMaps(game, tag, options);
 }
 
+// A folder of varied archives, and a cache that one discovery of it has filled.
+struct CachedFolder {
+    QTemporaryDir game;
+    QTemporaryDir cacheDir;
+    QString main = game.filePath("main");
+    QString cachePath = cacheDir.filePath("map-listings.cache");
+
+    bool make(int archives)
+    {
+        if (!QDir(game.path()).mkdir("main") || !makeVariedFolder(main, archives))
+            return false;
+        yrl::MapListingCache cache(cachePath);
+        discoverWith(game.path(), 1, &cache);
+        return QFile::exists(cachePath);
+    }
+};
+
 } // namespace
 
 void TestMapDiscovery::cacheGivesTheSameMaps_data()
@@ -429,17 +446,11 @@ void TestMapDiscovery::changedAddedRemovedArchives()
 {
     QFETCH(QString, change);
     QFETCH(int, listedAgain);
-    QTemporaryDir game;
-    QVERIFY(QDir(game.path()).mkdir("main"));
-    const QString main = game.filePath("main");
-    QVERIFY(makeVariedFolder(main, 12));
-    QTemporaryDir cacheDir;
-    const QString cachePath = cacheDir.filePath("map-listings.cache");
-    {
-        yrl::MapListingCache cache(cachePath);
-        cache.load();
-        discoverWith(game.path(), 1, &cache);
-    }
+    CachedFolder folder;
+    QVERIFY(folder.make(12));
+    const QTemporaryDir &game = folder.game;
+    const QString &main = folder.main;
+    const QString &cachePath = folder.cachePath;
     const QString target = main + "/user-004.pk3";
     if (change == "changed") {
         QVERIFY(QFile::remove(target));
@@ -502,15 +513,10 @@ void TestMapDiscovery::damagedCacheIsRebuilt_data()
 void TestMapDiscovery::damagedCacheIsRebuilt()
 {
     QFETCH(QString, damage);
-    QTemporaryDir game;
-    QVERIFY(QDir(game.path()).mkdir("main"));
-    QVERIFY(makeVariedFolder(game.filePath("main"), 6));
-    QTemporaryDir cacheDir;
-    const QString cachePath = cacheDir.filePath("map-listings.cache");
-    {
-        yrl::MapListingCache cache(cachePath);
-        discoverWith(game.path(), 1, &cache);
-    }
+    CachedFolder folder;
+    QVERIFY(folder.make(6));
+    const QTemporaryDir &game = folder.game;
+    const QString &cachePath = folder.cachePath;
     QFile file(cachePath);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
@@ -650,16 +656,11 @@ void TestMapDiscovery::listerThatClosesItsOutput()
 // for the cache file is not kept.
 void TestMapDiscovery::cacheFollowsTheListerAndItsLimits()
 {
-    QTemporaryDir game;
-    QVERIFY(QDir(game.path()).mkdir("main"));
-    QVERIFY(makeVariedFolder(game.filePath("main"), 4));
-    QTemporaryDir cacheDir;
-    const QString cachePath = cacheDir.filePath("map-listings.cache");
-    {
-        yrl::MapListingCache cache(cachePath);
-        discoverWith(game.path(), 1, &cache);
-    }
-    yrl::MapListingCache cache(cachePath);
+    CachedFolder folder;
+    QVERIFY(folder.make(4));
+    const QTemporaryDir &game = folder.game;
+    const QTemporaryDir &cacheDir = folder.cacheDir;
+    yrl::MapListingCache cache(folder.cachePath);
     QVERIFY(cache.load());
     QStringList log;
     MapDiscoveryOptions options = optionsWithTools({kFallbackUnzip}, &log);
