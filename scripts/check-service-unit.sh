@@ -18,6 +18,25 @@ unit=$(find "$stage" -name 'yrlmoh@.service' -print -quit)
 program=$(sed -n 's|^ExecStart=\([^ ]*/yrlmoh\) .*|\1|p' "$unit")
 [ -n "$program" ] && [ -x "$stage$program" ] || { echo "check-service-unit: ExecStart names '$program', which was not installed" >&2; exit 1; }
 
+# A path that the sandbox needs must exist when systemd sets the sandbox up, for every command of the
+# unit, ExecStartPre= included. Below a folder that systemd itself makes empty at the start nothing
+# exists yet, so such a path needs the "-" that makes it optional.
+made_empty=$(sed -nE 's/^(RuntimeDirectory|StateDirectory|CacheDirectory|LogsDirectory)=(.*)/\1 \2/p' "$unit" |
+  while read -r kind dirs; do
+    case $kind in
+      RuntimeDirectory) base=/run ;; StateDirectory) base=/var/lib ;; CacheDirectory) base=/var/cache ;; LogsDirectory) base=/var/log ;;
+    esac
+    for d in $dirs; do echo "$base/$d"; done
+  done)
+for entry in $(sed -nE 's/^(ReadWritePaths|ReadOnlyPaths|InaccessiblePaths|ExecPaths|NoExecPaths)=//p' "$unit"); do
+  case $entry in -* | +*) continue ;; esac
+  for dir in $made_empty; do
+    case $entry in
+      "$dir"/*) echo "check-service-unit: '$entry' lies in $dir, which systemd makes empty at every start: the start fails unless it is written '-$entry'" >&2; exit 1 ;;
+    esac
+  done
+done
+
 # One instance, with the staged program in place of the installed path.
 instance=$stage/yrlmoh@check.service
 sed "s|$program|$stage$program|g" "$unit" >"$instance"

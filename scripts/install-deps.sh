@@ -22,15 +22,16 @@ packages=(
   libzip-dev libgif-dev libbenchmark-dev
   # run time: archive listing, the demo's add-on archive, the start-up benchmark (time, bc, pkill)
   unzip zip time bc procps
-  # the service unit's checks (systemd-analyze) and its confined test run (setpriv, unshare, mount)
-  systemd util-linux mount
+  # the service unit's checks (systemd-analyze), its start under a real systemd (systemd-nspawn) and
+  # its confined test run (setpriv, unshare, mount)
+  systemd systemd-container util-linux mount
   # the notification tests' own session bus (dbus-run-session)
   dbus-daemon
   # the demo without a display, and a font for every window
   xvfb xauth fonts-dejavu-core
 )
 # Needed by the tests and the benchmarks only.
-test_only=(libbenchmark-dev time bc procps systemd util-linux mount dbus-daemon)
+test_only=(libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon)
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --demo)
