@@ -109,7 +109,7 @@ QString playerTableText(const QList<PlayerEntry> &players)
         return QStringLiteral("No players are connected.\n");
     qsizetype nameWidth = 4;
     for (const PlayerEntry &e : players)
-        nameWidth = std::max(nameWidth, e[3].trimmed().size());
+        nameWidth = std::max(nameWidth, e.shownName().trimmed().size());
     const auto row = [&](const QString &n, const QString &client, const QString &ping, const QString &score,
                          const QString &name, const QString &address) {
         // Padded piece by piece: a name holding "%1" must stay text, never a placeholder.
@@ -124,7 +124,7 @@ QString playerTableText(const QList<PlayerEntry> &players)
         const PlayerEntry &e = players.at(i);
         if (e[1] == QLatin1String("bot"))
             ++bots;
-        text += row(QString::number(i + 1), e[0].trimmed(), e[1].trimmed(), e[2].trimmed(), e[3].trimmed(),
+        text += row(QString::number(i + 1), e[0].trimmed(), e[1].trimmed(), e[2].trimmed(), e.shownName().trimmed(),
                     e[4]);
     }
     text += QStringLiteral("%1 player(s) and %2 bot(s)\n").arg(players.size()).arg(bots);

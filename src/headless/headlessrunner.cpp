@@ -506,6 +506,8 @@ void HeadlessRunner::handleInput(const HeadlessInput &input)
         m_output->reply(QStringLiteral("The server is not running; nothing was sent.\n"));
     else if (outcome == AdminOutcome::Refused && input.kind == Kind::Kick)
         m_output->reply(QStringLiteral("The player in row %1 has no usable client number.\n").arg(rowText));
+    else if (outcome == AdminOutcome::AlreadyKicked)
+        m_output->reply(QStringLiteral("The player in row %1 was already kicked; nothing was sent.\n").arg(rowText));
 }
 
 void HeadlessRunner::onTerminationSignal(int signalNumber)

@@ -224,6 +224,12 @@ private slots:
         QVERIFY(QRegularExpression("^ +2 +12 +bot +5  Bot_Sarge +0\\.0\\.0\\.0$").match(lines[2]).hasMatch());
         QCOMPARE(lines[3], QString("2 player(s) and 1 bot(s)"));
         QCOMPARE(yrl::playerTableText({}), QString("No players are connected.\n"));
+
+        QList<yrl::PlayerEntry> kicked = players;
+        kicked[0].kickedMark = "------- KICKED!";
+        QVERIFY(QRegularExpression("^ +1 +3 +45 +10  ------- KICKED! +192\\.0\\.2\\.10$")
+                    .match(yrl::playerTableText(kicked).split(u'\n')[1])
+                    .hasMatch());
     }
 
     void restartWindow_data()
@@ -663,6 +669,15 @@ private slots:
             });
         };
         QTRY_VERIFY_WITH_TIMEOUT(banned(), kWaitMs);
+        // Kicking the row twice: the second kick sends nothing, and the kick's mark, shown by
+        // !players, never reaches the server.
+        program.type("!kick 1");
+        program.type("!kick 1");
+        program.type("!players");
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("The player in row 1 was already kicked; nothing was sent.\n"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("  ------- KICKED!"), kWaitMs);
+        QCOMPARE(setup.recorded().filter("clientkick").size(), 1);
+        QVERIFY(setup.recorded().filter("KICKED!").isEmpty());
         program.type("!quit");
         QCOMPARE(program.exitCode(), 0);
 

@@ -15,8 +15,14 @@ QString sayLine(const QString &names, const char *middle, int score, const char 
 
 } // namespace
 
-QStringList leaderLines(const QList<PlayerEntry> &players)
+QStringList leaderLines(const QList<PlayerEntry> &allPlayers)
 {
+    // A kicked player has left; the kick's mark is no name to announce.
+    QList<PlayerEntry> players;
+    for (const PlayerEntry &e : allPlayers) {
+        if (!e.kicked())
+            players.append(e);
+    }
     QStringList lines;
     if (players.isEmpty())
         return lines;

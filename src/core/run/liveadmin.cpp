@@ -29,7 +29,7 @@ void markIfUnchanged(ServerRun &run, qsizetype row, const PlayerEntry &entry, co
 {
     const std::optional<PlayerEntry> now = run.playerAt(row);
     if (now && *now == entry)
-        run.setPlayerName(row, marker);
+        run.markPlayerKicked(row, marker);
 }
 
 // The run and the entry at the row as they stand now; the outcome says why there is none.
@@ -59,6 +59,9 @@ AdminOutcome LiveAdmin::manKickPlayer(qsizetype row)
     PlayerEntry entry;
     if (const AdminOutcome found = entryAt(m_supervisor, row, run, entry); found != AdminOutcome::Done)
         return found;
+    // The client number of a kicked row may already belong to whoever joined after.
+    if (entry.kicked())
+        return AdminOutcome::AlreadyKicked;
     // A field 0 without a number would otherwise read as client 0: somebody else.
     const QString kickLine = clientKickLine(entry);
     if (kickLine.isEmpty())
@@ -98,7 +101,7 @@ AdminOutcome LiveAdmin::manBanPlayer(qsizetype row, const ConfirmBan &confirm, c
     run->say(QStringLiteral("---- ") + name
              + QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds."));
     // Without auto-kick nothing else would keep the promise of the announcement during this run.
-    if (!host.options().autoKickEnabled) {
+    if (!host.options().autoKickEnabled && !entry.kicked()) {
         const QString kickLine = clientKickLine(entry);
         if (!kickLine.isEmpty()) {
             run->talkToServer(kickLine);

@@ -51,6 +51,7 @@ enum class AdminOutcome {
     Ignored,   // a ban of an "IP Error" entry: nothing happens, silently
     Cancelled, // the administrator answered "Cancel" to the ban question
     Refused,   // unusable input (client number, map name, bot number): nothing sent; beep
+    AlreadyKicked, // a kick of a row already kicked: its client number may be somebody else's now; beep
 };
 
 // What a bot change leaves in the two bot fields.
@@ -81,6 +82,7 @@ public:
     explicit LiveAdmin(Supervisor &supervisor, std::shared_ptr<RunClock> clock = nullptr);
 
     // "say ---- The admin is kicking NAME...", then "clientkick N"; marks the entry "------- KICKED!".
+    // A row already kicked is not kicked again (AlreadyKicked).
     AdminOutcome manKickPlayer(qsizetype row);
     // Asks, announces the ban, appends the address to the one-string ban list and sets banListChanged.
     // A null `confirm` counts as "OK".

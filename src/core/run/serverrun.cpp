@@ -112,12 +112,12 @@ std::optional<PlayerEntry> ServerRun::playerAt(qsizetype row) const
     return m_players.at(row);
 }
 
-bool ServerRun::setPlayerName(qsizetype row, const QString &name)
+bool ServerRun::markPlayerKicked(qsizetype row, const QString &mark)
 {
     std::lock_guard lock(m_mutex);
     if (row < 0 || row >= m_players.size())
         return false;
-    m_players[row][3] = name;
+    m_players[row].kickedMark = mark;
     return true;
 }
 

@@ -48,8 +48,8 @@ public:
     QList<PlayerEntry> playerArray() const;
     qsizetype playerCount() const;
     std::optional<PlayerEntry> playerAt(qsizetype row) const;
-    // Puts a marker ("------- KICKED!") into the name field; false when the row no longer exists.
-    bool setPlayerName(qsizetype row, const QString &name);
+    // Marks the row as kicked ("------- KICKED!"); false when the row no longer exists.
+    bool markPlayerKicked(qsizetype row, const QString &mark);
     // The leading number of the count text last shown (0 while "Please wait while the game starts...").
     int shownPlayerCount() const;
 

@@ -4,12 +4,30 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 
 namespace yrl {
 
 // One row of the player table, five fields exactly as the server prints them:
 // client number, ping or "bot", score, name (untrimmed), address.
-using PlayerEntry = std::array<QString, 5>;
+// A row the administrator or auto-kick has kicked carries a mark that the administrator's table shows
+// in place of the name. The mark is ours: the name field keeps the player's name, and nothing that
+// goes to the server ever reads the mark.
+struct PlayerEntry : std::array<QString, 5> {
+    PlayerEntry() = default;
+    PlayerEntry(QString client, QString ping, QString score, QString name, QString address)
+        : std::array<QString, 5>{std::move(client), std::move(ping), std::move(score), std::move(name),
+                                 std::move(address)}
+    {
+    }
+
+    QString kickedMark; // empty, or "------- KICKED!" / "--- AUTOKICKED!"
+
+    bool kicked() const { return !kickedMark.isEmpty(); }
+    // The name column of the administrator's table.
+    const QString &shownName() const { return kicked() ? kickedMark : (*this)[3]; }
+    bool operator==(const PlayerEntry &) const = default;
+};
 
 // The leading signed integer of the score field.
 int entryScore(const PlayerEntry &e);

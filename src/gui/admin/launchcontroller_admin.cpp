@@ -62,7 +62,8 @@ void LaunchController::manKickPlayer()
             Dialogs::instance().beep();
         return;
     }
-    if (LiveAdmin(*m_supervisor).manKickPlayer(row) == AdminOutcome::Refused)
+    const AdminOutcome outcome = LiveAdmin(*m_supervisor).manKickPlayer(row);
+    if (outcome == AdminOutcome::Refused || outcome == AdminOutcome::AlreadyKicked)
         Dialogs::instance().beep();
 }
 

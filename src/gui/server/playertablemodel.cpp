@@ -21,7 +21,8 @@ QVariant PlayerTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_players.size() || index.column() >= 5)
         return {};
-    const QString &field = m_players[index.row()][index.column()];
+    const yrl::PlayerEntry &entry = m_players[index.row()];
+    const QString &field = index.column() == 3 ? entry.shownName() : entry[index.column()];
     if (role == Qt::DisplayRole)
         return field;
     if (role == Qt::TextAlignmentRole && index.column() != 3 && index.column() != 4)

@@ -89,8 +89,10 @@ void TestAutoKick::plan()
         statusNames << a.statusName;
     }
     QStringList namesAfter;
-    for (const PlayerEntry &e : players)
-        namesAfter << e[3];
+    for (qsizetype row = 0; row < players.size(); ++row) {
+        namesAfter << players[row].shownName();
+        QCOMPARE(players[row][3], roster()[row][3]); // the mark is kept beside the name, never in it
+    }
     QTEST(lines, "lines");
     QTEST(statusNames, "statusNames");
     QTEST(namesAfter, "namesAfter");

@@ -118,7 +118,8 @@ struct Harness {
         process->answerStatus = [this, block = statusBlock(playerLines)] { run().appendConsoleText(block); };
         run().pollServer();
     }
-    QString nameAt(qsizetype row) { return run().playerAt(row).value()[3]; }
+    // The name column as the administrator's table shows it.
+    QString nameAt(qsizetype row) { return run().playerAt(row).value().shownName(); }
     qint64 nowMs() const { return clock->now().time_since_epoch().count(); }
 };
 
@@ -174,14 +175,19 @@ private slots:
         QCOMPARE(h.nowMs() - before, 1000);
     }
 
-    void kickAgainAnnouncesTheMarker()
+    // The row keeps the player's name under its mark; a second kick sends nothing, since the client
+    // number may already be somebody else's, and a ban still names the player, not the mark.
+    void kickedRowIsNotKickedAgain()
     {
         Harness h(kPlayers);
         h.admin.manKickPlayer(0);
+        QCOMPARE(h.run().playerAt(0).value()[3], padded("Sniper"));
         h.process->lines.clear();
-        QCOMPARE(h.admin.manKickPlayer(0), AdminOutcome::Done);
-        QCOMPARE(h.process->lines,
-                 (QStringList{"say ---- The admin is kicking ------- KICKED!...", "clientkick 7"}));
+        QCOMPARE(h.admin.manKickPlayer(0), AdminOutcome::AlreadyKicked);
+        QVERIFY(h.process->lines.isEmpty());
+        QCOMPARE(h.admin.manBanPlayer(0, LiveAdmin::alwaysYes(), nullptr), AdminOutcome::Done);
+        QVERIFY(!h.process->lines.join(u'\n').contains(QLatin1String("KICKED!")));
+        QVERIFY(h.process->lines.join(u'\n').contains(padded("Sniper")));
     }
 
     void kickRefusals_data()

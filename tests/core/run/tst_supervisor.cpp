@@ -426,7 +426,8 @@ void TestSupervisor::endOfRun()
 }
 
 // A due poll parses the status answer, then auto-kick acts on the new list, then the leader lines
-// are computed from the list as auto-kick has left it.
+// are computed from the players auto-kick has left on the server: the kicked one is no longer named,
+// and the kick's mark, which is the administrator's alone, reaches no console line.
 void TestSupervisor::pollThenAutoKickThenLeaders()
 {
     Harness h;
@@ -453,7 +454,7 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
     QCOMPARE(h.process->lines(),
              QStringList({"status", "say ---- " + padded("C") + " is AUTO-KICKED because 10.0.0.3 is a banned IP address.",
                           "clientkick 2", "say ---- " + padded("A") + " is in the lead with 10 kills!!",
-                          "say ---- " + padded("B") + " & --- AUTOKICKED! are behind with 5 kills..."}));
+                          "say ---- " + padded("B") + " is last with 5 kills..."}));
     QCOMPARE(h.process->sent[0].ms, 31'000);
 
     const QStringList events = h.host.events;
@@ -464,7 +465,8 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
                           "noOfPlayers:3 player(s) and 0 bot(s)", "badge:3", "reloadPlayerTable", "manSpinner:on",
                           "manServerStatus:blue:AUTOKICKED: " + padded("C"), "reloadPlayerTable", "manSpinner:off"}));
     QCOMPARE(run->shownPlayerCount(), 3);
-    QCOMPARE(run->playerAt(1).value()[3], QStringLiteral("--- AUTOKICKED!"));
+    QCOMPARE(run->playerAt(1).value().shownName(), QStringLiteral("--- AUTOKICKED!"));
+    QCOMPARE(run->playerAt(1).value()[3], padded("C"));
 }
 
 void TestSupervisor::runReportsWhatHappened_data()
