@@ -161,6 +161,10 @@ bool HeadlessRunner::loadDocument()
     if (read.unexpectedValues)
         m_output->notice(QStringLiteral("Warning: Some values of the document could not be used; those settings "
                                         "keep their default values."));
+    if (netPortNumber(m_document.netPortLabel) == 0) {
+        m_output->notice(QStringLiteral("%1: %2").arg(QLatin1String(kNetPortTitle), netPortMessage(m_document.netPortLabel)));
+        return false;
+    }
     if (rconPasswordTooShort(m_document.setRconPass))
         m_output->notice(QStringLiteral("Warning: %1. %2")
                              .arg(QLatin1String(kRconTooShortTitle), QLatin1String(kRconTooShortMessage)));
@@ -299,7 +303,7 @@ void HeadlessRunner::finishLaunch()
 
     LaunchParameters parameters;
     parameters.gameFolder = m_gameFolder;
-    parameters.netPort = leadingInt(m_settings.netPortLabel);
+    parameters.netPort = netPortNumber(m_settings.netPortLabel);
     parameters.onlineServer = m_settings.isOnlineServer;
     parameters.signOn = m_settings.showInYRLServerList && m_settings.isOnlineServer;
     parameters.serverName = m_settings.serverName;

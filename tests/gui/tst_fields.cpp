@@ -212,6 +212,44 @@ private slots:
         QCOMPARE(rcon->text(), typed);
     }
 
+    void checkNetPort_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("a port") << "27960" << "27960" << false;
+        QTest::newRow("left empty: the default comes back") << "" << "12203" << false;
+        QTest::newRow("letters") << "abc99999" << "abc99999" << true;
+        QTest::newRow("past 65535") << "70000" << "70000" << true;
+        QTest::newRow("zero") << "0" << "0" << true;
+    }
+
+    // The port is checked as it is typed; the text stays so the administrator can mend it.
+    void checkNetPort()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QFETCH(bool, warned);
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        QLineEdit *port = iface.outlets().mainWindow->ui.netPortLabel;
+        port->selectAll();
+        QTest::keyClick(port, Qt::Key_Backspace);
+        QTest::keyClicks(port, typed);
+        finishEditing(port);
+        emit port->editingFinished();
+
+        QCOMPARE(dialogs.alerts.size(), warned ? 1 : 0);
+        QCOMPARE(dialogs.beeps, warned ? 1 : 0);
+        if (warned) {
+            QCOMPARE(dialogs.alerts[0].title, QString("The network port cannot be used"));
+            QCOMPARE(dialogs.alerts[0].message,
+                     "\"" + typed + "\" is not a network port. Please use a number from 1 to 65535.");
+        }
+        QCOMPARE(port->text(), after);
+    }
+
     // Passing through the field without typing is no reason to warn about what a document put there.
     void rconFieldLeftUnchangedDoesNotWarn()
     {

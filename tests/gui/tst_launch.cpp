@@ -212,6 +212,25 @@ private slots:
         QVERIFY(!o.launchController->runInProgress());
     }
 
+    // A port the server cannot use is refused before anything is written or started.
+    void unusablePortIsNeverLaunched()
+    {
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        o.mainWindow->ui.netPortLabel->setText("abc99999");
+        o.mainWindow->ui.launchButton->click();
+        QCOMPARE(dialogs.alerts.size(), 1);
+        QCOMPARE(dialogs.alerts[0].title, QString("Cannot launch the server"));
+        QVERIFY(dialogs.alerts[0].message.contains("from 1 to 65535"));
+        QVERIFY(!o.launchController->runInProgress());
+        QVERIFY(!o.launchController->currentRun());
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path())));
+        QVERIFY(o.mainWindow->ui.launchButton->isEnabled());
+        QCOMPARE(o.mainWindow->ui.netPortLabel->text(), QString("abc99999"));
+    }
+
     void botCheck_data()
     {
         QTest::addColumn<QString>("bots");

@@ -323,6 +323,8 @@ private slots:
         QTest::newRow("mode 0775") << "mode 0775" << 2 << "needs exactly the permission bits 0755";
         QTest::newRow("default game folder") << "default game folder" << 2 << "(/Applications/Medal-of-Honor)";
         QTest::newRow("log is a folder") << "log is a folder" << 2 << "Cannot open the log file";
+        QTest::newRow("port out of range") << "port out of range" << 2
+                                           << "\"70000\" is not a network port. Please use a number from 1 to 65535.";
         QTest::newRow("no main folder") << "no main folder" << 1 << "The server configuration file could not be saved";
         QTest::newRow("connect without password file")
             << "connect without password file" << 2 << "--connect needs --rcon-password-file";
@@ -365,6 +367,12 @@ private slots:
             arguments = {"--headless", setup.document};
         else if (problem == "log is a folder")
             arguments << "--log" << setup.dir.path();
+        else if (problem == "port out of range")
+        {
+            ServerSettings s = Setup::settings();
+            s.netPortLabel = "70000";
+            QVERIFY(setup.writeDocument(s));
+        }
         else if (problem == "no main folder")
             QVERIFY(QDir(setup.game + "/main").removeRecursively());
         else if (problem == "connect without password file")

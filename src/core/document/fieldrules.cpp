@@ -17,6 +17,24 @@ QString withoutQueryCharacters(const QString &text)
     return cleaned;
 }
 
+int netPortNumber(const QString &text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 5)
+        return 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    const int port = digits.toInt();
+    return port >= 1 && port <= 65535 ? port : 0;
+}
+
+QString netPortMessage(const QString &text)
+{
+    return QStringLiteral("\"%1\" is not a network port. Please use a number from 1 to 65535.").arg(text);
+}
+
 bool rconPasswordTooShort(const QString &password)
 {
     return QStringView(password).toUcs4().size() <= kRconPasswordMinimumExclusive;

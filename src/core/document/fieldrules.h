@@ -16,6 +16,12 @@ QString withoutQueryCharacters(const QString &text);
 inline constexpr int kRconPasswordMinimumExclusive = 6;
 bool rconPasswordTooShort(const QString &password);
 
+// The network port: digits only (blanks around them allowed), from 1 to 65535. 0 when the text is no
+// such port; the server would otherwise be started on port 0, or on whatever a typo leaves.
+int netPortNumber(const QString &text);
+inline constexpr const char *kNetPortTitle = "The network port cannot be used";
+QString netPortMessage(const QString &text);
+
 inline constexpr const char *kRconTooShortTitle = "Your rcon password is too short";
 inline constexpr const char *kRconTooShortMessage = "Please use a password of more than 6 characters.";
 

@@ -142,7 +142,8 @@ bool Supervisor::prepareRun(const QString &banner)
 
 bool Supervisor::launch(const LaunchParameters &parameters)
 {
-    if (isBusy())
+    // The front ends refuse such a port with a message; a server is never started on port 0.
+    if (isBusy() || parameters.netPort < 1 || parameters.netPort > 65535)
         return false;
     std::shared_ptr<ConsoleChannel> process = m_processFactory(
         executablePath(parameters.gameFolder), serverArguments(parameters.netPort, parameters.onlineServer),

@@ -40,6 +40,8 @@ public slots:
     void checkGeneralFields();
     // Warns, without refusing it, about an rcon password of 6 characters or fewer.
     void checkRconPass();
+    // Warns about a network port that is no number from 1 to 65535; the text stays for mending.
+    void checkNetPort();
 
     // --- Slots: update check, About box and web links ---
     // The check from the menu, which also reports no answer and an up-to-date program.

@@ -60,6 +60,13 @@ void MainController::connectFieldActions()
         connect(field, &QLineEdit::editingFinished, this, &MainController::checkGeneralFields);
     // Only after a change by hand: the alert takes the focus, which ends the editing a second time, and
     // merely passing through the field is no reason to warn.
+    QLineEdit *port = ui.netPortLabel;
+    connect(port, &QLineEdit::editingFinished, this, [this, port] {
+        if (!port->isModified())
+            return;
+        port->setModified(false);
+        checkNetPort();
+    });
     QLineEdit *rcon = ui.setRconPass;
     connect(rcon, &QLineEdit::editingFinished, this, [this, rcon] {
         if (!rcon->isModified())
@@ -90,6 +97,17 @@ void MainController::checkGeneralFields()
     for (QLineEdit *field : {ui.serverName, ui.serverLocation, ui.adminName})
         replaceText(field, yrl::withoutQueryCharacters(field->text()));
     ui.serverNameLabel->setText(ui.serverName->text());
+}
+
+void MainController::checkNetPort()
+{
+    const QString text = o.mainWindow->ui.netPortLabel->text();
+    if (yrl::netPortNumber(text) != 0)
+        return;
+    Dialogs &dialogs = Dialogs::instance();
+    dialogs.beep();
+    dialogs.alert(o.mainWindow, QString::fromLatin1(yrl::kNetPortTitle), yrl::netPortMessage(text),
+                  {QStringLiteral("OK")});
 }
 
 void MainController::checkRconPass()

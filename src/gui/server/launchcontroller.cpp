@@ -9,6 +9,7 @@
 #include "app/prefspanel.h"
 #include "app/programstate.h"
 #include "document/configfile.h"
+#include "document/fieldrules.h"
 #include "history/historystore.h"
 #include "history/historywriter.h"
 #include "history/runrecord.h"
@@ -186,6 +187,12 @@ void LaunchController::launchGameInit()
         dialogs.beep();
         return;
     }
+    if (yrl::netPortNumber(ui.netPortLabel->text()) == 0) {
+        dialogs.beep();
+        dialogs.alert(o.mainWindow, QStringLiteral("Cannot launch the server"),
+                      yrl::netPortMessage(ui.netPortLabel->text()), {QStringLiteral("OK")});
+        return;
+    }
     m_launching = true;
     m_quitRequested = false;
     state.setPhase(ProgramState::Phase::Launching);
@@ -255,7 +262,7 @@ void LaunchController::launchGameInit()
 
     yrl::LaunchParameters parameters;
     parameters.gameFolder = o.docController->gameFolderPath();
-    parameters.netPort = yrl::leadingInt(ui.netPortLabel->text());
+    parameters.netPort = yrl::netPortNumber(ui.netPortLabel->text());
     parameters.onlineServer = ui.isOnlineServer->checkState() == Qt::Checked;
     parameters.signOn = ui.showInYRLServerList->isChecked() && parameters.onlineServer;
     parameters.serverName = ui.serverName->text();

@@ -43,6 +43,32 @@ private slots:
         QCOMPARE(yrl::withoutQueryCharacters(text), cleaned);
     }
 
+    void netPort_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port");
+        QTest::newRow("default") << "12203" << 12203;
+        QTest::newRow("lowest") << "1" << 1;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("blanks around") << " 27960 " << 27960;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("past the highest") << "65536" << 0;
+        QTest::newRow("letters first") << "abc99999" << 0;
+        QTest::newRow("letters after") << "12203x" << 0;
+        QTest::newRow("signed") << "+12203" << 0;
+        QTest::newRow("negative") << "-1" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("too many digits") << "0000012203" << 0;
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661\u0662") << 0;
+    }
+
+    void netPort()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        QCOMPARE(yrl::netPortNumber(text), port);
+    }
+
     void rconPasswordLength_data()
     {
         QTest::addColumn<QString>("password");
