@@ -123,10 +123,13 @@ booted=
 for _ in $(seq 120); do
   sleep 0.5
   kill -0 "$nspawn_pid" 2>/dev/null || { cat "$stage/boot.log" >&2; fail "the container did not boot"; }
-  state=$(inside systemctl is-system-running 2>/dev/null) && case $state in running | degraded) booted=1; break ;; esac
+  # "degraded" (a unit of this machine's own that failed in the container) exits 1, and still counts.
+  state=$(inside systemctl is-system-running 2>/dev/null || true)
+  case $state in running | degraded) booted=1; break ;; esac
 done
 [ -n "$booted" ] || { tail -n 20 "$stage/boot.log" >&2; fail "the container's systemd did not come up in 60 s"; }
 say "booted a container with this machine's systemd ($(inside systemctl --version | head -n 1)); state $state"
+[ "$state" = running ] || say "failed units in the container: $(inside systemctl --failed --plain --no-legend | cut -d' ' -f1 | tr '\n' ' ')"
 
 journal() { inside journalctl --no-pager -o cat -u yrlmoh@demo 2>/dev/null || true; }
 explain() { # the unit's own account of a failure
@@ -161,8 +164,11 @@ say "the game server runs as uid $service_uid without privileges, under a system
 # Where the service may write: every folder or file that the service user can write inside the
 # service's own mount namespace, against the README's list. /tmp, /var/tmp, /dev/shm and /dev/mqueue
 # must be the service's own: a file made there is not seen outside.
-writable=$(inside nsenter -t "$main" -m setpriv --reuid="$service_uid" --regid="$service_uid" --clear-groups \
-  find / \( -path /proc -o -path /sys \) -prune -o \( -type d -o -type f \) -writable -print 2>/dev/null || true)
+# The service's own root, not its namespace's first mount: -r.
+as_service() {
+  inside nsenter -t "$main" -m -r -w setpriv --reuid="$service_uid" --regid="$service_uid" --clear-groups "$@"
+}
+writable=$(as_service find / \( -path /proc -o -path /sys \) -prune -o \( -type d -o -type f \) -writable -print 2>/dev/null || true)
 allowed='^(/srv/mohaa/game/main|/etc/yrlmoh|/var/log/yrlmoh|/var/lib/yrlmoh|/run/yrlmoh/demo|/tmp|/var/tmp|/dev/shm|/dev/mqueue)(/|$)'
 extra=$(echo "$writable" | grep -vE "$allowed" || true)
 [ -z "$extra" ] || fail "the service can write where the unit should not let it: $(echo "$extra" | head -n 5 | tr '\n' ' ')"
@@ -170,8 +176,7 @@ for place in /srv/mohaa/game/main /etc/yrlmoh /var/log/yrlmoh /var/lib/yrlmoh; d
   echo "$writable" | grep -qx "$place" || fail "the service cannot write $place"
 done
 for place in /tmp /var/tmp /dev/shm; do
-  inside nsenter -t "$main" -m setpriv --reuid="$service_uid" --regid="$service_uid" --clear-groups \
-    touch "$place/yrl-private-probe" || fail "the service cannot write its own $place"
+  as_service touch "$place/yrl-private-probe" || fail "the service cannot write its own $place"
   inside test -e "$place/yrl-private-probe" && fail "$place is shared with the rest of the system"
 done
 say "the service writes only its own places"
