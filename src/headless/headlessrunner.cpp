@@ -165,6 +165,9 @@ bool HeadlessRunner::loadDocument()
         m_output->notice(QStringLiteral("%1: %2").arg(QLatin1String(kNetPortTitle), netPortMessage(m_document.netPortLabel)));
         return false;
     }
+    if (isSampleRconPassword(m_document.setRconPass))
+        m_output->notice(QStringLiteral("Warning: %1. %2")
+                             .arg(QLatin1String(kSampleRconTitle), QLatin1String(kSampleRconMessage)));
     if (rconPasswordTooShort(m_document.setRconPass))
         m_output->notice(QStringLiteral("Warning: %1. %2")
                              .arg(QLatin1String(kRconTooShortTitle), QLatin1String(kRconTooShortMessage)));

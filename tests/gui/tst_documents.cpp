@@ -5,6 +5,7 @@
 #include "scripteddialogs.h"
 #include "settings/doccontroller.h"
 #include "settings/settingcontrols.h"
+#include "document/fieldrules.h"
 #include "document/settingsdocument.h"
 
 #include <QDir>
@@ -500,6 +501,43 @@ private slots:
         QCOMPARE(s.dialogs.alerts[0].title, QString("Your rcon password is too short"));
         QCOMPARE(s.ui().setRconPass->text(), QString("123456"));
         QVERIFY(!s.doc()->checkDocumentEdited());
+    }
+
+    // Every new document has a password of its own; one that still holds the sample of earlier
+    // versions keeps it, and is warned about once, at its first save (or launch).
+    void rconPasswordOfItsOwn()
+    {
+        Session s;
+        const QString first = s.ui().setRconPass->text();
+        QVERIFY(!yrl::isSampleRconPassword(first));
+        QVERIFY(!yrl::rconPasswordTooShort(first));
+        s.doc()->newFile();
+        const QString second = s.ui().setRconPass->text();
+        QVERIFY(second != first);
+        s.doc()->netWorkDefaults();
+        QVERIFY(s.ui().setRconPass->text() != second);
+        QVERIFY(!yrl::isSampleRconPassword(s.ui().setRconPass->text()));
+
+        const QString sample = "ChangeThisSampleRcon4Phrases";
+        ServerSettings settings = unusualSettings();
+        settings.setRconPass = sample;
+        const QString path = m_files.path() + "/sample.yrlmoh";
+        QVERIFY(writeFile(path, yrl::settingsDocumentXml(settings)));
+        s.dialogs.alertAnswers.enqueue(1); // the reset above is not saved: "No"
+        s.doc()->loadServerConfig(path);
+        s.forget();
+        QCOMPARE(s.ui().setRconPass->text(), sample);
+        s.doc()->saveFile();
+        QCOMPARE(s.dialogs.alerts.size(), 1);
+        QCOMPARE(s.dialogs.alerts[0].title, QString("The rcon password is still the sample password"));
+        s.doc()->saveFile();
+        s.doc()->warnAboutSampleRconPassword(); // what a launch does first
+        QCOMPARE(s.dialogs.alerts.size(), 1);
+        QCOMPARE(yrl::readSettingsDocumentFile(path, ServerSettings::defaults()).settings.setRconPass, sample);
+        // Opened again, it is warned about again.
+        s.doc()->loadServerConfig(path);
+        s.doc()->warnAboutSampleRconPassword();
+        QCOMPARE(s.dialogs.alerts.size(), 2);
     }
 
     void openIsRefusedWhileTheServerRuns_data()

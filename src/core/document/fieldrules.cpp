@@ -1,6 +1,7 @@
 #include "fieldrules.h"
 
 #include <QList>
+#include <QRandomGenerator>
 
 namespace yrl {
 
@@ -33,6 +34,22 @@ int netPortNumber(const QString &text)
 QString netPortMessage(const QString &text)
 {
     return QStringLiteral("\"%1\" is not a network port. Please use a number from 1 to 65535.").arg(text);
+}
+
+QString newRconPassword()
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int kLength = 20;
+    QString password;
+    password.reserve(kLength);
+    for (int i = 0; i < kLength; ++i)
+        password += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof kAlphabet - 1))]);
+    return password;
+}
+
+bool isSampleRconPassword(const QString &password)
+{
+    return password == QLatin1String("ChangeThisSampleRcon4Phrases");
 }
 
 bool rconPasswordTooShort(const QString &password)

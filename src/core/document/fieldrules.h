@@ -22,6 +22,16 @@ int netPortNumber(const QString &text);
 inline constexpr const char *kNetPortTitle = "The network port cannot be used";
 QString netPortMessage(const QString &text);
 
+// A new document's rcon password: 20 letters and digits from the system's random source, so that no
+// two servers share one. Letters and digits pass the configuration file and the console unchanged.
+QString newRconPassword();
+// The password that earlier versions gave every new document; anyone who knows the program knows it.
+bool isSampleRconPassword(const QString &password);
+inline constexpr const char *kSampleRconTitle = "The rcon password is still the sample password";
+inline constexpr const char *kSampleRconMessage =
+    "Every copy of this program once gave new documents this password, so anyone may know it, and with it "
+    "control of the whole server. Please choose a password of your own in the Network settings.";
+
 inline constexpr const char *kRconTooShortTitle = "Your rcon password is too short";
 inline constexpr const char *kRconTooShortMessage = "Please use a password of more than 6 characters.";
 

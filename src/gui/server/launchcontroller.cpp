@@ -193,6 +193,9 @@ void LaunchController::launchGameInit()
                       yrl::netPortMessage(ui.netPortLabel->text()), {QStringLiteral("OK")});
         return;
     }
+    o.docController->warnAboutSampleRconPassword();
+    if (state.quitPending())
+        return;
     m_launching = true;
     m_quitRequested = false;
     state.setPhase(ProgramState::Phase::Launching);

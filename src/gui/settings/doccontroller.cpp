@@ -9,6 +9,7 @@
 #include "app/prefspanel.h"
 #include "app/programstate.h"
 #include "document/configfile.h"
+#include "document/fieldrules.h"
 #include "document/recoverydocument.h"
 #include "settingcontrols.h"
 
@@ -213,6 +214,8 @@ void DocController::generalDefaults()
 void DocController::netWorkDefaults()
 {
     resetGroup(o.mainWindow->ui, SettingGroup::Network);
+    // Never a password shared with other servers.
+    o.mainWindow->ui.setRconPass->setText(yrl::newRconPassword());
     enableOnlineServerItems();
 }
 

@@ -57,6 +57,9 @@ public:
     QString currentFileName;
     bool serverEdited = false;
     bool autoStartFile = false;
+    // Warns once per document, at its first save or launch, that it still holds the sample rcon password.
+    void warnAboutSampleRconPassword();
+    bool sampleRconWarned = false;
     bool appLaunchFinished = false;
     // Handed over before start-up read its document; the first is that document.
     QStringList startupDocuments;

@@ -6,6 +6,7 @@
 #include "app/prefspanel.h"
 #include "app/preferences.h"
 #include "app/programstate.h"
+#include "document/fieldrules.h"
 #include "document/recoverydocument.h"
 #include "document/documentsnapshot.h"
 #include "maps/maprotation.h"
@@ -157,6 +158,7 @@ void DocController::newFile()
     setDocumentCurrentState();
     currentFileName.clear();
     serverEdited = false;
+    sampleRconWarned = false;
     showDocumentTitle(o.mainWindow, currentFileName);
 }
 
@@ -213,6 +215,16 @@ void DocController::saveServerConfig(bool saveAs)
     setDocumentCurrentState();
     showDocumentTitle(o.mainWindow, currentFileName);
     documentState->recent->add(currentFileName);
+    warnAboutSampleRconPassword();
+}
+
+void DocController::warnAboutSampleRconPassword()
+{
+    if (sampleRconWarned || !yrl::isSampleRconPassword(o.mainWindow->ui.setRconPass->text()))
+        return;
+    sampleRconWarned = true;
+    documentAlert(o.mainWindow, QString::fromLatin1(yrl::kSampleRconTitle), QString::fromLatin1(yrl::kSampleRconMessage),
+                  {QStringLiteral("OK")});
 }
 
 void DocController::loadServerConfig(const QString &path)
@@ -245,6 +257,7 @@ void DocController::loadServerConfig(const QString &path)
         return;
     }
     currentFileName = info.absoluteFilePath();
+    sampleRconWarned = false;
 
     // Each key the document holds sets its control; keys are applied in the document's table order.
     const ServerSettings &s = read.settings;

@@ -69,6 +69,16 @@ private slots:
         QCOMPARE(yrl::netPortNumber(text), port);
     }
 
+    void newRconPasswordIsLongLettersAndDigits()
+    {
+        const QString first = yrl::newRconPassword();
+        QCOMPARE(first.size(), 20);
+        QVERIFY(QRegularExpression("^[A-Za-z0-9]+$").match(first).hasMatch());
+        QVERIFY(yrl::newRconPassword() != first);
+        QVERIFY(yrl::isSampleRconPassword("ChangeThisSampleRcon4Phrases"));
+        QVERIFY(!yrl::isSampleRconPassword(first));
+    }
+
     void rconPasswordLength_data()
     {
         QTest::addColumn<QString>("password");
