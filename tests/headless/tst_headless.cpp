@@ -711,6 +711,8 @@ private slots:
         for (const QString &line : std::as_const(lines))
             QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
         QVERIFY(logText.contains(" execing yrlmoh.cfg\n"));
+        // The server's error output, marked, in the log as on the terminal.
+        QVERIFY(logText.contains(" stderr: vozar_lnxded: remote console on UDP 127.0.0.1:12345\n"));
         QVERIFY(logText.contains(" yrlmoh: BANNED: Sniper"));
     }
 };

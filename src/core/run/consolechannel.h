@@ -27,6 +27,8 @@ public:
 
     // The console output as a byte stream, or -1 when there is none.
     virtual int readFd() const = 0;
+    // What the server writes to its standard error, or -1 when there is none (a remote server).
+    virtual int errorFd() const { return -1; }
 
     // Closes the channel: a process that still runs is ended (politely, then by force); a remote
     // server is left running.

@@ -62,6 +62,7 @@ ServerProcess::ServerProcess(const QString &program, const QStringList &argument
     ignoreSigpipe();
     int toServer[2];
     int fromServer[2];
+    int errorsFromServer[2];
     if (pipe2(toServer, O_CLOEXEC) != 0) {
         m_error = QStringLiteral("Could not create a pipe for the server: %1").arg(errnoText(errno));
         return;
@@ -72,13 +73,22 @@ ServerProcess::ServerProcess(const QString &program, const QStringList &argument
         ::close(toServer[1]);
         return;
     }
+    if (pipe2(errorsFromServer, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("Could not create a pipe for the server: %1").arg(errnoText(errno));
+        for (int fd : {toServer[0], toServer[1], fromServer[0], fromServer[1]})
+            ::close(fd);
+        return;
+    }
     m_stdinRead = aboveStdio(toServer[0]);
     m_stdinWrite = aboveStdio(toServer[1]);
     m_stdoutRead = aboveStdio(fromServer[0]);
     m_stdoutWrite = aboveStdio(fromServer[1]);
+    m_stderrRead = aboveStdio(errorsFromServer[0]);
+    m_stderrWrite = aboveStdio(errorsFromServer[1]);
     // Our ends never block: the reader takes what is there, the writer gives up on a stuck server.
     fcntl(m_stdinWrite, F_SETFL, fcntl(m_stdinWrite, F_GETFL) | O_NONBLOCK);
     fcntl(m_stdoutRead, F_SETFL, fcntl(m_stdoutRead, F_GETFL) | O_NONBLOCK);
+    fcntl(m_stderrRead, F_SETFL, fcntl(m_stderrRead, F_GETFL) | O_NONBLOCK);
 }
 
 ServerProcess::~ServerProcess()
@@ -88,6 +98,8 @@ ServerProcess::~ServerProcess()
     closeFd(m_stdinWrite);
     closeFd(m_stdoutRead);
     closeFd(m_stdoutWrite);
+    closeFd(m_stderrRead);
+    closeFd(m_stderrWrite);
 }
 
 void ServerProcess::closeFd(int &fd)
@@ -102,7 +114,7 @@ bool ServerProcess::start()
     std::lock_guard lock(m_stateMutex);
     if (m_pid > 0)
         return !m_exited;
-    if (m_stdinRead < 0 || m_stdoutWrite < 0) {
+    if (m_stdinRead < 0 || m_stdoutWrite < 0 || m_stderrWrite < 0) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("The server's pipes are gone.");
         return false;
@@ -130,6 +142,7 @@ bool ServerProcess::start()
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, m_stdinRead, STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, m_stdoutWrite, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, m_stderrWrite, STDERR_FILENO);
         if (!directory.isEmpty())
             posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
 
@@ -163,6 +176,7 @@ bool ServerProcess::start()
     // once the server has gone (or at once, when it never started).
     closeFd(m_stdinRead);
     closeFd(m_stdoutWrite);
+    closeFd(m_stderrWrite);
     return m_pid > 0;
 }
 
@@ -193,6 +207,11 @@ pid_t ServerProcess::pid() const
 int ServerProcess::readFd() const
 {
     return m_stdoutRead;
+}
+
+int ServerProcess::errorFd() const
+{
+    return m_stderrRead;
 }
 
 QByteArray ServerProcess::commandBytes(const QString &line)

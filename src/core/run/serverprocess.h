@@ -11,8 +11,8 @@
 
 namespace yrl {
 
-// The dedicated server as a child process: standard input and output are pipes, standard error stays
-// the program's own. The pipes exist from construction, so the output can be watched before start().
+// The dedicated server as a child process: standard input, output and error are pipes. The pipes exist
+// from construction, so the output can be watched before start().
 class ServerProcess : public ConsoleChannel
 {
 public:
@@ -27,6 +27,7 @@ public:
     bool isRunning() override;
     void writeLine(const QString &line) override;
     int readFd() const override;
+    int errorFd() const override;
     void stop() override;
 
     pid_t pid() const;
@@ -50,6 +51,8 @@ private:
     int m_stdinWrite = -1;  // ours: console commands
     int m_stdoutRead = -1;  // ours: the console output
     int m_stdoutWrite = -1; // the child's end of its output pipe
+    int m_stderrRead = -1;  // ours: the server's error output
+    int m_stderrWrite = -1; // the child's end of its error pipe
 
     mutable std::mutex m_stateMutex; // pid and exit state
     std::mutex m_writeMutex;         // one whole line at a time

@@ -68,6 +68,55 @@ void ServerRun::appendConsoleChunk(const QByteArray &chunk)
     host().consoleChanged(QString::fromLatin1(chunk), replaced);
 }
 
+namespace {
+
+constexpr qsizetype kMaxErrorLine = 4096; // a longer line without an end is shown in pieces
+
+} // namespace
+
+void ServerRun::appendErrorChunk(const QByteArray &chunk)
+{
+    QByteArray lines;
+    bool replaced = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_consoleOpen)
+            return;
+        m_errorLine += chunk;
+        qsizetype start = 0;
+        for (;;) {
+            qsizetype end = m_errorLine.indexOf('\n', start);
+            if (end < 0 && m_errorLine.size() - start >= kMaxErrorLine)
+                end = start + kMaxErrorLine;
+            if (end < 0)
+                break;
+            lines += "stderr: " + m_errorLine.mid(start, end - start) + '\n';
+            start = end < m_errorLine.size() && m_errorLine[end] == '\n' ? end + 1 : end;
+        }
+        m_errorLine.remove(0, start);
+        if (lines.isEmpty())
+            return;
+        // Set apart from the standard output, also when that has not finished its line.
+        const QString &text = m_console.text();
+        if (!text.isEmpty() && !text.endsWith(u'\n'))
+            lines.prepend('\n');
+        replaced = text.size() > ConsoleLog::kBound;
+        m_console.appendChunk(lines);
+    }
+    host().consoleChanged(QString::fromLatin1(lines), replaced);
+}
+
+void ServerRun::flushErrorOutput()
+{
+    QByteArray rest;
+    {
+        std::lock_guard lock(m_mutex);
+        rest.swap(m_errorLine);
+    }
+    if (!rest.isEmpty())
+        appendErrorChunk(rest + '\n');
+}
+
 void ServerRun::appendConsoleText(const QString &text)
 {
     if (text.isEmpty())

@@ -39,6 +39,10 @@ public:
     void resetConsole(const QString &banner);
     // Server output; dropped once the console has been closed at the end of the run.
     void appendConsoleChunk(const QByteArray &chunk);
+    // The server's standard error: each whole line goes into the log as "stderr: LINE", on a line of
+    // its own. A last line without its end comes with flushErrorOutput(), when the stream closes.
+    void appendErrorChunk(const QByteArray &chunk);
+    void flushErrorOutput();
     // Lines of our own ("Please wait, server is going down...", a start failure).
     void appendConsoleText(const QString &text);
     QString consoleText() const;
@@ -107,6 +111,7 @@ private:
     // thread never sees them half changed by the main thread. Never held while calling the host.
     mutable std::mutex m_mutex;
     ConsoleLog m_console;
+    QByteArray m_errorLine; // the server's error output since its last line end
     QList<PlayerEntry> m_players;
     // m_players came from the newest status answer and auto-kick has not acted on it yet.
     bool m_playersFresh = false;

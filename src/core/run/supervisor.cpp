@@ -59,10 +59,10 @@ Supervisor::Supervisor(RunHost &host, std::shared_ptr<RunClock> clock, QObject *
     m_processFactory = [](const QString &program, const QStringList &arguments, const QString &workingDirectory) {
         return std::make_shared<ServerProcess>(program, arguments, workingDirectory);
     };
-    // Runs on the main thread: the reader is ours and must be removed there.
+    // Runs on the main thread: the readers are ours and must be removed there.
     connect(this, &Supervisor::runFinished, this, [this] {
-        if (m_reader)
-            delete m_reader.data();
+        delete m_reader.data();
+        delete m_errorReader.data();
     });
 }
 
@@ -91,6 +91,7 @@ Supervisor::~Supervisor()
             m_thread.join();
     }
     delete m_reader.data();
+    delete m_errorReader.data();
 }
 
 QString Supervisor::executablePath(const QString &gameFolder)
@@ -182,10 +183,17 @@ bool Supervisor::begin(std::shared_ptr<ConsoleChannel> process, const LaunchPara
     run->setProcess(process);
 
     delete m_reader.data();
+    delete m_errorReader.data();
     if (process->readFd() >= 0) {
         m_reader = new ConsoleReader(process->readFd(), this);
         connect(m_reader.data(), &ConsoleReader::gotData, this,
                 [run](const QByteArray &chunk) { run->appendConsoleChunk(chunk); });
+    }
+    if (process->errorFd() >= 0) {
+        m_errorReader = new ConsoleReader(process->errorFd(), this);
+        connect(m_errorReader.data(), &ConsoleReader::gotData, this,
+                [run](const QByteArray &chunk) { run->appendErrorChunk(chunk); });
+        connect(m_errorReader.data(), &ConsoleReader::finished, this, [run] { run->flushErrorOutput(); });
     }
 
     if (m_thread.joinable())

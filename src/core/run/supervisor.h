@@ -103,6 +103,7 @@ private:
     std::shared_ptr<ServerRun> m_run;
     std::shared_ptr<Context> m_context; // the run the supervision thread works on
     QPointer<ConsoleReader> m_reader;
+    QPointer<ConsoleReader> m_errorReader;
     std::thread m_thread;
 };
 

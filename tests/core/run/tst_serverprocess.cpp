@@ -22,6 +22,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 using namespace yrl;
@@ -140,6 +143,9 @@ private slots:
     void startFailureGivesTheReason();
     void rosterNameCannotInjectACommand();
     void wholeRunEndsAfterQuit();
+    void errorOutputReachesTheConsole();
+    void errorLinesStandApart_data();
+    void errorLinesStandApart();
     void leavingTheProgramEndsAServerThatIgnoresQuit();
 };
 
@@ -380,6 +386,75 @@ void TestServerProcess::wholeRunEndsAfterQuit()
     QCOMPARE(events.last(), QStringLiteral("hideManagementWindow"));
 }
 
+// What the server writes to its standard error (here: its port is taken) is in the console, each line
+// on a line of its own and marked as error output, and none of it is lost when the server ends.
+void TestServerProcess::errorOutputReachesTheConsole()
+{
+    const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QCOMPARE(::bind(taken, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::getsockname(taken, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+
+    GameFolder folder;
+    StandinEnvironment env;
+    env.set("STANDIN_EXIT_AFTER", "2");
+    LockedHost host;
+    Supervisor supervisor(host);
+    int finished = 0;
+    connect(&supervisor, &Supervisor::runFinished, this, [&finished] { ++finished; });
+    LaunchParameters parameters;
+    parameters.gameFolder = folder.path();
+    parameters.netPort = port;
+    QVERIFY(supervisor.prepareRun(QStringLiteral("banner\n")));
+    QVERIFY(supervisor.launch(parameters));
+    QTRY_COMPARE_WITH_TIMEOUT(finished, 1, kWaitMs);
+    ::close(taken);
+
+    const QString console = supervisor.run()->consoleText();
+    const QString expected = QStringLiteral("\nstderr: vozar_lnxded: couldn't listen on UDP 127.0.0.1:%1: Address already "
+                                            "in use; no remote console\n")
+                                 .arg(port);
+    QVERIFY2(console.contains(expected), qPrintable(console));
+}
+
+// Pieces of output as they come in: "o:" on standard output, "e:" on standard error, "end" for the
+// error stream's end.
+void TestServerProcess::errorLinesStandApart_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("console");
+    QTest::newRow("whole lines") << QStringList{"o:map: dm/mohdm1\n", "e:bad 1\nbad 2\n"}
+                                 << "map: dm/mohdm1\nstderr: bad 1\nstderr: bad 2\n";
+    QTest::newRow("a line in two pieces") << QStringList{"e:couldn't list", "o:a\n", "e:en\n"}
+                                          << "a\nstderr: couldn't listen\n";
+    QTest::newRow("standard output in the middle of a line") << QStringList{"o:Loading ", "e:oops\n", "o:map\n"}
+                                                             << "Loading \nstderr: oops\nmap\n";
+    QTest::newRow("last line without its end") << QStringList{"e:Segmentation fault", "end"}
+                                               << "stderr: Segmentation fault\n";
+}
+
+void TestServerProcess::errorLinesStandApart()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, console);
+    LockedHost host;
+    ServerRun run(host, std::make_shared<SteadyRunClock>());
+    run.resetConsole(QString());
+    for (const QString &piece : pieces) {
+        if (piece == QLatin1String("end"))
+            run.flushErrorOutput();
+        else if (piece.startsWith(QLatin1String("o:")))
+            run.appendConsoleChunk(piece.mid(2).toLatin1());
+        else
+            run.appendErrorChunk(piece.mid(2).toLatin1());
+    }
+    QCOMPARE(run.consoleText(), console);
+}
+
 void TestServerProcess::leavingTheProgramEndsAServerThatIgnoresQuit()
 {
     GameFolder folder;
@@ -389,6 +464,7 @@ void TestServerProcess::leavingTheProgramEndsAServerThatIgnoresQuit()
     auto supervisor = std::make_unique<Supervisor>(host);
     LaunchParameters parameters;
     parameters.gameFolder = folder.path();
+    parameters.netPort = 12206;
     QVERIFY(supervisor->launch(parameters));
     QTRY_VERIFY_WITH_TIMEOUT(supervisor->gameIsRunning(), kWaitMs);
     const auto process = std::dynamic_pointer_cast<ServerProcess>(supervisor->run()->process());
