@@ -18,6 +18,16 @@ unit=$(find "$stage" -name 'yrlmoh@.service' -print -quit)
 program=$(sed -n 's|^ExecStart=\([^ ]*/yrlmoh\) .*|\1|p' "$unit")
 [ -n "$program" ] && [ -x "$stage$program" ] || { echo "check-service-unit: ExecStart names '$program', which was not installed" >&2; exit 1; }
 
+# The unit names the program where this install put it, also under a prefix chosen at install time.
+other=$stage/other-prefix
+cmake --install "$build" --prefix "$other" >/dev/null
+other_unit=$(find "$other" -name 'yrlmoh@.service' -print -quit)
+other_program=$(sed -n 's|^ExecStart=\([^ ]*/yrlmoh\) .*|\1|p' "$other_unit")
+[ "$other_program" = "$other/bin/yrlmoh" ] || {
+  echo "check-service-unit: installed with --prefix $other, the unit names '$other_program' instead of $other/bin/yrlmoh" >&2
+  exit 1
+}
+
 # A path that the sandbox needs must exist when systemd sets the sandbox up, for every command of the
 # unit, ExecStartPre= included. Below a folder that systemd itself makes empty at the start nothing
 # exists yet, so such a path needs the "-" that makes it optional.
