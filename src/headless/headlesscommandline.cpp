@@ -5,6 +5,8 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -176,6 +178,9 @@ bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, Head
             *error = QStringLiteral("--game-folder needs a folder.");
         return false;
     }
+    // Relative to where the program was started; the server itself starts inside the folder.
+    if (!options.gameFolder.isEmpty())
+        options.gameFolder = QDir::cleanPath(QFileInfo(options.gameFolder).absoluteFilePath());
     options.logPath = parser.value(kLog);
     if (parser.isSet(kLog) && options.logPath.isEmpty()) {
         if (error)

@@ -232,9 +232,14 @@ bool HeadlessRunner::checkGameFolder()
     case GameFolder::State::Ready:
         return true;
     case GameFolder::State::ExecutableMissing:
-        m_output->notice(QStringLiteral("%1 Dedicated server executable missing: The dedicated server executable "
-                                        "\"vozar_lnxded\" is not in the selected game folder (%2).")
-                             .arg(GameFolder::statusText(GameFolder::State::ExecutableMissing), m_gameFolder));
+        if (!m_options.gameFolder.isEmpty())
+            m_output->notice(QStringLiteral("Dedicated server executable missing: \"vozar_lnxded\" is not in the game "
+                                            "folder given with --game-folder (%1).")
+                                 .arg(m_gameFolder));
+        else
+            m_output->notice(QStringLiteral("%1 Dedicated server executable missing: The dedicated server executable "
+                                            "\"vozar_lnxded\" is not in the selected game folder (%2).")
+                                 .arg(GameFolder::statusText(GameFolder::State::ExecutableMissing), m_gameFolder));
         break;
     case GameFolder::State::NotExecutable:
         m_output->notice(QStringLiteral("%1 vozar_server is not executable: \"%2\" needs exactly the permission "

@@ -106,8 +106,11 @@ public:
     QString out;
     QString err;
 
-    Program(const Setup &setup, const QStringList &arguments, const QStringList &environment = {})
+    Program(const Setup &setup, const QStringList &arguments, const QStringList &environment = {},
+            const QString &workingDirectory = {})
     {
+        if (!workingDirectory.isEmpty())
+            process.setWorkingDirectory(workingDirectory);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
@@ -310,6 +313,19 @@ private slots:
         QVERIFY(!program.out.contains("restart-delay-ms"));
     }
 
+    // A game folder given relative to where the program was started runs there, as a user means it.
+    void relativeGameFolder()
+    {
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        Program program(setup, {"--headless", "server.yrlmoh", "--game-folder", "game"}, {}, setup.dir.path());
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(setup.launches(), 1, kWaitMs);
+        program.type("!quit");
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFile::exists(setup.game + "/main/yrlmoh.cfg"));
+    }
+
     void setupProblems_data()
     {
         QTest::addColumn<QString>("problem");
@@ -319,7 +335,9 @@ private slots:
         QTest::newRow("unknown option") << "unknown option" << 2 << "Unknown option 'frobnicate'";
         QTest::newRow("missing document") << "missing document" << 2 << "does not exist";
         QTest::newRow("damaged document") << "damaged document" << 2 << "This file is damaged";
-        QTest::newRow("executable missing") << "executable missing" << 2 << "is not in the selected game folder";
+        QTest::newRow("executable missing") << "executable missing" << 2 << "is not in the game folder given with --game-folder";
+        QTest::newRow("executable missing, stored folder") << "executable missing, stored folder" << 2
+                                                           << "No valid game folder in preferences.";
         QTest::newRow("mode 0775") << "mode 0775" << 2 << "needs exactly the permission bits 0755";
         QTest::newRow("default game folder") << "default game folder" << 2 << "(/Applications/Medal-of-Honor)";
         QTest::newRow("log is a folder") << "log is a folder" << 2 << "Cannot open the log file";
@@ -361,6 +379,11 @@ private slots:
             QVERIFY(QFile(setup.document).open(QIODevice::WriteOnly | QIODevice::Truncate));
         else if (problem == "executable missing")
             QVERIFY(QFile::remove(setup.game + "/vozar_lnxded"));
+        else if (problem == "executable missing, stored folder") {
+            QVERIFY(QFile::remove(setup.game + "/vozar_lnxded"));
+            setup.storeGameFolder(setup.game);
+            arguments = {"--headless", setup.document};
+        }
         else if (problem == "mode 0775")
             QCOMPARE(::chmod(QFile::encodeName(setup.game + "/vozar_lnxded").constData(), 0775), 0);
         else if (problem == "default game folder")
