@@ -223,7 +223,7 @@ private slots:
                  "start-up has to take the document snapshot (setDocumentCurrentState)");
         iface.outlets().docController->newFile();
         QCOMPARE(questionsAsked(dialogs), 0);
-        QCOMPARE(iface.outlets().mainWindow->windowTitle(), QString("YRL Vozar"));
+        QCOMPARE(iface.outlets().mainWindow->windowTitle(), QString("YRL Vozar[*]"));
     }
 
     void roundTrip_data()
@@ -257,7 +257,7 @@ private slots:
         for (const auto &p : sliderSettings())
             QCOMPARE((s.ui().*p.slider)->value(), yrl::leadingInt(settings.*p.value));
         QCOMPARE(s.doc()->currentFileName, path);
-        QCOMPARE(s.window()->windowTitle(), QString("round trip.yrlmoh \u2014 ") + m_files.path());
+        QCOMPARE(s.window()->windowTitle(), QString("round trip.yrlmoh[*] \u2014 ") + m_files.path());
         QVERIFY(!s.doc()->checkDocumentEdited());
         QVERIFY(!s.asksOnNew());
     }
@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(s.dialogs.events, events);
         QCOMPARE(s.dialogs.beeps, 1);
         QCOMPARE(s.doc()->currentSettings(), before);
-        QCOMPARE(s.window()->windowTitle(), QString("YRL Vozar"));
+        QCOMPARE(s.window()->windowTitle(), QString("YRL Vozar[*]"));
         QVERIFY(s.doc()->currentFileName.isEmpty());
     }
 
@@ -601,7 +601,7 @@ private slots:
         QCOMPARE(QDir(m_files.path()).entryList(QDir::Files), QStringList{saved});
         QCOMPARE(modeOf(path), 0600u);
         QCOMPARE(s.doc()->currentFileName, path);
-        QCOMPARE(s.window()->windowTitle(), saved + QString(" \u2014 ") + m_files.path());
+        QCOMPARE(s.window()->windowTitle(), saved + QString("[*] \u2014 ") + m_files.path());
         QCOMPARE(s.dialogs.beeps, 0);
         QVERIFY(!s.asksOnNew());
         QCOMPARE(recentMenuPaths(s.ui().fileRecentMenuItem).value(0), path);
@@ -624,7 +624,7 @@ private slots:
         QCOMPARE(s.dialogs.saveProposals.size(), 3);
         QVERIFY(readFile(second).contains("saved without a panel"));
         QVERIFY(!readFile(first).contains("for the second"));
-        QCOMPARE(s.window()->windowTitle(), QString("second.yrlmoh \u2014 ") + m_files.path());
+        QCOMPARE(s.window()->windowTitle(), QString("second.yrlmoh[*] \u2014 ") + m_files.path());
         QCOMPARE(recentMenuPaths(s.ui().fileRecentMenuItem), (QStringList{second, first}));
     }
 
@@ -657,7 +657,7 @@ private slots:
         QCOMPARE(s.dialogs.beeps, 1);
         QCOMPARE(s.dialogs.alerts.size(), 0);
         QVERIFY(s.doc()->serverEdited);
-        QCOMPARE(s.window()->windowTitle(), QString("YRL Vozar"));
+        QCOMPARE(s.window()->windowTitle(), QString("YRL Vozar[*]"));
         QCOMPARE(s.doc()->currentFileName, path);
         s.doc()->saveFile();
         QCOMPARE(s.dialogs.saveProposals.size(), 1);
@@ -667,43 +667,76 @@ private slots:
 
     void saveQuestion_data()
     {
-        QTest::addColumn<bool>("titled");
+        QTest::addColumn<QString>("document"); // "untitled", "titled", or "titled, folder gone"
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("panelAnswer"); // "" cancels the save panel
         QTest::addColumn<bool>("written");
-        QTest::newRow("No") << false << 1 << "" << false;
-        QTest::newRow("Yes, untitled, panel cancelled") << false << 0 << "" << false;
-        QTest::newRow("Yes, untitled, saved") << false << 0 << "answered.yrlmoh" << true;
-        QTest::newRow("Yes, titled") << true << 0 << "" << true;
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("No") << "untitled" << 1 << "" << false << true;
+        QTest::newRow("Cancel") << "untitled" << 2 << "" << false << false;
+        QTest::newRow("Cancel, titled") << "titled" << 2 << "" << false << false;
+        QTest::newRow("Yes, untitled, panel cancelled") << "untitled" << 0 << "" << false << false;
+        QTest::newRow("Yes, untitled, saved") << "untitled" << 0 << "answered.yrlmoh" << true << true;
+        QTest::newRow("Yes, titled") << "titled" << 0 << "" << true << true;
+        QTest::newRow("Yes, titled, the save fails") << "titled, folder gone" << 0 << "" << false << false;
     }
 
-    // New always goes on after the question, whatever the answer and whatever became of the save.
+    // New goes on only when the changes are saved or given up; Cancel, a cancelled save panel or a
+    // failed save keep the document as it is, changes and all.
     void saveQuestion()
     {
-        QFETCH(bool, titled);
+        QFETCH(QString, document);
         QFETCH(int, answer);
         QFETCH(QString, panelAnswer);
         QFETCH(bool, written);
+        QFETCH(bool, goesOn);
         Session s;
-        const QString titledPath = m_files.path() + "/titled.yrlmoh";
-        if (titled)
+        const QString folder = m_files.path() + "/kept";
+        QVERIFY(QDir().mkpath(folder));
+        const QString titledPath = folder + "/titled.yrlmoh";
+        if (document != "untitled")
             s.saveAs(titledPath);
+        if (document == "titled, folder gone")
+            QVERIFY(QDir(folder).removeRecursively());
         s.forget();
         s.ui().serverName->setText("worth saving");
+        QVERIFY(s.window()->isWindowModified());
         s.dialogs.alertAnswers.enqueue(answer);
         s.dialogs.fileAnswers.enqueue(panelAnswer.isEmpty() ? QString() : m_files.path() + '/' + panelAnswer);
 
         s.doc()->newFile();
         QCOMPARE(questionsAsked(s.dialogs), 1);
         QCOMPARE(s.dialogs.alerts[0].message, QString("Would you like to save your changes?"));
-        QCOMPARE(s.dialogs.alerts[0].buttons, (QStringList{"Yes", "No"}));
-        QCOMPARE(s.dialogs.saveProposals.size(), !titled && answer == 0 ? 1 : 0);
-        const QString savedPath = titled ? titledPath : m_files.path() + '/' + panelAnswer;
+        QCOMPARE(s.dialogs.alerts[0].buttons, (QStringList{"Yes", "No", "Cancel"}));
+        QCOMPARE(s.dialogs.saveProposals.size(), document == "untitled" && answer == 0 ? 1 : 0);
+        const QString savedPath = document != "untitled" ? titledPath : m_files.path() + '/' + panelAnswer;
         QCOMPARE(readFile(savedPath).contains("worth saving"), written);
-        QCOMPARE(s.ui().serverName->text(), ServerSettings::defaults().serverName);
-        QCOMPARE(s.window()->windowTitle(), QString("YRL Vozar"));
-        QVERIFY(s.doc()->currentFileName.isEmpty());
-        QVERIFY(!s.doc()->checkDocumentEdited());
+        if (goesOn) {
+            QCOMPARE(s.ui().serverName->text(), ServerSettings::defaults().serverName);
+            QCOMPARE(s.window()->windowTitle(), QString("YRL Vozar[*]"));
+            QVERIFY(s.doc()->currentFileName.isEmpty());
+            QVERIFY(!s.doc()->checkDocumentEdited());
+            QVERIFY(!s.window()->isWindowModified());
+        } else {
+            QCOMPARE(s.ui().serverName->text(), QString("worth saving"));
+            QCOMPARE(s.doc()->currentFileName, document == "untitled" ? QString() : titledPath);
+            QVERIFY(s.doc()->checkDocumentEdited());
+            QVERIFY(s.window()->isWindowModified());
+        }
+    }
+
+    // Open asks first, and a Cancel (or a save that did not happen) never shows the open panel.
+    void openAfterCancelledSaveOpensNothing()
+    {
+        Session s;
+        s.ui().adminName->setText("unsaved admin");
+        for (int answer : {2, 0}) { // Cancel; Yes with the save panel cancelled
+            s.forget();
+            s.dialogs.alertAnswers.enqueue(answer);
+            s.doc()->loadFile();
+            QCOMPARE(s.dialogs.events.filter("open panel").size(), 0);
+            QCOMPARE(s.ui().adminName->text(), QString("unsaved admin"));
+        }
     }
 
     // The question comes before the open panel, and a "Yes" saves even when the panel is cancelled.
@@ -909,6 +942,7 @@ private slots:
             if (box->isChecked() == optionsOn)
                 box->click();
 
+        s.dialogs.alertAnswers.enqueue(1); // "No": the clicks above are not kept
         s.doc()->loadServerConfig(path);
         QCOMPARE(ui.servMessText->isEnabled(), optionsOn);
         QCOMPARE(ui.servMessTime->isEnabled(), optionsOn);
@@ -984,19 +1018,23 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("questions");
-        QTest::newRow("unchanged") << "nothing" << 0 << 0;
-        QTest::newRow("changed, No") << "edit" << 1 << 1;
-        QTest::newRow("changed, Yes, panel cancelled") << "edit" << 0 << 1;
-        QTest::newRow("current document loaded") << "load current" << 0 << 0;
-        QTest::newRow("older document loaded") << "load older" << 1 << 1;
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("unchanged") << "nothing" << 0 << 0 << true;
+        QTest::newRow("changed, No") << "edit" << 1 << 1 << true;
+        QTest::newRow("changed, Cancel") << "edit" << 2 << 1 << false;
+        QTest::newRow("changed, Yes, panel cancelled") << "edit" << 0 << 1 << false;
+        QTest::newRow("current document loaded") << "load current" << 0 << 0 << true;
+        QTest::newRow("older document loaded") << "load older" << 1 << 1 << true;
     }
 
-    // Quitting with unsaved changes asks once, and either answer quits.
+    // Quitting with unsaved changes asks once; it quits after "No" or a save, and otherwise the
+    // program stays with its changes.
     void quitAsksOnce()
     {
         QFETCH(QString, before);
         QFETCH(int, answer);
         QFETCH(int, questions);
+        QFETCH(bool, quits);
         Session s;
         if (before == "edit") {
             s.ui().setAllowCheating->click();
@@ -1009,6 +1047,14 @@ private slots:
         }
         s.forget();
         s.dialogs.alertAnswers.enqueue(answer);
+        if (!quits) {
+            s.iface.requestQuit();
+            QVERIFY(!s.iface.outlets().state->quitting());
+            QVERIFY(!s.iface.outlets().state->quitPending());
+            QCOMPARE(questionsAsked(s.dialogs), questions);
+            QVERIFY(s.window()->isWindowModified());
+            return;
+        }
 
         // Only against a hang: a quit that never comes must not stop the whole test program.
         bool hung = false;

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
 #include "app/prefspanel.h"
+#include "document/fieldrules.h"
 #include "document/configfile.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
@@ -70,9 +71,12 @@ private slots:
         MainInterface iface;
         iface.start();
         const Outlets &o = iface.outlets();
-        QCOMPARE(o.mainWindow->windowTitle(), QString("YRL Vozar"));
+        QCOMPARE(o.mainWindow->windowTitle(), QString("YRL Vozar[*]"));
         ServerSettings want = ServerSettings::defaults();
         want.selectedMaps = o.docController->selectedMapArray;
+        // The one setting that is not the same for everybody: a password of the document's own.
+        want.setRconPass = o.mainWindow->ui.setRconPass->text();
+        QVERIFY(!yrl::isSampleRconPassword(want.setRconPass));
         QCOMPARE(o.docController->currentSettings(), want);
         QCOMPARE(o.mainWindow->ui.serverNameLabel->text(), QString("Linux YRL server"));
         for (const auto &p : sliderSettings())
@@ -163,8 +167,14 @@ private slots:
 
         const ServerSettings after = o.docController->currentSettings();
         const ServerSettings defaults = ServerSettings::defaults();
-        for (const auto &t : textSettings())
+        for (const auto &t : textSettings()) {
+            if (t.value == &ServerSettings::setRconPass && g == SettingGroup::Network) {
+                // A password of its own, never the sample all copies once shared.
+                QVERIFY(after.setRconPass != before.setRconPass && !yrl::isSampleRconPassword(after.setRconPass));
+                continue;
+            }
             QCOMPARE(after.*t.value, (t.group == g ? defaults : before).*t.value);
+        }
         for (const auto &p : sliderSettings()) {
             QCOMPARE(after.*p.value, (p.group == g ? defaults : before).*p.value);
             QCOMPARE((ui.*p.slider)->value(), yrl::leadingInt(after.*p.value));

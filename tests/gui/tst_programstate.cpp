@@ -57,6 +57,8 @@ class TestProgramState : public QObject
         s.serverName = serverName;
         s.isOnlineServer = false;
         s.netPortLabel = "12998";
+        s.setRconPass = "Program-State-Test-7"; // not the sample, which is warned about
+
         if (change)
             change(s);
         const QString path = m_docs->path() + "/" + name;
@@ -355,6 +357,7 @@ private slots:
         QCOMPARE(o.docController->currentFileName, opened ? original : QString());
         QCOMPARE(o.mainWindow->ui.serverName->text() == "Recovered", opened);
         QCOMPARE(o.docController->checkDocumentEdited(), opened);
+        QCOMPARE(o.mainWindow->isWindowModified(), opened); // the title shows the unsaved changes
         QCOMPARE(yrl::RecoveryDocument::exists(), kept);
         QCOMPARE(storedServerName(original), QString("Original"));
         // The recovery file is never offered as a document of its own.

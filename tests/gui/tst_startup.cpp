@@ -109,7 +109,7 @@ private slots:
         MainInterface iface;
         iface.start();
         const Outlets &o = iface.outlets();
-        QCOMPARE(o.mainWindow->windowTitle(), QString("YRL Vozar"));
+        QCOMPARE(o.mainWindow->windowTitle(), QString("YRL Vozar[*]"));
         QCOMPARE(o.docController->selectedMapArray, ServerSettings::defaults().selectedMaps);
         QVERIFY(!o.docController->checkDocumentEdited());
         QVERIFY(o.docController->appLaunchFinished);
@@ -127,7 +127,7 @@ private slots:
         const QString missing = game.path() + "/nowhere/server.yrlmoh";
         QVERIFY(o.docController->applicationOpenFile(missing));
         iface.start();
-        QCOMPARE(o.mainWindow->windowTitle(), QString("YRL Vozar"));
+        QCOMPARE(o.mainWindow->windowTitle(), QString("YRL Vozar[*]"));
         QVERIFY(o.docController->appLaunchFinished);
         QVERIFY(o.docController->currentFileName.isEmpty());
         QVERIFY(!o.launchController->runInProgress());

@@ -49,7 +49,7 @@ void DocController::addIP()
         break;
     }
     banListArray = list.addresses();
-    serverEdited = true;
+    documentEdited();
     showBanListChange();
 }
 
@@ -70,7 +70,7 @@ void DocController::removeIP()
         return;
     }
     banListArray = list.addresses();
-    serverEdited = true;
+    documentEdited();
     showBanListChange();
 }
 
@@ -79,7 +79,7 @@ void DocController::getBanlistFromBanlistString(const QString &text)
     yrl::BanList list;
     list.getBanlistFromBanlistString(text);
     banListArray = list.addresses();
-    serverEdited = true;
+    documentEdited();
     showBanListChange();
 }
 

@@ -72,10 +72,15 @@ void MainInterface::requestQuit()
         o.launchController->quitServerThenDo([this] { requestQuit(); });
         return;
     }
-    o.docController->checkForChangedDocument();
+    const bool goOn = o.docController->checkForChangedDocument();
     // A signal during the save question has taken over the quit.
     if (state.quitting())
         return;
+    if (!goOn) {
+        // The administrator kept the changes: the program stays.
+        state.clearQuitPending();
+        return;
+    }
     leave();
 }
 

@@ -39,6 +39,7 @@ public:
     // The administrator asked to quit while a question or a wait was open; it is carried out once
     // that is over. Meanwhile nothing new is launched.
     void setQuitPending() { m_quitPending = true; }
+    void clearQuitPending() { m_quitPending = false; }
     bool quitPending() const { return m_quitPending || quitting(); }
     // A server is being launched, runs, or its run is ending.
     bool runActive() const;

@@ -410,7 +410,7 @@ void DocController::setDefaultRotation()
     selectedMapArray = rotation.maps();
     o.mainWindow->ui.selectedMaps->clearSelection();
     refreshSelectedTableTitle();
-    serverEdited = true;
+    documentEdited();
 }
 
 void DocController::refreshSelectedTableTitle()
@@ -435,7 +435,7 @@ void DocController::addMap()
     for (int i = 0; i < change.beeps; ++i)
         Dialogs::instance().beep();
     if (change.edited)
-        serverEdited = true;
+        documentEdited();
     refreshSelectedTableTitle();
 }
 
@@ -448,7 +448,7 @@ void DocController::removeMap()
     for (int i = 0; i < change.beeps; ++i)
         Dialogs::instance().beep();
     if (change.edited) {
-        serverEdited = true;
+        documentEdited();
         // The selected maps are gone; a selection left on their neighbours would invite removing those too.
         table->clearSelection();
     }
@@ -462,7 +462,7 @@ void DocController::moveMapUp()
     const yrl::MapRotation::Change change = rotation.moveMapUp(selectedRows(table));
     selectedMapArray = rotation.maps();
     if (change.edited)
-        serverEdited = true;
+        documentEdited();
     refreshSelectedTableTitle();
     if (change.edited)
         selectRows(table, change.selection);
@@ -476,7 +476,7 @@ void DocController::moveMapDown()
     const yrl::MapRotation::Change change = rotation.moveMapDown(selectedRows(table));
     selectedMapArray = rotation.maps();
     if (change.edited)
-        serverEdited = true;
+        documentEdited();
     refreshSelectedTableTitle();
     if (change.edited)
         selectRows(table, change.selection);
@@ -506,5 +506,5 @@ void DocController::selectGameType()
     }
     getMapsFromDisk();
     setDefaultRotation();
-    serverEdited = true;
+    documentEdited();
 }

@@ -161,6 +161,10 @@ bool LaunchController::runInProgress() const
 
 void LaunchController::launchGame()
 {
+    // Asked here, not in the launch itself: an autostart launch runs unattended and must not wait.
+    o.docController->warnAboutSampleRconPassword();
+    if (o.state->quitPending())
+        return;
     launchGameInit();
 }
 
@@ -193,9 +197,6 @@ void LaunchController::launchGameInit()
                       yrl::netPortMessage(ui.netPortLabel->text()), {QStringLiteral("OK")});
         return;
     }
-    o.docController->warnAboutSampleRconPassword();
-    if (state.quitPending())
-        return;
     m_launching = true;
     m_quitRequested = false;
     state.setPhase(ProgramState::Phase::Launching);

@@ -123,6 +123,8 @@ void DocController::applicationDidFinishLaunching()
     if (folderReady && autoStartFile && !state.quitPending()) {
         autoStartFile = false;
         std::fprintf(stderr, "Auto-launching now.\n");
+        if (yrl::isSampleRconPassword(o.mainWindow->ui.setRconPass->text()))
+            std::fprintf(stderr, "Warning: %s. %s\n", yrl::kSampleRconTitle, yrl::kSampleRconMessage);
         o.launchController->launchGameInit();
     }
     if (state.phase() == ProgramState::Phase::StartingUp)
@@ -308,18 +310,18 @@ void DocController::enableOnlineServerItems()
 
 void DocController::setServMessEnabled()
 {
-    serverEdited = true;
+    documentEdited();
     applyServMessInterlock();
 }
 
 void DocController::setAutoKickEnabled()
 {
-    serverEdited = true;
+    documentEdited();
     applyAutoKickInterlock();
 }
 
 void DocController::setOnlineServersEnabled()
 {
-    serverEdited = true;
+    documentEdited();
     enableOnlineServerItems();
 }

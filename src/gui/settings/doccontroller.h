@@ -115,9 +115,14 @@ public:
     // Loads a settings document; the empty text asks with the open panel.
     void loadServerConfig(const QString &path);
     // Writes the document; asks for a path when it is untitled or when saveAs is set.
-    void saveServerConfig(bool saveAs);
+    // True when the document was written.
+    bool saveServerConfig(bool saveAs);
     // Asks whether unsaved changes are to be saved. There is no cancel: the caller always goes on.
-    void checkForChangedDocument();
+    // Asks to save unsaved changes ("Yes", "No", "Cancel"). True when it is fine to go on: nothing
+    // changed, the changes were saved, or "No". Cancel, a cancelled save panel or a failed save: false.
+    bool checkForChangedDocument();
+    // Shows in the window's title whether the document has unsaved changes.
+    void refreshModifiedMark();
     // Takes the snapshot of the tracked settings.
     void setDocumentCurrentState();
     // Marks the document edited when a tracked setting differs from its snapshot; answers serverEdited.

@@ -59,14 +59,17 @@ void showDocumentTitle(MainWindow *window, const QString &path)
 {
     if (path.isEmpty()) {
         window->setWindowFilePath(QString());
-        window->setWindowTitle(kUntitledTitle);
+        window->setWindowTitle(kUntitledTitle + QStringLiteral("[*]"));
         return;
     }
     const QFileInfo info(path);
-    QString title = info.fileName() + QStringLiteral(" \u2014 ") + info.absolutePath();
-    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    QString name = info.fileName();
+    QString folder = info.absolutePath();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    folder.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     window->setWindowFilePath(path);
-    window->setWindowTitle(title);
+    // "[*]" is where the window shows unsaved changes.
+    window->setWindowTitle(name + QStringLiteral("[*] \u2014 ") + folder);
 }
 
 QString folderOf(const QString &path)
@@ -127,6 +130,18 @@ void DocController::connectDocumentActions()
                            ui.setAllowCheating, ui.dropHealthPack, ui.enableRealism})
         connect(box, &QCheckBox::clicked, this, &DocController::documentEdited);
     connect(ui.botsLabel, &QLineEdit::textEdited, this, &DocController::documentEdited);
+
+    // The title's unsaved-changes mark follows every setting as it changes.
+    QWidget *settings = o.mainWindow;
+    for (QLineEdit *field : settings->findChildren<QLineEdit *>())
+        connect(field, &QLineEdit::textChanged, this, &DocController::refreshModifiedMark);
+    for (QAbstractButton *box : settings->findChildren<QCheckBox *>())
+        connect(box, &QAbstractButton::toggled, this, &DocController::refreshModifiedMark);
+    for (QSlider *slider : settings->findChildren<QSlider *>())
+        connect(slider, &QSlider::valueChanged, this, &DocController::refreshModifiedMark);
+    for (QComboBox *popUp : settings->findChildren<QComboBox *>())
+        connect(popUp, &QComboBox::currentIndexChanged, this, &DocController::refreshModifiedMark);
+    connect(ui.servMessText, &QPlainTextEdit::textChanged, this, &DocController::refreshModifiedMark);
 }
 
 void DocController::applyProgramPhase()
@@ -146,8 +161,7 @@ void DocController::newFile()
         Dialogs::instance().beep();
         return;
     }
-    checkForChangedDocument();
-    if (o.state->quitting())
+    if (!checkForChangedDocument() || o.state->quitting())
         return;
     ui.gameType->setCurrentIndex(0);
     setDefaultRotation();
@@ -160,6 +174,7 @@ void DocController::newFile()
     serverEdited = false;
     sampleRconWarned = false;
     showDocumentTitle(o.mainWindow, currentFileName);
+    refreshModifiedMark();
 }
 
 void DocController::loadFile()
@@ -180,15 +195,16 @@ void DocController::saveAsFile()
 void DocController::documentEdited()
 {
     serverEdited = true;
+    refreshModifiedMark();
 }
 
-void DocController::saveServerConfig(bool saveAs)
+bool DocController::saveServerConfig(bool saveAs)
 {
     if (saveAs || currentFileName.isEmpty()) {
         QString chosen =
             Dialogs::instance().saveFile(o.mainWindow, folderOf(currentFileName), kProposedName, kFileFilter);
         if (chosen.isEmpty())
-            return;
+            return false;
         if (!chosen.endsWith(kExtension))
             chosen += kExtension;
         // The panel cannot ask about the name it never saw with the extension, so the question is ours.
@@ -199,7 +215,7 @@ void DocController::saveServerConfig(bool saveAs)
                 QStringLiteral("Do you want to replace it? Its current contents will be lost."),
                 {QStringLiteral("Cancel"), QStringLiteral("Replace")});
             if (answer != 1)
-                return;
+                return false;
         }
         // Taken before the write, so after a failed Save As the next Save tries the new path again.
         currentFileName = QFileInfo(chosen).absoluteFilePath();
@@ -209,13 +225,14 @@ void DocController::saveServerConfig(bool saveAs)
     if (!yrl::writeSettingsDocument(currentFileName, currentSettings(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         Dialogs::instance().beep();
-        return;
+        return false;
     }
     serverEdited = false;
     setDocumentCurrentState();
     showDocumentTitle(o.mainWindow, currentFileName);
     documentState->recent->add(currentFileName);
     warnAboutSampleRconPassword();
+    return true;
 }
 
 void DocController::warnAboutSampleRconPassword()
@@ -236,8 +253,7 @@ void DocController::loadServerConfig(const QString &path)
                       {QStringLiteral("OK"), kOnlineHelp});
         return;
     }
-    checkForChangedDocument();
-    if (o.state->quitting())
+    if (!checkForChangedDocument() || o.state->quitting())
         return;
 
     QString chosen = path;
@@ -311,6 +327,7 @@ void DocController::loadServerConfig(const QString &path)
     if (read.unexpectedValues || !rotationRefused.isEmpty())
         serverEdited = true;
     showDocumentTitle(o.mainWindow, currentFileName);
+    refreshModifiedMark();
     documentState->recent->add(currentFileName);
     autoStartFile = currentFileName.toLower().contains(QStringLiteral("autostart.yrlmoh"));
 
@@ -332,17 +349,21 @@ void DocController::loadServerConfig(const QString &path)
     o.mainController->checkRconPass();
 }
 
-void DocController::checkForChangedDocument()
+bool DocController::checkForChangedDocument()
 {
-    if (documentState->askingToSave || !checkDocumentEdited())
-        return;
+    // Asked again while the question is open: nothing may go on before it is answered.
+    if (documentState->askingToSave)
+        return false;
+    if (!checkDocumentEdited())
+        return true;
     documentState->askingToSave = true;
     const int answer = documentAlert(o.mainWindow, QStringLiteral("Server configuration changed"),
                                      QStringLiteral("Would you like to save your changes?"),
-                                     {QStringLiteral("Yes"), QStringLiteral("No")});
-    if (answer == 0)
-        saveServerConfig(false);
+                                     {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+    // A save that was cancelled in its panel or failed keeps the changes, and nothing goes on.
+    const bool goOn = answer == 1 || (answer == 0 && saveServerConfig(false));
     documentState->askingToSave = false;
+    return goOn;
 }
 
 namespace {
@@ -361,6 +382,16 @@ yrl::DocumentSnapshot trackedState(const Ui::MainWindow &ui, const ServerSetting
 void DocController::setDocumentCurrentState()
 {
     documentState->snapshot = trackedState(o.mainWindow->ui, currentSettings());
+    refreshModifiedMark();
+}
+
+void DocController::refreshModifiedMark()
+{
+    if (!documentState)
+        return;
+    // Asks without marking: a change typed and taken back is no change (the save question agrees).
+    o.mainWindow->setWindowModified(serverEdited
+                                    || trackedState(o.mainWindow->ui, currentSettings()) != documentState->snapshot);
 }
 
 bool DocController::checkDocumentEdited()
@@ -406,5 +437,6 @@ void DocController::offerRecovery()
     currentFileName = original;
     serverEdited = true;
     showDocumentTitle(o.mainWindow, currentFileName);
+    refreshModifiedMark();
     yrl::RecoveryDocument::discard();
 }
