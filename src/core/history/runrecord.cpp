@@ -7,7 +7,7 @@ namespace yrl {
 
 namespace {
 
-constexpr std::array<std::pair<RunEventKind, const char *>, 8> kNames{{
+constexpr std::array<std::pair<RunEventKind, const char *>, 11> kNames{{
     {RunEventKind::Start, "start"},
     {RunEventKind::AdminQuit, "quit"},
     {RunEventKind::Crash, "crash"},
@@ -16,6 +16,9 @@ constexpr std::array<std::pair<RunEventKind, const char *>, 8> kNames{{
     {RunEventKind::AutoKick, "auto-kick"},
     {RunEventKind::MapChange, "map"},
     {RunEventKind::End, "end"},
+    {RunEventKind::Kick, "kick"},
+    {RunEventKind::Ban, "ban"},
+    {RunEventKind::AdminMap, "admin-map"},
 }};
 
 } // namespace

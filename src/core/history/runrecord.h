@@ -29,6 +29,9 @@ enum class RunEventKind {
     AutoKick,    // a banned address was kicked; the detail names the player
     MapChange,   // the detail is the new map
     End,         // the run or session is over as asked
+    Kick,        // the administrator kicked a player; the detail names the player
+    Ban,         // the administrator banned a player's address; the detail names player and address
+    AdminMap,    // the administrator changed the map; the detail is the map asked for
 };
 
 struct RunEvent {

@@ -1,5 +1,6 @@
 #include "liveadmin.h"
 
+#include "history/runrecord.h"
 #include "run/autokick.h"
 #include "maps/maprotation.h"
 #include "run/runhost.h"
@@ -30,6 +31,12 @@ void markIfUnchanged(ServerRun &run, qsizetype row, const PlayerEntry &entry, co
     const std::optional<PlayerEntry> now = run.playerAt(row);
     if (now && *now == entry)
         run.markPlayerKicked(row, marker);
+}
+
+// "NAME (ADDRESS)" for the player history, fit for a terminal.
+QString playerDetail(const PlayerEntry &entry)
+{
+    return QStringLiteral("%1 (%2)").arg(printableLine(entry[3].trimmed()), printableLine(entry[4]));
 }
 
 // The run and the entry at the row as they stand now; the outcome says why there is none.
@@ -73,6 +80,7 @@ AdminOutcome LiveAdmin::manKickPlayer(qsizetype row)
     host.setManServerStatus(QStringLiteral("Kicked: ") + name, StatusColour::Blue);
     run->say(QStringLiteral("---- The admin is kicking ") + name + QStringLiteral("..."));
     run->talkToServer(kickLine);
+    run->reportEvent(RunEventKind::Kick, playerDetail(entry));
     markIfUnchanged(*run, row, entry, QString::fromLatin1(kKickedMarker));
     m_clock->pause(RunClock::Duration(kKickPauseMs));
     host.reloadPlayerTable();
@@ -97,6 +105,7 @@ AdminOutcome LiveAdmin::manBanPlayer(qsizetype row, const ConfirmBan &confirm, c
         return AdminOutcome::Cancelled;
 
     run->setBanListChanged(true);
+    run->reportEvent(RunEventKind::Ban, playerDetail(entry));
     host.setManSpinner(true);
     run->say(QStringLiteral("---- ") + name
              + QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds."));
@@ -128,6 +137,7 @@ AdminOutcome LiveAdmin::changeMap(const QString &mapName)
     host.setManServerStatus(QStringLiteral("Changing the current map..."), StatusColour::Blue);
     run->talkToServer(QStringLiteral("say ---- The admin is changing the current map..."));
     run->talkToServer(QStringLiteral("map ") + mapName);
+    run->reportEvent(RunEventKind::AdminMap, mapName);
     host.setManSpinner(false);
     return AdminOutcome::Done;
 }

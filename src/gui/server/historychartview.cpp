@@ -197,6 +197,9 @@ QString HistoryChartView::eventText(const yrl::RunEvent &event)
         {yrl::RunEventKind::AutoKick, QStringLiteral("Banned player kicked")},
         {yrl::RunEventKind::MapChange, QStringLiteral("Map changed")},
         {yrl::RunEventKind::End, QStringLiteral("Ended")},
+        {yrl::RunEventKind::Kick, QStringLiteral("Kicked by the administrator")},
+        {yrl::RunEventKind::Ban, QStringLiteral("Banned by the administrator")},
+        {yrl::RunEventKind::AdminMap, QStringLiteral("Map changed by the administrator")},
     };
     QString text = QDateTime::fromMSecsSinceEpoch(event.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                    + u'\n' + names.value(event.kind);

@@ -1,6 +1,7 @@
 // Kick, ban, map and bot changes on a run without a window: the console lines in order, what the
 // management window is told, and the refusals that keep typed or reported text out of the console.
 
+#include "history/runrecord.h"
 #include "run/consolechannel.h"
 #include "run/liveadmin.h"
 #include "run/runhost.h"
@@ -133,6 +134,15 @@ QString padded(const char *name)
     return QString::asprintf("%-16s", name);
 }
 
+// The run's events as the player history receives them: "kind: detail".
+class EventRecorder : public yrl::RunObserver
+{
+public:
+    void sampleTaken(const yrl::PollSample &) override {}
+    void eventHappened(const yrl::RunEvent &e) override { events << yrl::runEventName(e.kind) + ": " + e.detail; }
+    QStringList events;
+};
+
 } // namespace
 
 class TestLiveAdmin : public QObject
@@ -188,6 +198,21 @@ private slots:
         QCOMPARE(h.admin.manBanPlayer(0, LiveAdmin::alwaysYes(), nullptr), AdminOutcome::Done);
         QVERIFY(!h.process->lines.join(u'\n').contains(QLatin1String("KICKED!")));
         QVERIFY(h.process->lines.join(u'\n').contains(padded("Sniper")));
+    }
+
+    // What the administrator does goes into the player history beside what auto-kick and the polls report;
+    // the player's name as a terminal may show it.
+    void actionsReachThePlayerHistory()
+    {
+        Harness h(kPlayers);
+        const auto recorder = std::make_shared<EventRecorder>();
+        h.run().setObserver(recorder);
+        QCOMPARE(h.admin.manKickPlayer(1), AdminOutcome::Done);
+        QCOMPARE(h.admin.manBanPlayer(0, LiveAdmin::alwaysYes(), nullptr), AdminOutcome::Done);
+        QCOMPARE(h.admin.changeMap("obj/obj_team2"), AdminOutcome::Done);
+        QCOMPARE(h.admin.changeMap("dm/mohdm1;quit"), AdminOutcome::Refused);
+        QCOMPARE(recorder->events, (QStringList{"kick: x;quit (192.0.2.11)", "ban: Sniper (192.0.2.10)",
+                                                "admin-map: obj/obj_team2"}));
     }
 
     void kickRefusals_data()
