@@ -115,6 +115,9 @@ void HeadlessOutput::notice(const QString &line)
     std::lock_guard lock(m_mutex);
     QString text = masked(printable(line));
     text.replace(u'\n', u' ');
+    // Names come padded to their column from the status answer; the padding means nothing here.
+    while (text.endsWith(u' '))
+        text.chop(1);
     text.prepend(QStringLiteral("yrlmoh: "));
     writeAll(m_errFd, (text + u'\n').toLocal8Bit());
     logLine(text);

@@ -736,7 +736,7 @@ private slots:
         QVERIFY(logText.contains(" execing yrlmoh.cfg\n"));
         // The server's error output, marked, in the log as on the terminal.
         QVERIFY(logText.contains(" stderr: vozar_lnxded: remote console on UDP 127.0.0.1:12345\n"));
-        QVERIFY(logText.contains(" yrlmoh: BANNED: Sniper"));
+        QVERIFY(logText.contains(" yrlmoh: BANNED: Sniper\n")); // without the name column's padding
     }
 };
 
