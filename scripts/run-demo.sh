@@ -26,25 +26,32 @@ if [ ! -f "$conf" ]; then
 fi
 
 # A second stand-in plays a server on another host, for Server > Connect to a Server. It listens on
-# 127.0.0.1 only and goes away with the demo.
+# 127.0.0.1 only and goes away with the demo. Its console input is a pipe this script holds open, so
+# no helper process is left behind when it ends.
 remote_port=12300
 remote_password=demo-remote-console
-sleep infinity | "$build/bin/vozar_lnxded" "+set net_port $remote_port" "+set rconPassword $remote_password" \
-  "+set sv_hostname Demo Remote" "+map dm/mohdm6" >"$demo/remote-server.log" 2>&1 &
+console=$demo/remote-console.fifo
+rm -f "$console"
+mkfifo -m 0600 "$console"
+"$build/bin/vozar_lnxded" "+set net_port $remote_port" "+set rconPassword $remote_password" \
+  "+set sv_hostname Demo Remote" "+map dm/mohdm6" <"$console" >"$demo/remote-server.log" 2>&1 &
 remote_pid=$!
-trap 'kill "$remote_pid" 2>/dev/null || true' EXIT
+exec 3>"$console"
+trap 'kill "$remote_pid" 2>/dev/null || true; exec 3>&-; rm -f "$console"' EXIT
 
 echo "Demo game folder: $game"
 cat <<GUIDE
-Settings folder: $demo/config/yrlmoh, player history in $demo/state/yrlmoh (your own are not touched)
+Settings folder: $demo/config/yrlmoh, player history in $demo/state/yrlmoh, map cache in $demo/cache/yrlmoh
+(your own are not touched)
 Launch starts the stand-in server in the demo game folder, with four simulated players.
 The first player table appears about 30 s after the server is up; the console shows its output at once.
 Server > Connect to a Server: host 127.0.0.1, port $remote_port, password $remote_password plays a server elsewhere.
 To stop: Quit in the server window, then quit the program (or press Ctrl-C here, which does both).
 GUIDE
 export XDG_CONFIG_HOME=$demo/config
-# The demo's player history, beside its settings rather than in yours.
+# The demo's player history and map cache, beside its settings rather than in yours.
 export XDG_STATE_HOME=$demo/state
+export XDG_CACHE_HOME=$demo/cache
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting the program under Xvfb (xvfb-run)." >&2
   xvfb-run -a "$build/bin/yrlmoh" "$@"
