@@ -163,6 +163,11 @@ private slots:
         QVERIFY(ui.connectMenuItem->isEnabled());
         QVERIFY(!o.managementWindow->isVisible());
         QVERIFY(!recorded().contains("rcon: quit"));
+        // The dialog came back with what was typed (and was then cancelled).
+        QCOMPARE(dialogs.connectProposals.size(), 2);
+        QCOMPARE(dialogs.connectProposals[1].host, host);
+        QCOMPARE(dialogs.connectProposals[1].port, m_port);
+        QCOMPARE(dialogs.connectProposals[1].password, password);
     }
 
     // The connect dialog is filled from the document; Cancel does nothing.
@@ -182,6 +187,11 @@ private slots:
         QCOMPARE(dialogs.connectProposals[0].password, kPassword);
         QVERIFY(dialogs.alerts.isEmpty());
         QCOMPARE(o.state->phase(), ProgramState::Phase::Idle);
+        // The port of the last session comes before the document's.
+        QSettings().setValue("remotePort", 12777);
+        o.mainWindow->ui.connectMenuItem->trigger();
+        QCOMPARE(dialogs.connectProposals.size(), 2);
+        QCOMPARE(dialogs.connectProposals[1].port, 12777);
     }
 
     // Quitting the program in the middle of a session ends the session; the server runs on.
@@ -243,6 +253,9 @@ private slots:
         QCOMPARE(o.state->phase(), ProgramState::Phase::Running);
 
         man.disconnectButton->click();
+        // Nothing more can be sent while the session ends.
+        for (QPushButton *button : {man.kickButton, man.banButton, man.manQuitButton, man.rconSendButton})
+            QVERIFY(!button->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(o.state->phase(), ProgramState::Phase::Idle, kWaitMs);
         QVERIFY(!o.managementWindow->isVisible());
         QVERIFY(!man.disconnectButton->isVisible());
@@ -250,8 +263,9 @@ private slots:
         QVERIFY(ui.launchButton->isEnabled());
         QCOMPARE(m_server.state(), QProcess::Running);
         QVERIFY(!recorded().contains("rcon: quit"));
-        // Only the host is remembered, never the password.
+        // Only the host and the port are remembered, never the password.
         QCOMPARE(QSettings().value("remoteHost").toString(), QString("127.0.0.1"));
+        QCOMPARE(QSettings().value("remotePort").toInt(), int(m_port));
         QFile store(QSettings().fileName());
         QVERIFY(store.open(QIODevice::ReadOnly));
         QVERIFY(!store.readAll().contains(kPassword.toUtf8()));

@@ -299,29 +299,46 @@ void LaunchController::prepareManagementControls()
     if (!available.isEmpty())
         man.mapSelector->addItems(available.split(u' '));
     man.mapSelectorButton->setEnabled(false);
+    // A disconnect of the last session left these off.
+    for (QPushButton *button : {man.kickButton, man.banButton, man.changeBotsButton, man.rconSendButton})
+        button->setEnabled(true);
 }
 
 void LaunchController::connectToServer()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    Ui::ManagementWindow &man = o.managementWindow->ui;
     Dialogs &dialogs = Dialogs::instance();
     ProgramState &state = *o.state;
     if (m_supervisor->gameIsRunning() || runInProgress() || state.phase() != ProgramState::Phase::Idle) {
         dialogs.beep();
         return;
     }
-    // The host of the last session is remembered; the password only ever lives in the document.
+    // The host and port of the last session are remembered; the password only ever lives in the document.
     QSettings store;
     RemoteServerRequest proposal;
     proposal.host = store.value(QStringLiteral("remoteHost")).toString();
-    proposal.port = yrl::leadingInt(ui.netPortLabel->text());
+    proposal.port = store.contains(QStringLiteral("remotePort")) ? store.value(QStringLiteral("remotePort")).toInt()
+                                                                 : yrl::netPortNumber(ui.netPortLabel->text());
     if (proposal.port <= 0 || proposal.port > 65535)
         proposal.port = 12203;
     proposal.password = ui.setRconPass->text();
+    // A failed attempt brings the dialog back with what was typed, until a connection or Cancel.
+    for (;;) {
+        if (tryToConnect(proposal))
+            return;
+    }
+}
+
+bool LaunchController::tryToConnect(RemoteServerRequest &proposal)
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    Dialogs &dialogs = Dialogs::instance();
+    ProgramState &state = *o.state;
     const std::optional<RemoteServerRequest> answer = dialogs.askRemoteServer(o.mainWindow, proposal);
     if (!answer || state.quitPending() || state.phase() != ProgramState::Phase::Idle || runInProgress())
-        return;
+        return true;
+    proposal = *answer;
     const std::optional<yrl::RemoteServer> server = yrl::RemoteServer::fromParts(answer->host, answer->port);
     const QString passwordProblem = yrl::rcon::passwordProblem(answer->password);
     if (!server || !passwordProblem.isEmpty()) {
@@ -330,9 +347,11 @@ void LaunchController::connectToServer()
                       !server ? QStringLiteral("Give the host as a name or an address, without blanks.")
                               : passwordProblem,
                       {QStringLiteral("OK")});
-        return;
+        return state.quitPending();
     }
+    QSettings store;
     store.setValue(QStringLiteral("remoteHost"), server->host);
+    store.setValue(QStringLiteral("remotePort"), server->port);
 
     m_launching = true;
     m_quitRequested = false;
@@ -347,7 +366,7 @@ void LaunchController::connectToServer()
     if (!probe || state.quitPending() || m_quitRequested) {
         m_remote.reset();
         abandonLaunch();
-        return;
+        return true;
     }
     if (probe->outcome != yrl::RconProbeResult::Connected) {
         m_remote.reset();
@@ -355,12 +374,17 @@ void LaunchController::connectToServer()
         dialogs.beep();
         dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
                       server->label() + QStringLiteral(": ") + probe->message(), {QStringLiteral("OK")});
-        return;
+        return state.quitPending();
     }
 
     o.mainController->checkServMessNow();
     prepareManagementControls();
-    man.manSetBotsLabel->setText(QString::number(yrl::leadingInt(ui.botsLabel->text())));
+    // Nothing of an earlier session: the server elsewhere has its own bots, and a chat line typed for
+    // another server is not sent to this one.
+    man.manSetBotsLabel->clear();
+    man.rconCommandText->clear();
+    man.noOfPlayers->setText(QStringLiteral("Waiting for the first status answer..."));
+    man.manCurrentMap->setText(QStringLiteral("Waiting for the first status answer..."));
     applyRunningState();
     man.manQuitButton->setEnabled(true);
     man.disconnectButton->show();
@@ -383,9 +407,10 @@ void LaunchController::connectToServer()
     if (!connected) {
         m_remote.reset();
         abandonLaunch();
-        return;
+        return true;
     }
     state.setPhase(ProgramState::Phase::Running);
+    return true;
 }
 
 std::optional<yrl::RconProbeResult> LaunchController::probeWhileWaiting(const yrl::RemoteServer &server,
@@ -424,7 +449,11 @@ void LaunchController::disconnectFromServer()
     if (!m_remote || !m_supervisor->isBusy())
         return;
     o.state->setPhase(ProgramState::Phase::EndingRun);
-    o.managementWindow->ui.disconnectButton->setEnabled(false);
+    // The session is ending: nothing more may be sent to the server meanwhile.
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    for (QPushButton *button : {man.disconnectButton, man.kickButton, man.banButton, man.manQuitButton,
+                                man.mapSelectorButton, man.changeBotsButton, man.rconSendButton})
+        button->setEnabled(false);
     m_supervisor->disconnectRemote();
 }
 

@@ -18,6 +18,7 @@ class Supervisor;
 class ServerRun;
 }
 class PlayerTableModel;
+struct RemoteServerRequest;
 
 // Launches, watches and administers the dedicated server. The run itself (process, console channel,
 // supervision thread) is the core's Supervisor; this controller shows it in the windows and answers
@@ -89,6 +90,13 @@ public slots:
     void connectToServer();
     // Ends a remote session; the server keeps running.
     void disconnectFromServer();
+
+private:
+    // One try of Connect to a Server: the dialog, then the first contact. True when done (connected,
+    // cancelled, or the program quits); false after a failure, with `proposal` holding what was typed.
+    bool tryToConnect(RemoteServerRequest &proposal);
+
+public slots:
     void rconCommand();
     void quitGame();
     void checkBotsValueAction();
