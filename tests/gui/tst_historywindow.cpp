@@ -1,4 +1,5 @@
 #include "app/maininterface.h"
+#include "app/mainwindow.h"
 #include "app/managementwindow.h"
 #include "app/prefspanel.h"
 #include "document/serversettings.h"
@@ -184,15 +185,42 @@ private slots:
         QVERIFY(yrl::ProgramPreferences::notificationSwitches().autoKick);
     }
 
-    // An unsaved document has no place in the history; the chart says how to get one.
-    void unsavedDocumentKeepsNoHistory()
+    // A run of an unsaved document is charted too, and its first save takes the run's history along:
+    // the document then has it, under its own key.
+    void unsavedDocumentsRunGoesWithItsSave()
     {
-        HistoryChartView chart;
-        chart.showServer(yrl::HistoryStore::defaultPath(), QString(),
-                         QStringLiteral("Save the settings document to keep this server's player history."));
-        QVERIFY(chart.shown().humans.isEmpty());
-        QCOMPARE(chart.findChild<QLabel *>("historyNote")->text(),
-                 QString("Save the settings document to keep this server's player history."));
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        o.mainWindow->ui.isOnlineServer->setCheckState(Qt::Unchecked);
+        o.mainWindow->ui.netPortLabel->setText("12997");
+        HistoryChartView *chart = o.managementWindow->ui.historyView;
+        o.launchController->launchGameInit();
+        QVERIFY(chart->serverKey().startsWith("unsaved:"));
+        QCOMPARE(chart->findChild<QLabel *>("historyNote")->text(),
+                 QString("Save the settings document to keep this run's player history with it."));
+        chart->setRange(yrl::HistoryRange::CurrentRun);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(chart->shown().events.cbegin(), chart->shown().events.cend(),
+                                             [](const yrl::RunEvent &e) { return e.kind == yrl::RunEventKind::Start; }),
+                                 kWaitMs);
+        QSignalSpy ended(o.launchController, &LaunchController::runEnded);
+        o.launchController->quitServerThenDo([] {});
+        QVERIFY(ended.wait(kWaitMs));
+
+        QTemporaryDir docs;
+        const QString document = docs.path() + "/saved-after.yrlmoh";
+        dialogs.fileAnswers.enqueue(document);
+        o.docController->saveAsFile();
+        const QString key = yrl::HistoryStore::documentKey(document);
+        QCOMPARE(chart->serverKey(), key);
+        yrl::HistoryStore reader(yrl::HistoryStore::defaultPath());
+        QVERIFY(reader.open(false));
+        const QList<yrl::RunEvent> events = reader.events(key, 0, QDateTime::currentMSecsSinceEpoch() + 1);
+        QVERIFY(std::any_of(events.cbegin(), events.cend(),
+                            [](const yrl::RunEvent &e) { return e.kind == yrl::RunEventKind::Start; }));
+        QVERIFY(std::none_of(reader.servers().cbegin(), reader.servers().cend(),
+                             [](const QString &k) { return k.startsWith("unsaved:"); }));
     }
 };
 

@@ -299,6 +299,41 @@ qint64 HistoryStore::serverId(const QString &server, bool create) const
     return id;
 }
 
+bool HistoryStore::renameServer(const QString &from, const QString &to)
+{
+    if (!m_open) {
+        m_problem = QStringLiteral("the history file is not open");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!beginWriting(db))
+        return false;
+    m_serverIds.clear();
+    const auto giveUp = [&](const QString &why) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        m_problem = why;
+        return false;
+    };
+    if (serverId(to, false) >= 0)
+        return giveUp(QStringLiteral("%1 already has a history").arg(to));
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE servers SET key = ? WHERE key = ?"));
+    query.addBindValue(to);
+    query.addBindValue(from);
+    if (!query.exec()) {
+        fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
+        return giveUp(m_problem);
+    }
+    if (query.numRowsAffected() != 1)
+        return giveUp(QStringLiteral("%1 has no history").arg(from));
+    if (QSqlQuery commit(db); !commit.exec(QStringLiteral("COMMIT"))) {
+        fail(QStringLiteral("cannot write %1").arg(m_path), commit.lastError());
+        return giveUp(m_problem);
+    }
+    m_serverIds.clear();
+    return true;
+}
+
 bool HistoryStore::add(const QString &server, const QList<PollSample> &samples, const QList<RunEvent> &events)
 {
     if (!m_open) {

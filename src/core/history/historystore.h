@@ -62,6 +62,11 @@ public:
     // Writes in one transaction. False (with problem()) when the file cannot be written.
     bool add(const QString &server, const QList<PollSample> &samples, const QList<RunEvent> &events);
 
+    // Gives a server's history another key: the history of a run of an unsaved document goes with the
+    // document once it is saved. False (with problem()) when `from` has no history or `to` already has
+    // one, which is never merged into; nothing changes then.
+    bool renameServer(const QString &from, const QString &to);
+
     // Folds the complete samples older than the sample window, whole hours at a time, into hourly
     // figures, and drops what is older than a year.
     bool applyRetention(qint64 nowMs);

@@ -32,6 +32,7 @@ public:
 
     // Which server's history to draw. An empty key: this server keeps none (`note` says why).
     void showServer(const QString &databasePath, const QString &serverKey, const QString &note = QString());
+    QString serverKey() const { return m_serverKey; }
     void setRunStart(std::optional<qint64> runStartMs);
     // A line about the history itself (it cannot be kept), shown above the chart.
     void setNote(const QString &note);

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
 #include <QUrl>
 #include <atomic>
 #include <cstdio>
@@ -109,6 +110,28 @@ void LaunchController::connectNotificationPrefs()
                 m_notifications->setSwitches(chosen);
         });
     }
+}
+
+void LaunchController::documentSaved(const QString &path)
+{
+    if (m_unsavedHistoryKey.isEmpty())
+        return;
+    const QString from = std::exchange(m_unsavedHistoryKey, QString());
+    const QString to = yrl::HistoryStore::documentKey(path);
+    yrl::HistoryStore store(yrl::HistoryStore::defaultPath());
+    if (!store.open(false) || !store.renameServer(from, to)) {
+        std::fprintf(stderr, "The player history of the unsaved run stays apart: %s\n", qPrintable(store.problem()));
+        return;
+    }
+    HistoryChartView *chart = o.managementWindow->ui.historyView;
+    if (chart->serverKey() == from)
+        chart->showServer(store.path(), to, QString());
+}
+
+void LaunchController::documentReplaced()
+{
+    // Another document's save must not take this run's history.
+    m_unsavedHistoryKey.clear();
 }
 
 std::shared_ptr<yrl::RunObserver> LaunchController::prepareWatching(const QString &historyKey,
@@ -276,9 +299,13 @@ void LaunchController::launchGameInit()
     const QString label = !parameters.serverName.trimmed().isEmpty() ? parameters.serverName.trimmed()
                           : document.isEmpty()                        ? QStringLiteral("The server")
                                                                       : QFileInfo(document).completeBaseName();
+    // An unsaved document's run is charted under a key of its own, which its first save hands over.
+    m_unsavedHistoryKey = document.isEmpty()
+                              ? QStringLiteral("unsaved:") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                              : QString();
     parameters.observer = prepareWatching(
-        document.isEmpty() ? QString() : yrl::HistoryStore::documentKey(document),
-        document.isEmpty() ? QStringLiteral("Save the settings document to keep this server's player history.")
+        document.isEmpty() ? m_unsavedHistoryKey : yrl::HistoryStore::documentKey(document),
+        document.isEmpty() ? QStringLiteral("Save the settings document to keep this run's player history with it.")
                            : QString(),
         label, true);
     const bool launched = m_supervisor->launch(parameters);

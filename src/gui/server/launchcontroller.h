@@ -91,6 +91,12 @@ public slots:
     // Ends a remote session; the server keeps running.
     void disconnectFromServer();
 
+public:
+    // The document was saved under `path`: the player history of a run it had before it was saved
+    // goes with it. documentReplaced: New or Open put another document in the window.
+    void documentSaved(const QString &path);
+    void documentReplaced();
+
 private:
     // One try of Connect to a Server: the dialog, then the first contact. True when done (connected,
     // cancelled, or the program quits); false after a failure, with `proposal` holding what was typed.
@@ -146,6 +152,8 @@ private:
     std::unique_ptr<yrl::DesktopNotifier> m_notifier;
     // The history writer of the newest run; kept after the run so its last lines get written.
     std::shared_ptr<yrl::HistoryWriter> m_history;
+    // The history key of the last run of an unsaved document, until the document is saved or replaced.
+    QString m_unsavedHistoryKey;
     // The notifications of the newest run, so the preferences' switches reach a run under way.
     std::shared_ptr<yrl::RunNotifications> m_notifications;
 };

@@ -11,6 +11,7 @@
 #include "document/documentsnapshot.h"
 #include "maps/maprotation.h"
 #include "settings/recentdocumentsmenu.h"
+#include "server/launchcontroller.h"
 #include "settings/settingcontrols.h"
 #include "document/settingsdocument.h"
 
@@ -173,6 +174,7 @@ void DocController::newFile()
     currentFileName.clear();
     serverEdited = false;
     sampleRconWarned = false;
+    o.launchController->documentReplaced();
     showDocumentTitle(o.mainWindow, currentFileName);
     refreshModifiedMark();
 }
@@ -231,6 +233,7 @@ bool DocController::saveServerConfig(bool saveAs)
     setDocumentCurrentState();
     showDocumentTitle(o.mainWindow, currentFileName);
     documentState->recent->add(currentFileName);
+    o.launchController->documentSaved(currentFileName);
     warnAboutSampleRconPassword();
     return true;
 }
@@ -274,6 +277,7 @@ void DocController::loadServerConfig(const QString &path)
     }
     currentFileName = info.absoluteFilePath();
     sampleRconWarned = false;
+    o.launchController->documentReplaced();
 
     // Each key the document holds sets its control; keys are applied in the document's table order.
     const ServerSettings &s = read.settings;

@@ -51,6 +51,7 @@ class TestHistoryStore : public QObject
 private slots:
     void samplesAndEventsReadBackPerServer();
     void retentionFoldsOldSamplesIntoHours();
+    void unsavedRunGoesWithTheSavedDocument();
     void damagedOrForeignFileIsMovedAside_data();
     void damagedOrForeignFileIsMovedAside();
     void busyOrConcurrentOpenLosesNothing();
@@ -113,6 +114,33 @@ void TestHistoryStore::samplesAndEventsReadBackPerServer()
     HistoryStore missing(dir.filePath(QStringLiteral("none/history.sqlite")));
     QVERIFY(!missing.open(false));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
+}
+
+// The run of an unsaved document is kept under a key of its own; saving gives it the document's key.
+// A document that already has a history keeps it as it is, and so does the run.
+void TestHistoryStore::unsavedRunGoesWithTheSavedDocument()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    QVERIFY(store.open());
+    const QString unsaved = QStringLiteral("unsaved:1");
+    const QString doc = QStringLiteral("/srv/mohaa/new.yrlmoh");
+    const QString other = QStringLiteral("/srv/mohaa/old.yrlmoh");
+    QVERIFY(store.add(unsaved, {sample(kNow, 3, 1)}, {{kNow - 5, RunEventKind::Start, QStringLiteral("launched")}}));
+    QVERIFY(store.add(other, {sample(kNow, 7, 0)}, {}));
+    // Written again after the rename, as a run still under way does.
+    QVERIFY(!store.renameServer(unsaved, other));
+    QVERIFY(store.problem().contains(QStringLiteral("already has a history")));
+    QVERIFY(store.renameServer(unsaved, doc));
+    QVERIFY(!store.renameServer(unsaved, doc));
+    QVERIFY(store.add(doc, {sample(kNow + kPollMs, 4, 1)}, {}));
+
+    HistoryStore reader(store.path());
+    QVERIFY(reader.open(false));
+    QCOMPARE(reader.servers(), (QStringList{doc, other}));
+    QCOMPARE(reader.samples(doc, 0, kNow + 2 * kPollMs).size(), 2);
+    QCOMPARE(reader.events(doc, 0, kNow).size(), 1);
+    QCOMPARE(reader.samples(other, 0, kNow + 2 * kPollMs).size(), 1);
 }
 
 void TestHistoryStore::retentionFoldsOldSamplesIntoHours()
