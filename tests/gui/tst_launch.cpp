@@ -151,7 +151,7 @@ private slots:
         QVERIFY(lines.contains("say ---- The admin is quitting the server..."));
         QVERIFY(lines.contains("quit"));
         QCOMPARE(ui.statusMessage->text(), QString("The server is not running."));
-        QCOMPARE(statusLineColour(ui.statusMessage), StatusColour::Red);
+        QCOMPARE(statusLineColour(ui.statusMessage), StatusColour::Black); // asked for: no problem
         QVERIFY(ui.launchButton->isEnabled());
         QVERIFY(ui.quitMenuItem->isEnabled());
         QVERIFY(!ui.stopMenuItem->isEnabled());
@@ -191,6 +191,7 @@ private slots:
         QVERIFY(!spinnerTurning(o.mainWindow->ui.spinner));
         QVERIFY(o.mainWindow->ui.launchButton->isEnabled());
         QCOMPARE(o.mainWindow->ui.statusMessage->text(), QString("The server is not running."));
+        QCOMPARE(statusLineColour(o.mainWindow->ui.statusMessage), StatusColour::Red); // nobody asked
         QVERIFY(!QFile::exists(yrl::serverConfigPath(game.path())));
     }
 

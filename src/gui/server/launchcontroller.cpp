@@ -713,7 +713,11 @@ QString LaunchController::bannedListString()
 void LaunchController::setStatusMessage(const QString &text)
 {
     onMainThread([=, this] {
-        const bool good = text == QLatin1String("The server is running.") || text.startsWith(QLatin1String("Connected to "));
+        // Red only for a problem: a server that ended because its administrator asked is no news.
+        const std::shared_ptr<yrl::ServerRun> run = currentRun();
+        const bool asked = run && (run->weHaveToQuit() || run->weHaveToDisconnect());
+        const bool good = text == QLatin1String("The server is running.") || text.startsWith(QLatin1String("Connected to "))
+                          || (asked && (text == QLatin1String("The server is not running.") || text == QLatin1String("Not connected.")));
         setStatusLine(o.mainWindow->ui.statusMessage, text, good ? StatusColour::Black : StatusColour::Red);
     });
 }
