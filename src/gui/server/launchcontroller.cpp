@@ -75,8 +75,16 @@ void LaunchController::setOutlets(const Outlets &outlets)
     man.playerTable->setModel(m_playerModel);
     man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     man.playerTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    man.playerTable->horizontalHeader()->setStretchLastSection(true);
-    man.playerTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns sized once for what the server prints (a name has at most 15 characters), so they stay
+    // put from one poll to the next; the administrator may still drag them.
+    QHeaderView *header = man.playerTable->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const QFontMetrics metrics(man.playerTable->font());
+    const int padding = 3 * metrics.horizontalAdvance(u' ');
+    const int characters[] = {6, 5, 6, 18}; // client, ping, score, name; the address takes the rest
+    for (int column = 0; column < 4; ++column)
+        header->resizeSection(column, metrics.horizontalAdvance(QString(characters[column], u'W')) * 3 / 4 + padding);
     man.playerTable->setWordWrap(false);
     man.playerTable->verticalHeader()->setVisible(false);
     // The administrator's own choice of a row forgets a player who left.
