@@ -222,6 +222,7 @@ private slots:
     void folderCheck();
     void browse_data();
     void browse();
+    void typedFolder();
     void startUp_data();
     void startUp();
     void discovery_data();
@@ -407,6 +408,36 @@ void TestMaps::browse()
     QCOMPARE(o.mainWindow->ui.launchButton->isEnabled(), confirmed);
     QCOMPARE(o.mainWindow->ui.statusMessage->text(),
              QString(confirmed ? "The server is ready for launch." : "No valid game folder in preferences."));
+}
+
+// A folder typed into the field counts like one chosen in the panel; an empty one is refused.
+void TestMaps::typedFolder()
+{
+    GameFolderFixture good;
+    QVERIFY(good.addExecutable(0755));
+    GameFolderFixture bad; // no executable
+
+    ScriptedDialogs dialogs;
+    MainInterface iface;
+    start(iface, dialogs, bad.path());
+    const Outlets &o = iface.outlets();
+    QLineEdit *field = o.prefsPanel->ui.gameFolder;
+    QVERIFY(!field->isReadOnly());
+    dialogs.alerts.clear();
+
+    field->setText(good.path() + "/");
+    emit field->editingFinished();
+    QCOMPARE(field->text(), good.path());
+    QCOMPARE(QSettings().value("gameAppPath").toString(), good.path());
+    QVERIFY(dialogs.alerts.isEmpty());
+    QCOMPARE(o.mainWindow->ui.statusMessage->text(), QString("The server is ready for launch."));
+
+    const int beeps = dialogs.beeps;
+    field->clear();
+    emit field->editingFinished();
+    QCOMPARE(dialogs.beeps, beeps + 1);
+    QCOMPARE(field->text(), good.path());
+    QCOMPARE(QSettings().value("gameAppPath").toString(), good.path());
 }
 
 // --- Start-up ---

@@ -13,6 +13,8 @@
 #include "maps/maprotation.h"
 #include "maps/listtablemodel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTimer>
 #include <QLabel>
@@ -108,9 +110,8 @@ void DocController::connectMapActions()
     // Archive names reach the status line; they must never be taken for markup.
     ui.statusMessage->setTextFormat(Qt::PlainText);
     o.prefsPanel->ui.gameFolderText->setTextFormat(Qt::PlainText);
-    // The folder changes through the browse panel only, so every change is stored and checked.
-    o.prefsPanel->ui.gameFolder->setReadOnly(true);
-
+    // Typed or chosen, every change of the folder is stored and checked.
+    connect(o.prefsPanel->ui.gameFolder, &QLineEdit::editingFinished, this, &DocController::gameFolderTyped);
     connect(o.prefsPanel->ui.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
     connect(ui.addButton, &QPushButton::clicked, this, &DocController::addMap);
     connect(ui.removeButton, &QPushButton::clicked, this, &DocController::removeMap);
@@ -151,6 +152,30 @@ void DocController::browseForGameFolder()
     } else {
         field->setText(remembered);
     }
+    checkCurrentGameFolder();
+}
+
+void DocController::gameFolderTyped()
+{
+    QLineEdit *field = o.prefsPanel->ui.gameFolder;
+    QSettings store;
+    const QString stored = store.value("gameAppPath").toString();
+    QString typed = field->text().trimmed();
+    if (!typed.isEmpty())
+        typed = QDir::cleanPath(QFileInfo(typed).absoluteFilePath());
+    if (typed == stored) {
+        field->setText(stored);
+        return;
+    }
+    // The folder holds the running server and its configuration file.
+    if (typed.isEmpty() || o.state->runActive()) {
+        Dialogs::instance().beep();
+        field->setText(stored);
+        return;
+    }
+    field->setText(typed);
+    store.setValue("gameAppPath", typed);
+    store.sync();
     checkCurrentGameFolder();
 }
 

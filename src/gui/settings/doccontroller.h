@@ -70,6 +70,8 @@ public:
     // Checks the game folder's executable and switches the window between ready and not ready; true
     // only when it was ready at the first look (never after a repair).
     bool checkCurrentGameFolder();
+    // The folder typed into the preferences' field: stored and checked like a chosen one.
+    void gameFolderTyped();
     void initMapArrays();
     // Appends the stock maps of the selected game type.
     void defaultMapArray(QStringList &maps) const;

@@ -153,6 +153,7 @@ void DocController::applyProgramPhase()
     ui.refreshButton->setEnabled(!running && gameFolderReady);
     ui.gameType->setEnabled(!running && gameFolderReady);
     o.prefsPanel->ui.browseButton->setEnabled(!running);
+    o.prefsPanel->ui.gameFolder->setEnabled(!running);
 }
 
 void DocController::newFile()
