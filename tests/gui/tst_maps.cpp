@@ -726,8 +726,20 @@ void TestMaps::gameTypeChangeReplacesRotation()
     QCOMPARE(doc->selectedMapArray, QStringList({"DM/MyMap", "dm/mohdm2"}));
     QCOMPARE(doc->serverEdited, false);
 
+    // The rotation was built by hand: the administrator is asked first. "Keep" takes the choice back.
     ui.gameType->setFocus();
+    dialogs.alertAnswers.enqueue(1);
     QTest::keyClick(ui.gameType, Qt::Key_Down); // the administrator picks the objective game type
+    QCOMPARE(dialogs.alerts.size(), 1);
+    QCOMPARE(dialogs.alerts[0].title, QString("Replace the map rotation?"));
+    QCOMPARE(dialogs.alerts[0].buttons, (QStringList{"Replace", "Keep"}));
+    QCOMPARE(ui.gameType->currentIndex(), 2);
+    QCOMPARE(doc->selectedMapArray, QStringList({"DM/MyMap", "dm/mohdm2"}));
+    QCOMPARE(doc->serverEdited, false);
+
+    dialogs.alertAnswers.enqueue(0); // "Replace"
+    QTest::keyClick(ui.gameType, Qt::Key_Down);
+    QCOMPARE(dialogs.alerts.size(), 2);
     QCOMPARE(ui.gameType->currentData().toInt(), 4);
     QVERIFY(waitForMaps(doc));
 
@@ -738,7 +750,12 @@ void TestMaps::gameTypeChangeReplacesRotation()
     QCOMPARE(doc->availableMapArray, kObjStock + QStringList {"obj/obj_mine"});
     QCOMPARE(headerTitle(ui.availableMaps), QString("Available maps (5)"));
     QCOMPARE(doc->serverEdited, true);
-    QCOMPARE(dialogs.alerts.size(), 0);
+
+    // A game type's own default rotation is replaced without a question.
+    QTest::keyClick(ui.gameType, Qt::Key_Up);
+    QVERIFY(waitForMaps(doc));
+    QCOMPARE(dialogs.alerts.size(), 2);
+    QVERIFY(doc->selectedMapArray != kObjStock);
 }
 
 namespace {

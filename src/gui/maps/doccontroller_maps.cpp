@@ -13,6 +13,7 @@
 #include "maps/maprotation.h"
 #include "maps/listtablemodel.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -121,6 +122,11 @@ void DocController::connectMapActions()
     connect(ui.defaultButton, &QPushButton::clicked, this, &DocController::defaultMaps);
     connect(o.prefsPanel->ui.forgetMapCacheButton, &QPushButton::clicked, this, &DocController::forgetCachedMapLists);
     // Only the administrator's choice replaces the rotation; a loaded document sets the index quietly.
+    // The index before a change is kept for a choice taken back.
+    connect(ui.gameType, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_previousGameType = std::exchange(m_currentGameType, index);
+    });
+    m_currentGameType = ui.gameType->currentIndex();
     connect(ui.gameType, &QComboBox::activated, this, &DocController::selectGameType);
 }
 
@@ -528,6 +534,30 @@ void DocController::selectGameType()
     if (o.state->runActive()) {
         Dialogs::instance().beep();
         return;
+    }
+    // A rotation the administrator built is not thrown away without asking; one of the game types'
+    // own default rotations is replaced at once.
+    QComboBox *gameType = o.mainWindow->ui.gameType;
+    bool builtByHand = true;
+    for (int i = 0; i < gameType->count(); ++i) {
+        yrl::MapRotation standard;
+        standard.setDefaultRotation(gameType->itemData(i).toInt());
+        builtByHand = builtByHand && standard.maps() != selectedMapArray;
+    }
+    if (builtByHand && m_previousGameType >= 0 && m_previousGameType != gameType->currentIndex()) {
+        Dialogs &dialogs = Dialogs::instance();
+        const int answer = dialogs.alert(o.mainWindow, QStringLiteral("Replace the map rotation?"),
+                                         QStringLiteral("The game type %1 starts with its own maps. Your rotation of %2 "
+                                                        "maps will be replaced.")
+                                             .arg(gameType->currentText())
+                                             .arg(selectedMapArray.size()),
+                                         {QStringLiteral("Replace"), QStringLiteral("Keep")});
+        if (answer != 0 || o.state->quitting()) {
+            const QSignalBlocker quiet(gameType);
+            gameType->setCurrentIndex(m_previousGameType);
+            m_currentGameType = m_previousGameType;
+            return;
+        }
     }
     getMapsFromDisk();
     setDefaultRotation();

@@ -170,6 +170,9 @@ private:
     void showDiscoveryProgress(int current, int total);
 
     yrl::BackgroundDiscovery *m_discovery = nullptr;
+    // The game type's index now and before its last change, for a change taken back (selectGameType).
+    int m_currentGameType = -1;
+    int m_previousGameType = -1;
     struct PendingDiscovery;
     std::shared_ptr<PendingDiscovery> m_pendingResult; // finished, not yet taken in
     QString m_runningSignature;   // what the discovery under way looks at
