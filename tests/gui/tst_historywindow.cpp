@@ -219,8 +219,8 @@ private slots:
         const QList<yrl::RunEvent> events = reader.events(key, 0, QDateTime::currentMSecsSinceEpoch() + 1);
         QVERIFY(std::any_of(events.cbegin(), events.cend(),
                             [](const yrl::RunEvent &e) { return e.kind == yrl::RunEventKind::Start; }));
-        QVERIFY(std::none_of(reader.servers().cbegin(), reader.servers().cend(),
-                             [](const QString &k) { return k.startsWith("unsaved:"); }));
+        const QStringList servers = reader.servers();
+        QVERIFY(std::none_of(servers.cbegin(), servers.cend(), [](const QString &k) { return k.startsWith("unsaved:"); }));
     }
 };
 
