@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 using U = Ui::MainWindow;
@@ -60,20 +62,18 @@ void MainController::connectFieldActions()
         connect(field, &QLineEdit::editingFinished, this, &MainController::checkGeneralFields);
     // Only after a change by hand: the alert takes the focus, which ends the editing a second time, and
     // merely passing through the field is no reason to warn.
-    QLineEdit *port = ui.netPortLabel;
-    connect(port, &QLineEdit::editingFinished, this, [this, port] {
-        if (!port->isModified())
-            return;
-        port->setModified(false);
-        checkNetPort();
-    });
-    QLineEdit *rcon = ui.setRconPass;
-    connect(rcon, &QLineEdit::editingFinished, this, [this, rcon] {
-        if (!rcon->isModified())
-            return;
-        rcon->setModified(false);
-        checkRconPass();
-    });
+    const std::pair<QLineEdit *, void (MainController::*)()> checkedByHand[] = {
+        {ui.netPortLabel, &MainController::checkNetPort},
+        {ui.setRconPass, &MainController::checkRconPass},
+    };
+    for (const auto &[field, check] : checkedByHand) {
+        connect(field, &QLineEdit::editingFinished, this, [this, field, check] {
+            if (!field->isModified())
+                return;
+            field->setModified(false);
+            (this->*check)();
+        });
+    }
 }
 
 void MainController::setSliderBars()
