@@ -20,8 +20,11 @@ StatusColour statusLineColour(const QLabel *label)
     return static_cast<StatusColour>(label->property(kColourProperty).toInt());
 }
 
-void startSpinner(QProgressBar *spinner)
+void startSpinner(QProgressBar *spinner, const QString &waitingFor)
 {
+    // A busy bar shows no text of its own, so it says what it waits for on hover and to screen readers.
+    spinner->setToolTip(waitingFor);
+    spinner->setAccessibleName(waitingFor);
     spinner->setRange(0, 0);
     spinner->setVisible(true);
 }
@@ -30,6 +33,8 @@ void stopSpinner(QProgressBar *spinner)
 {
     spinner->setRange(0, 1);
     spinner->setVisible(false);
+    spinner->setToolTip(QString());
+    spinner->setAccessibleName(QString());
 }
 
 bool spinnerTurning(const QProgressBar *spinner)

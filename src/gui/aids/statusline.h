@@ -12,6 +12,6 @@ void setStatusLine(QLabel *label, const QString &text, StatusColour colour);
 StatusColour statusLineColour(const QLabel *label);
 
 // The progress spinners are busy-indicator progress bars, shown only while turning.
-void startSpinner(QProgressBar *spinner);
+void startSpinner(QProgressBar *spinner, const QString &waitingFor);
 void stopSpinner(QProgressBar *spinner);
 bool spinnerTurning(const QProgressBar *spinner);

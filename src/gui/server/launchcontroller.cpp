@@ -258,7 +258,7 @@ void LaunchController::launchGameInit()
 
     prepareManagementControls();
 
-    startSpinner(ui.spinner);
+    startSpinner(ui.spinner, QStringLiteral("Waiting for the server to start"));
     setStatusLine(ui.statusMessage, QStringLiteral("Launching the server..."), StatusColour::Blue);
     ui.launchButton->setEnabled(false);
 
@@ -391,7 +391,7 @@ bool LaunchController::tryToConnect(RemoteServerRequest &proposal)
     m_launching = true;
     m_quitRequested = false;
     state.setPhase(ProgramState::Phase::Launching);
-    startSpinner(ui.spinner);
+    startSpinner(ui.spinner, QStringLiteral("Waiting for the remote server's first answer"));
     setStatusLine(ui.statusMessage, QStringLiteral("Connecting to %1...").arg(server->label()), StatusColour::Blue);
     ui.launchButton->setEnabled(false);
     ui.connectMenuItem->setEnabled(false);
@@ -775,7 +775,7 @@ void LaunchController::setManSpinner(bool turning)
 {
     onMainThread([=, this] {
         QProgressBar *spinner = o.managementWindow->ui.manSpinner;
-        turning ? startSpinner(spinner) : ::stopSpinner(spinner);
+        turning ? startSpinner(spinner, QStringLiteral("Waiting for the server to answer")) : ::stopSpinner(spinner);
     });
 }
 
