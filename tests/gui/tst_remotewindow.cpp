@@ -130,13 +130,14 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QString>("message");
-        QTest::newRow("bad password") << "127.0.0.1" << "guess" << QStringList() << "Bad rconpassword.";
+        QTest::addColumn<bool>("tried");
+        QTest::newRow("bad password") << "127.0.0.1" << "guess" << QStringList() << "Bad rconpassword." << true;
         QTest::newRow("never answers") << "127.0.0.1" << kPassword << QStringList{"STANDIN_RCON_SILENT=1"}
-                                       << "did not answer within a few seconds";
+                                       << "did not answer within a few seconds" << true;
         QTest::newRow("unknown host") << "no-such-host.invalid" << kPassword << QStringList()
-                                      << "no-such-host.invalid could not be resolved";
-        QTest::newRow("blank in the host") << "my host" << kPassword << QStringList() << "without blanks";
-        QTest::newRow("password with a quote") << "127.0.0.1" << "a\"b" << QStringList() << "and no \"";
+                                      << "no-such-host.invalid could not be resolved" << true;
+        QTest::newRow("blank in the host") << "my host" << kPassword << QStringList() << "without blanks" << false;
+        QTest::newRow("password with a quote") << "127.0.0.1" << "a\"b" << QStringList() << "and no \"" << false;
     }
 
     void connectFailures()
@@ -145,6 +146,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QStringList, environment);
         QFETCH(QString, message);
+        QFETCH(bool, tried);
         QVERIFY(startServer(environment));
         ScriptedDialogs dialogs;
         dialogs.connectAnswers.enqueue(RemoteServerRequest{host, m_port, password});
@@ -159,6 +161,12 @@ private slots:
         QVERIFY2(dialogs.alerts[0].message.contains(message), qPrintable(dialogs.alerts[0].message));
         QVERIFY(!dialogs.alerts[0].message.contains(kPassword));
         QCOMPARE(o.state->phase(), ProgramState::Phase::Idle);
+        // The launch area speaks of the connection that failed, never of a local server that stopped.
+        const QString line = ui.statusMessage->text();
+        if (tried)
+            QCOMPARE(line, QString("Could not connect to %1:%2.").arg(host).arg(m_port));
+        else
+            QVERIFY2(!line.contains("not running"), qPrintable(line));
         QVERIFY(ui.launchButton->isEnabled());
         QVERIFY(ui.connectMenuItem->isEnabled());
         QVERIFY(!o.managementWindow->isVisible());

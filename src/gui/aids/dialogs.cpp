@@ -112,6 +112,9 @@ int DesktopDialogs::showAlert(QWidget *parent, const QString &title, const QStri
     if (!pushButtons.isEmpty()) {
         box.setDefaultButton(pushButtons.first());
     }
+    // Escape and the window's close button answer "Cancel" where the question offers it.
+    if (const qsizetype cancel = buttons.indexOf(QStringLiteral("Cancel")); cancel >= 0)
+        box.setEscapeButton(pushButtons.at(cancel));
     closeWhenQuitting(box);
     box.exec();
     // Closed without a button (Escape, or the program quitting): no answer, so nothing proceeds.

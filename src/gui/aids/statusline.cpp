@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QSizePolicy>
 
 namespace {
 const char *kColourProperty = "statusColour";
@@ -20,8 +21,23 @@ StatusColour statusLineColour(const QLabel *label)
     return static_cast<StatusColour>(label->property(kColourProperty).toInt());
 }
 
+namespace {
+
+// A spinner keeps its place while hidden, so the labels beside it do not move when it stops.
+void keepPlaceWhenHidden(QProgressBar *spinner)
+{
+    QSizePolicy policy = spinner->sizePolicy();
+    if (policy.retainSizeWhenHidden())
+        return;
+    policy.setRetainSizeWhenHidden(true);
+    spinner->setSizePolicy(policy);
+}
+
+} // namespace
+
 void startSpinner(QProgressBar *spinner, const QString &waitingFor)
 {
+    keepPlaceWhenHidden(spinner);
     // A busy bar shows no text of its own, so it says what it waits for on hover and to screen readers.
     spinner->setToolTip(waitingFor);
     spinner->setAccessibleName(waitingFor);
@@ -31,6 +47,7 @@ void startSpinner(QProgressBar *spinner, const QString &waitingFor)
 
 void stopSpinner(QProgressBar *spinner)
 {
+    keepPlaceWhenHidden(spinner);
     spinner->setRange(0, 1);
     spinner->setVisible(false);
     spinner->setToolTip(QString());

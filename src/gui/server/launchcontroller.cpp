@@ -406,6 +406,9 @@ bool LaunchController::tryToConnect(RemoteServerRequest &proposal)
     if (probe->outcome != yrl::RconProbeResult::Connected) {
         m_remote.reset();
         abandonLaunch();
+        // The line speaks of the connection tried, not of a local server nobody asked about.
+        setStatusLine(ui.statusMessage, QStringLiteral("Could not connect to %1.").arg(server->label()),
+                      StatusColour::Red);
         dialogs.beep();
         dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
                       server->label() + QStringLiteral(": ") + probe->message(), {QStringLiteral("OK")});
