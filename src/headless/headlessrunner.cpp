@@ -207,7 +207,7 @@ bool HeadlessRunner::prepareRemote()
     prepareSettings();
     m_output->setSecret(m_rconPassword);
     m_output->notice(QStringLiteral("Connecting to %1. The remote console is clear text over UDP: anyone on the "
-                                    "path can read the password; use a VPN or an SSH tunnel where that matters.")
+                                    "path can read the password; use a VPN such as WireGuard where that matters.")
                          .arg(m_remote->label()));
     const RconProbeResult probe = probeRemoteServer(*m_remote, m_rconPassword);
     if (probe.outcome != RconProbeResult::Connected) {
@@ -217,6 +217,8 @@ bool HeadlessRunner::prepareRemote()
         return false;
     }
     m_remoteMarked = probe.marked;
+    // The session talks to the address that answered.
+    m_remote->address = probe.address;
     m_output->notice(QStringLiteral("%1 answers: \"%2\" on %3 with %4 player(s).")
                          .arg(m_remote->label(), probe.hostName, probe.map)
                          .arg(probe.players));

@@ -1,7 +1,9 @@
 #include "rconlink.h"
 
 #include "run/serverprocess.h"
+#include "run/statuspoll.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace yrl {
 
@@ -33,27 +36,35 @@ constexpr int kMaxDatagram = 65535;
 // Room for the command in one request, whatever the password.
 constexpr qsizetype kMaxCommandBytes = 900;
 
-// A UDP socket connected to the server: the kernel then passes on only datagrams from that address
-// and port, so no other host can put words into the console.
-int openConnectedSocket(const RemoteServer &server, QString *error, bool *hostNotFound)
+// The addresses of the server, each with a UDP socket connected to it: the kernel then passes on only
+// datagrams from that address and port, so no other host can put words into the console.
+struct Candidate {
+    int fd = -1;
+    QString address; // numeric
+    bool refused = false;
+};
+
+std::vector<Candidate> openCandidates(const RemoteServer &server, QString *error, bool *hostNotFound)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo *found = nullptr;
-    const QByteArray host = server.host.toUtf8();
+    const QByteArray host = (server.address.isEmpty() ? server.host : server.address).toUtf8();
     const QByteArray port = QByteArray::number(server.port);
     const int rc = ::getaddrinfo(host.constData(), port.constData(), &hints, &found);
     if (rc != 0 || !found) {
         *hostNotFound = true;
         *error = QStringLiteral("The host name %1 could not be resolved (%2).")
                      .arg(server.host, QString::fromLocal8Bit(::gai_strerror(rc)));
-        return -1;
+        return {};
     }
-    int fd = -1;
+    std::vector<Candidate> candidates;
     int lastErrno = 0;
-    for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    // A name with many addresses is tried on a handful; a server has one or two.
+    constexpr size_t kMaxCandidates = 8;
+    for (addrinfo *a = found; a && candidates.size() < kMaxCandidates; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
             lastErrno = errno;
             continue;
@@ -61,72 +72,75 @@ int openConnectedSocket(const RemoteServer &server, QString *error, bool *hostNo
         if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             lastErrno = errno;
             ::close(fd);
-            fd = -1;
+            continue;
         }
+        char numeric[NI_MAXHOST] = {};
+        ::getnameinfo(a->ai_addr, a->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST);
+        candidates.push_back({fd, QString::fromLatin1(numeric), false});
     }
     ::freeaddrinfo(found);
-    if (fd < 0)
+    if (candidates.empty())
         *error = QStringLiteral("Cannot open a connection to %1: %2.")
                      .arg(server.label(), QString::fromLocal8Bit(std::strerror(lastErrno)));
-    return fd;
+    return candidates;
 }
 
-void sendDatagram(int fd, const QByteArray &bytes)
+void closeCandidates(std::vector<Candidate> &candidates, int keep = -1)
 {
-    // A refused or lost datagram is the same as no answer: the caller waits for answers, not for this.
-    while (::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    for (Candidate &c : candidates) {
+        if (c.fd >= 0 && c.fd != keep)
+            ::close(c.fd);
+        c.fd = -1;
     }
 }
 
-// Reads one datagram; nullopt when none is waiting.
-std::optional<QByteArray> receiveDatagram(int fd)
+// Sends one datagram; false when the host has already refused the port (an ICMP refusal of an earlier
+// datagram is reported here or at the next receive, whichever comes first). A lost datagram is the same
+// as no answer: the caller waits for answers, not for this.
+bool sendDatagram(int fd, const QByteArray &bytes)
 {
-    QByteArray buffer(kMaxDatagram + 1, Qt::Uninitialized);
+    for (;;) {
+        if (::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) >= 0)
+            return true;
+        if (errno != EINTR)
+            return errno != ECONNREFUSED;
+    }
+}
+
+enum class Received { Datagram, Nothing, Refused };
+
+// Reads one datagram into `buffer` (which then holds exactly it). An oversize datagram is not the
+// game's: it is skipped, and reads as an empty one.
+Received receiveDatagram(int fd, QByteArray &buffer)
+{
+    buffer.resize(kMaxDatagram + 1);
     for (;;) {
         const ssize_t n = ::recv(fd, buffer.data(), size_t(buffer.size()), MSG_TRUNC);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return std::nullopt; // nothing there, or an ICMP refusal, which means silence too
-        if (n > kMaxDatagram)
-            return QByteArray(); // oversize: not ours, and skipped
-        buffer.truncate(n);
-        return buffer;
+            return errno == ECONNREFUSED ? Received::Refused : Received::Nothing;
+        buffer.truncate(n > kMaxDatagram ? 0 : n);
+        return Received::Datagram;
     }
 }
 
-bool waitReadable(int fd, int timeoutMs)
+qint64 msLeft(qint64 deadline)
 {
-    pollfd p{fd, POLLIN, 0};
-    while (true) {
-        const int rc = ::poll(&p, 1, timeoutMs);
-        if (rc < 0 && errno == EINTR)
-            continue;
-        return rc > 0;
-    }
+    return std::max<qint64>(0, deadline - nowMs());
 }
 
-// Answers of one kind that come in within `timeoutMs`, joined; the wait ends `quietMs` after the last.
-std::optional<rcon::Answer> collectAnswer(int fd, rcon::Answer::Kind kind, int timeoutMs, int quietMs)
+QByteArray newChallenge(quint64 counter)
 {
-    const qint64 deadline = nowMs() + timeoutMs;
-    std::optional<rcon::Answer> joined;
-    for (;;) {
-        const qint64 left = deadline - nowMs();
-        const int wait = joined ? quietMs : int(std::max<qint64>(0, left));
-        if ((!joined && left <= 0) || !waitReadable(fd, wait))
-            return joined;
-        while (const std::optional<QByteArray> datagram = receiveDatagram(fd)) {
-            const std::optional<rcon::Answer> answer = rcon::parseAnswer(*datagram);
-            if (!answer || answer->kind != kind)
-                continue;
-            if (!joined)
-                joined = answer;
-            else if (kind == rcon::Answer::Print)
-                joined->text += answer->text; // a status answer is one datagram; a second is a repeat
+    // Unguessable, so a third party cannot end an answer early by echoing it first; a connected socket
+    // already keeps other hosts out.
+    return "yrl" + QByteArray::number(counter) + '-'
+           + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+}
 
-        }
-    }
+bool echoes(const rcon::Answer &answer, const QByteArray &challenge)
+{
+    return answer.kind == rcon::Answer::StatusResponse && rcon::infoBytes(answer.text, "challenge") == challenge;
 }
 
 // The server's quit command, as a console takes it: the first word, in any letter case.
@@ -179,7 +193,7 @@ std::optional<RemoteServer> RemoteServer::fromParts(const QString &host, int por
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || c == u'[' || c == u']')
             return std::nullopt;
     }
-    return RemoteServer{name, quint16(port)};
+    return RemoteServer{name, quint16(port), {}};
 }
 
 namespace rcon {
@@ -225,33 +239,97 @@ QString passwordProblem(const QString &password)
     if (password.isEmpty())
         return QStringLiteral("The rcon password is empty. The server takes remote commands only with its password.");
     for (const QChar c : password) {
+        if (c == u' ')
+            return QStringLiteral("The rcon password holds a blank. Servers of this engine family take the command "
+                                  "to begin after the first blank, so part of the password would run as a "
+                                  "command. Give the server a password without blanks.");
         if (c.unicode() < 0x20 || c.unicode() >= 0x7f || c == u'"')
             return QStringLiteral("The rcon password may hold only printable ASCII characters, and no \".");
     }
     return {};
 }
 
-QString infoValue(const QByteArray &statusText, const QByteArray &key)
+QByteArray commandWord(const QByteArray &command)
+{
+    return command.trimmed().split(' ').value(0).toLower();
+}
+
+QByteArray infoBytes(const QByteArray &statusText, const QByteArray &key)
 {
     const QByteArray info = statusText.left(statusText.indexOf('\n'));
     const QList<QByteArray> fields = info.split('\\');
     // "\key\value...": the first field is empty.
     for (qsizetype i = 1; i + 1 < fields.size(); i += 2) {
         if (fields.at(i).compare(key, Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(fields.at(i + 1));
+            return fields.at(i + 1);
     }
     return {};
 }
 
+QString infoValue(const QByteArray &statusText, const QByteArray &key)
+{
+    return QString::fromLatin1(infoBytes(statusText, key));
+}
+
+QList<QByteArray> statusPlayerNames(const QByteArray &statusText)
+{
+    QList<QByteArray> names;
+    const QList<QByteArray> lines = statusText.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype open = line.indexOf('"');
+        const qsizetype close = line.lastIndexOf('"');
+        names.append(open >= 0 && close > open ? line.mid(open + 1, close - open - 1) : QByteArray());
+    }
+    return names;
+}
+
 int statusPlayerCount(const QByteArray &statusText)
 {
-    const QList<QByteArray> lines = statusText.split('\n');
-    int count = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (!lines.at(i).trimmed().isEmpty())
-            ++count;
+    return int(statusPlayerNames(statusText).size());
+}
+
+namespace {
+
+// A name without the colour codes ("^1") and the blanks that pad it.
+QByteArray plainName(const QByteArray &name)
+{
+    QByteArray plain;
+    plain.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i) == '^' && i + 1 < name.size() && name.at(i + 1) != '^') {
+            ++i;
+            continue;
+        }
+        plain.append(name.at(i));
     }
-    return count;
+    return plain.trimmed();
+}
+
+} // namespace
+
+QString statusAnswerProblem(const QByteArray &answer, const QByteArray &statusText)
+{
+    const StatusPollResult block = parseStatusLog(QString::fromLatin1(answer));
+    if (!block.rebuilt)
+        return QStringLiteral("it is not a whole status block");
+    const QList<QByteArray> expected = statusPlayerNames(statusText);
+    if (block.players.size() != expected.size())
+        return QStringLiteral("%1 player lines where the server counts %2").arg(block.players.size()).arg(expected.size());
+    // The same names: a line glued together from two players' halves carries one player's name only.
+    QList<QByteArray> shown;
+    for (const PlayerEntry &entry : block.players)
+        shown.append(plainName(entry[3].toLatin1()));
+    QList<QByteArray> counted;
+    for (const QByteArray &name : expected)
+        counted.append(plainName(name));
+    std::sort(shown.begin(), shown.end());
+    std::sort(counted.begin(), counted.end());
+    if (shown != counted)
+        return QStringLiteral("its player names differ from the server's count");
+    return {};
 }
 
 } // namespace rcon
@@ -275,11 +353,71 @@ QString RconProbeResult::message() const
         return QStringLiteral("The server has no rcon password set, so it takes no remote commands.");
     case BadPasswordText:
         return detail;
+    case NothingListens:
+        return QStringLiteral("Nothing listens on that port: the host refused it at once. Check the port, and "
+                              "that the server runs.");
+    case Cancelled:
+        return QStringLiteral("Cancelled.");
     }
     return {};
 }
 
-RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &password, int timeoutMs)
+namespace {
+
+// What the probe waits for on its sockets.
+struct ProbeWait {
+    std::vector<Candidate> &candidates;
+    const std::atomic<bool> *cancel;
+    QByteArray buffer;
+
+    bool cancelled() const { return cancel && cancel->load(); }
+    bool allRefused() const
+    {
+        return std::all_of(candidates.begin(), candidates.end(), [](const Candidate &c) { return c.refused; });
+    }
+
+    // Waits until `deadline` (or a cancel, or every address refused) for datagrams; `take` sees each
+    // answer with the index of its socket and returns true when the wait is over.
+    template<typename Take>
+    bool until(qint64 deadline, Take take)
+    {
+        std::vector<pollfd> fds;
+        for (const Candidate &c : candidates)
+            fds.push_back({c.fd, short(c.fd >= 0 && !c.refused ? POLLIN : 0), 0});
+        // Cancelling is looked at every 50 ms.
+        while (!cancelled() && !allRefused()) {
+            const qint64 left = msLeft(deadline);
+            if (left <= 0)
+                return false;
+            const int rc = ::poll(fds.data(), nfds_t(fds.size()), int(std::min<qint64>(left, 50)));
+            if (rc < 0 && errno != EINTR)
+                return false;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLERR)))
+                    continue;
+                // A bounded batch: a peer that keeps sending cannot hold the wait past its deadline.
+                for (int batch = 0; batch < 64; ++batch) {
+                    const Received got = receiveDatagram(candidates[i].fd, buffer);
+                    if (got == Received::Refused) {
+                        candidates[i].refused = true;
+                        fds[i].events = 0;
+                        break;
+                    }
+                    if (got == Received::Nothing)
+                        break;
+                    if (const std::optional<rcon::Answer> answer = rcon::parseAnswer(buffer); answer && take(i, *answer))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &password, int timeoutMs,
+                                  const std::atomic<bool> *cancel)
 {
     RconProbeResult result;
     result.detail = rcon::passwordProblem(password);
@@ -288,47 +426,98 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
         return result;
     }
     bool hostNotFound = false;
-    const int fd = openConnectedSocket(server, &result.detail, &hostNotFound);
-    if (fd < 0) {
+    std::vector<Candidate> candidates = openCandidates(server, &result.detail, &hostNotFound);
+    if (candidates.empty()) {
         result.outcome = hostNotFound ? RconProbeResult::HostNotFound : RconProbeResult::NoAnswer;
         return result;
     }
+    ProbeWait wait{candidates, cancel, {}};
+    const auto finish = [&](RconProbeResult::Outcome outcome, int keep = -1) {
+        closeCandidates(candidates, keep);
+        if (wait.cancelled())
+            outcome = RconProbeResult::Cancelled;
+        else if (outcome == RconProbeResult::NoAnswer && wait.allRefused())
+            outcome = RconProbeResult::NothingListens;
+        result.outcome = outcome;
+        return result;
+    };
+
     // Datagrams get lost, and the server drops a command that follows another from the same address
     // within half a second: each request goes out again, a few times within the time allowed.
     constexpr int kAttempts = 3;
     const int attemptMs = std::max(700, timeoutMs / kAttempts);
-    // Both dialects at once: each server ignores the one it does not speak.
+    quint64 counter = 0;
+
+    // Which address answers, in which dialect: both dialects at once, each server ignores the one it
+    // does not speak. The first address to answer wins.
+    const qint64 statusDeadline = nowMs() + timeoutMs;
+    const QByteArray challenge = newChallenge(++counter);
+    std::optional<size_t> winner;
     std::optional<rcon::Answer> status;
-    for (int attempt = 0; attempt < kAttempts && !status; ++attempt) {
-        sendDatagram(fd, rcon::request("getstatus", true));
-        sendDatagram(fd, rcon::request("getstatus", false));
-        status = collectAnswer(fd, rcon::Answer::StatusResponse, attemptMs, 200);
+    for (int attempt = 0; attempt < kAttempts && !winner && msLeft(statusDeadline) > 0; ++attempt) {
+        for (Candidate &c : candidates) {
+            if (c.refused)
+                continue;
+            c.refused = !sendDatagram(c.fd, rcon::request("getstatus " + challenge, true))
+                        || !sendDatagram(c.fd, rcon::request("getstatus " + challenge, false));
+        }
+        wait.until(std::min(statusDeadline, nowMs() + attemptMs), [&](size_t i, const rcon::Answer &answer) {
+            // A server that does not echo challenges still answers getstatus: only this probe asked.
+            if (answer.kind != rcon::Answer::StatusResponse
+                || !(echoes(answer, challenge) || rcon::infoBytes(answer.text, "challenge").isEmpty()))
+                return false;
+            winner = i;
+            status = answer;
+            return true;
+        });
+        if (wait.cancelled() || wait.allRefused())
+            break;
     }
-    if (!status) {
-        ::close(fd);
-        result.outcome = RconProbeResult::NoAnswer;
-        return result;
-    }
+    if (!winner)
+        return finish(RconProbeResult::NoAnswer);
+    const int fd = candidates[*winner].fd;
+    result.address = candidates[*winner].address;
     result.marked = status->marked;
     result.hostName = rcon::infoValue(status->text, "sv_hostname");
     result.map = rcon::infoValue(status->text, "mapname");
     result.players = rcon::statusPlayerCount(status->text);
+    std::vector<Candidate> chosen{candidates[*winner]};
+    closeCandidates(candidates, fd);
+    ProbeWait console{chosen, cancel, {}};
 
-    std::optional<rcon::Answer> answer;
-    for (int attempt = 0; attempt < kAttempts && !answer; ++attempt) {
+    // One command, framed as the session frames them: its answer ends with the echo of a challenge.
+    const qint64 commandDeadline = nowMs() + timeoutMs;
+    QByteArray printed;
+    bool heardPrint = false;
+    bool ended = false;
+    for (int attempt = 0; attempt < kAttempts && !ended && msLeft(commandDeadline) > 0; ++attempt) {
+        const QByteArray echo = newChallenge(++counter);
         sendDatagram(fd, rcon::request(rcon::commandText(password, QStringLiteral("status")), result.marked));
-        answer = collectAnswer(fd, rcon::Answer::Print, attemptMs, 200);
+        sendDatagram(fd, rcon::request("getstatus " + echo, result.marked));
+        ended = console.until(std::min(commandDeadline, nowMs() + attemptMs), [&](size_t, const rcon::Answer &answer) {
+            if (answer.kind == rcon::Answer::Print) {
+                heardPrint = true;
+                if (printed.size() < RconLink::kMaxAnswerBytes)
+                    printed += answer.text;
+                return false;
+            }
+            // The echo after a print: the answer is whole. An echo alone means the command was dropped.
+            return heardPrint && echoes(answer, echo);
+        });
+        if (console.cancelled())
+            break;
     }
-    ::close(fd);
-    if (!answer)
-        result.outcome = RconProbeResult::NoRemoteConsole;
-    else if (answer->text.contains("Bad rconpassword"))
-        result.outcome = RconProbeResult::BadPassword;
-    else if (answer->text.contains("No rconpassword set"))
-        result.outcome = RconProbeResult::NoPasswordSet;
-    else
-        result.outcome = RconProbeResult::Connected;
-    return result;
+    // Only the echo waits on the print: a server that does not echo is judged by what printed.
+    closeCandidates(chosen);
+    if (console.cancelled())
+        return finish(RconProbeResult::Cancelled);
+    if (!heardPrint)
+        return finish(RconProbeResult::NoRemoteConsole);
+    if (printed.contains("Bad rconpassword"))
+        return finish(RconProbeResult::BadPassword);
+    if (printed.contains("No rconpassword set"))
+        return finish(RconProbeResult::NoPasswordSet);
+    return finish(RconProbeResult::Connected);
 }
 
 RconLink::RconLink(const RemoteServer &server, const QString &password, bool marked, Timing timing)
@@ -376,9 +565,13 @@ bool RconLink::start()
         return false;
     }
     bool hostNotFound = false;
-    m_socket = openConnectedSocket(m_server, &m_error, &hostNotFound);
-    if (m_socket < 0)
+    // The address that answered the first contact when it is known, otherwise the name's first.
+    std::vector<Candidate> candidates = openCandidates(m_server, &m_error, &hostNotFound);
+    if (candidates.empty())
         return false;
+    m_socket = candidates.front().fd;
+    candidates.front().fd = -1;
+    closeCandidates(candidates);
     m_lastHeardMs.store(nowMs());
     std::lock_guard lock(m_threadMutex);
     if (m_stopping.load())
@@ -447,8 +640,8 @@ void RconLink::stop()
 
 int RconLink::answerWaitMs() const
 {
-    // Commands queued before the poll go out first, one per spacing; then the answer and its quiet time.
-    return 3 * m_timing.spacingMs + m_timing.quietMs + 2000;
+    // Commands queued before the poll go out first, one per spacing; then the answer, confirmed or not.
+    return 3 * (m_timing.spacingMs + m_timing.answerTimeoutMs) + m_timing.answerTimeoutMs + 500;
 }
 
 bool RconLink::answersNow() const
@@ -483,16 +676,83 @@ void RconLink::emitText(const QByteArray &text)
     }
 }
 
+struct RconLink::OpenAnswer {
+    QByteArray command;
+    QByteArray challenge;
+    qint64 sentMs = 0;
+    QByteArray text;
+    bool cut = false;
+};
+
+bool RconLink::takeFromBudget(qsizetype bytes, qint64 now)
+{
+    if (now - m_budgetWindowMs >= 60000) {
+        m_budgetWindowMs = now;
+        m_budgetUsed = 0;
+        m_budgetNoted = false;
+    }
+    if (m_budgetUsed + bytes > kConsoleBytesPerMinute)
+        return false;
+    m_budgetUsed += bytes;
+    return true;
+}
+
+void RconLink::closeAnswer(OpenAnswer &answer, const QByteArray *echo)
+{
+    const qint64 now = nowMs();
+    QByteArray text = answer.text;
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+    if (rcon::commandWord(answer.command) == "status") {
+        // The poll reads this block, and kicks by it: it goes out whole and confirmed, or not at all.
+        QString problem;
+        if (!echo)
+            problem = QStringLiteral("its end was not confirmed");
+        else if (answer.cut)
+            problem = QStringLiteral("it is longer than the link takes");
+        else
+            problem = rcon::statusAnswerProblem(answer.text, *echo);
+        if (!problem.isEmpty())
+            text = (kIncompleteStatusNote.toString() + QStringLiteral(" (%1); this poll is skipped.\n").arg(problem)).toLatin1();
+    } else {
+        if (answer.cut)
+            text += QStringLiteral("[The answer was cut at %1 KB.]\n").arg(kMaxAnswerBytes / 1024).toLatin1();
+        if (!echo && !answer.text.isEmpty())
+            text += "[The end of this answer was not confirmed: a piece of it may be missing.]\n";
+    }
+    if (takeFromBudget(text.size(), now)) {
+        emitText(text);
+    } else if (!m_budgetNoted) {
+        m_budgetNoted = true;
+        emitText("[The server sends more than the console shows: its answers are left out for the rest of "
+                 "this minute.]\n");
+    }
+}
+
 void RconLink::loop()
 {
-    QByteArray answer;           // the datagrams of the answer now coming in
-    qint64 answerLastMs = 0;     // when its last datagram came
+    std::optional<OpenAnswer> open; // the command whose answer is coming in
+    QByteArray stray;               // print text that no command asked for
+    qint64 strayLastMs = 0;
+    qint64 strayWindowMs = 0;
+    qsizetype strayTaken = 0;
+    qint64 strayDropped = 0;
     qint64 lastSentMs = nowMs(); // the first contact just sent a command
     qint64 lastKeepAliveMs = 0;
+    QByteArray keepAliveChallenge;
+    bool keepAliveOutstanding = false;
     qint64 quitSentMs = 0;
+    QByteArray buffer;
+
+    const auto flushStray = [&] {
+        if (stray.isEmpty())
+            return;
+        emitText(stray.endsWith('\n') ? stray : stray + '\n');
+        stray.clear();
+    };
 
     while (!m_stopping.load()) {
-        const qint64 now = nowMs();
+        qint64 now = nowMs();
         const bool quitting = m_quitSent.load();
         // After the quit the server is asked often whether it is still there, and has gone once it
         // stays silent for the short limit, counted from the quit or its last word, whichever is later.
@@ -500,8 +760,9 @@ void RconLink::loop()
         const qint64 keepAlive = quitting ? std::min(1000, m_timing.keepAliveMs) : m_timing.keepAliveMs;
         const qint64 silentSince = std::max(m_lastHeardMs.load(), quitSentMs);
         if (now - silentSince >= limit) {
-            if (!answer.isEmpty())
-                emitText(answer.endsWith('\n') ? answer : answer + '\n');
+            if (open)
+                closeAnswer(*open, nullptr);
+            flushStray();
             if (quitting)
                 emitText(QStringLiteral("\nThe server at %1 has quit.\n").arg(m_server.label()).toLatin1());
             else
@@ -512,14 +773,23 @@ void RconLink::loop()
             break;
         }
 
-        // A whole answer: nothing more came for the quiet time.
-        if (!answer.isEmpty() && now - answerLastMs >= m_timing.quietMs) {
-            emitText(answer.endsWith('\n') ? answer : answer + '\n');
-            answer.clear();
+        if (open && now - open->sentMs >= m_timing.answerTimeoutMs) {
+            closeAnswer(*open, nullptr);
+            open.reset();
         }
+        if (!stray.isEmpty() && now - strayLastMs >= 200)
+            flushStray();
+        if (strayDropped > 0 && now - strayWindowMs >= 60000) {
+            emitText(QStringLiteral("[%1 bytes the server sent unasked were left out.]\n").arg(strayDropped).toLatin1());
+            strayDropped = 0;
+        }
+        if (keepAliveOutstanding && now - lastKeepAliveMs >= 1000)
+            keepAliveOutstanding = false; // lost; a late echo of it is told apart by its challenge
 
-        // The next command, once the server would take it.
-        if (now - lastSentMs >= m_timing.spacingMs) {
+        // The next command, once the server would take it and the last answer is in. A command never
+        // follows a keep-alive that is still unanswered, so every getstatus answer during an answer is
+        // the one that ends it, also from a server that does not echo challenges.
+        if (!open && !keepAliveOutstanding && now - lastSentMs >= m_timing.spacingMs) {
             std::optional<QByteArray> command;
             {
                 std::lock_guard lock(m_mutex);
@@ -529,28 +799,32 @@ void RconLink::loop()
                 }
             }
             if (command) {
-                if (!answer.isEmpty()) {
-                    emitText(answer.endsWith('\n') ? answer : answer + '\n');
-                    answer.clear();
-                }
+                flushStray();
                 emitText(']' + *command + '\n');
+                open = OpenAnswer{*command, newChallenge(++m_challengeCounter), now, {}, false};
                 sendDatagram(m_socket,
                              rcon::request(rcon::commandText(m_password, QString::fromLatin1(*command)), m_marked));
+                sendDatagram(m_socket, rcon::request("getstatus " + open->challenge, m_marked));
                 lastSentMs = now;
                 if (isQuitCommand(*command) && !m_quitSent.exchange(true))
                     quitSentMs = now;
             }
         }
-        if (now - std::max(lastKeepAliveMs, m_lastHeardMs.load()) >= keepAlive && now - lastKeepAliveMs >= keepAlive) {
-            sendDatagram(m_socket, rcon::request("getstatus", m_marked));
+        if (!open && now - std::max(lastKeepAliveMs, m_lastHeardMs.load()) >= keepAlive
+            && now - lastKeepAliveMs >= keepAlive) {
+            keepAliveChallenge = newChallenge(++m_challengeCounter);
+            sendDatagram(m_socket, rcon::request("getstatus " + keepAliveChallenge, m_marked));
             lastKeepAliveMs = now;
+            keepAliveOutstanding = true;
         }
 
         // Sleep until a datagram, a command, or the next thing due.
         qint64 due = std::min(now + 1000, std::max(m_lastHeardMs.load(), quitSentMs) + limit);
         due = std::min(due, std::max(lastKeepAliveMs, m_lastHeardMs.load()) + keepAlive);
-        if (!answer.isEmpty())
-            due = std::min(due, answerLastMs + m_timing.quietMs);
+        if (open)
+            due = std::min(due, open->sentMs + m_timing.answerTimeoutMs);
+        if (!stray.isEmpty())
+            due = std::min(due, strayLastMs + 200);
         {
             std::lock_guard lock(m_mutex);
             if (!m_queue.empty())
@@ -565,17 +839,45 @@ void RconLink::loop()
             while (::read(m_wakeRead, drain, sizeof drain) > 0) {
             }
         }
-        if (fds[0].revents & (POLLIN | POLLERR)) {
-            while (const std::optional<QByteArray> datagram = receiveDatagram(m_socket)) {
-                const std::optional<rcon::Answer> parsed = rcon::parseAnswer(*datagram);
-                if (!parsed)
-                    continue;
-                m_lastHeardMs.store(nowMs());
-                if (parsed->kind == rcon::Answer::Print) {
-                    answer += parsed->text;
-                    answerLastMs = nowMs();
+        if (!(fds[0].revents & (POLLIN | POLLERR)))
+            continue;
+        // A bounded batch per turn: a server that never stops sending cannot hold back the commands,
+        // the keep-alive or the end of an answer.
+        for (int batch = 0; batch < 64; ++batch) {
+            if (receiveDatagram(m_socket, buffer) != Received::Datagram)
+                break;
+            const std::optional<rcon::Answer> parsed = rcon::parseAnswer(buffer);
+            if (!parsed || parsed->kind == rcon::Answer::Other)
+                continue; // not an answer of the game's: it says nothing about the server being there
+            now = nowMs();
+            m_lastHeardMs.store(now);
+            if (parsed->kind == rcon::Answer::StatusResponse) {
+                if (echoes(*parsed, keepAliveChallenge))
+                    keepAliveOutstanding = false;
+                else if (open && (echoes(*parsed, open->challenge) || rcon::infoBytes(parsed->text, "challenge").isEmpty())) {
+                    closeAnswer(*open, &parsed->text);
+                    open.reset();
                 }
+                continue;
             }
+            if (open) {
+                const qsizetype room = kMaxAnswerBytes - open->text.size();
+                if (parsed->text.size() > room)
+                    open->cut = true;
+                open->text += parsed->text.left(std::max<qsizetype>(0, room));
+                continue;
+            }
+            // Unasked: a late piece of an answer already closed, or a peer that chatters.
+            if (now - strayWindowMs >= 60000) {
+                strayWindowMs = now;
+                strayTaken = 0;
+            }
+            const qsizetype room = kStrayBytesPerMinute - strayTaken;
+            const QByteArray taken = parsed->text.left(std::max<qsizetype>(0, room));
+            stray += taken;
+            strayTaken += taken.size();
+            strayDropped += parsed->text.size() - taken.size();
+            strayLastMs = now;
         }
     }
     m_running.store(false);

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +20,9 @@ namespace yrl {
 struct RemoteServer {
     QString host;
     quint16 port = 0;
+    // The numeric address that answered the first contact, when known: the session talks to that one,
+    // not to whichever address the name resolves to next.
+    QString address;
     // "host:port", as shown and as history keys it.
     QString label() const;
     // Reads "HOST:PORT" (or "[v6]:PORT"); nullopt when it is not of that form or the port is not 1..65535.
@@ -45,22 +50,45 @@ std::optional<Answer> parseAnswer(const QByteArray &datagram);
 // '?' for anything else), without the line end.
 QByteArray commandText(const QString &password, const QString &command);
 
-// A password goes between quotes on the remote console: printable ASCII without '"'. An empty text
-// when it can be used, otherwise why not.
+// A password goes between quotes on the remote console: printable ASCII without '"' and without blanks,
+// since the sibling engines find the command after the first blank whatever the quotes say. An empty
+// text when it can be used, otherwise why not (never quoting the password).
 QString passwordProblem(const QString &password);
+
+// The first word of a command, in lower case ("status" for "STATUS now").
+QByteArray commandWord(const QByteArray &command);
 
 // The values of a getstatus answer's info string ("\key\value\key\value").
 QString infoValue(const QByteArray &statusText, const QByteArray &key);
+QByteArray infoBytes(const QByteArray &statusText, const QByteArray &key);
 // The player lines after the info string.
 int statusPlayerCount(const QByteArray &statusText);
+// The names of those lines, as printed between the quotes.
+QList<QByteArray> statusPlayerNames(const QByteArray &statusText);
+
+// Whether the answer to "status" is the one the server printed: a whole block with as many player lines,
+// and the same names, as the getstatus answer the server gave right after it. A lost, late or foreign
+// piece breaks one of these. Empty when the answer holds, otherwise what is wrong.
+QString statusAnswerProblem(const QByteArray &answer, const QByteArray &statusText);
 
 } // namespace rcon
 
 // What a first contact learnt: whether and how the server answers, and whether it takes the password.
 struct RconProbeResult {
-    enum Outcome { Connected, HostNotFound, NoAnswer, NoRemoteConsole, BadPassword, NoPasswordSet, BadPasswordText };
+    enum Outcome {
+        Connected,
+        HostNotFound,
+        NoAnswer,
+        NoRemoteConsole,
+        BadPassword,
+        NoPasswordSet,
+        BadPasswordText,
+        NothingListens, // every address refused the port at once
+        Cancelled,
+    };
     Outcome outcome = NoAnswer;
     bool marked = true;   // the server's dialect
+    QString address;      // the numeric address that answered
     QString hostName;     // sv_hostname of the status answer
     QString map;          // mapname
     int players = 0;
@@ -68,20 +96,27 @@ struct RconProbeResult {
     QString message() const; // one sentence for the administrator, empty when connected
 };
 
-// Sends getstatus (in both dialects, the server answers the one it speaks), then one rcon command,
-// each again when no answer comes. Blocks for at most about twice `timeoutMs`.
-RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &password, int timeoutMs = 3000);
+// Sends getstatus (in both dialects, the server answers the one it speaks) to every address of the host
+// at once; the first that answers is the server's. Then one rcon command, framed as the link frames
+// them. Each request goes out again when no answer comes. Ends after at most twice `timeoutMs`, whatever
+// arrives, and at once when `cancel` turns true.
+RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &password, int timeoutMs = 3000,
+                                  const std::atomic<bool> *cancel = nullptr);
 
 // The remote console as a console channel. A thread of its own sends the commands, at most one per
-// `spacingMs` since the server drops faster ones, and reads the answers: the datagrams of one answer are
-// joined once `quietMs` pass without another, and go to readFd() with the commands sent ("]status").
-// A server that sends nothing for `silenceLimitMs` (getstatus every `keepAliveMs` asks it to) has
-// gone: the console says so and isRunning() turns false. After "quit" was sent the limit is short.
+// `spacingMs` since the server drops faster ones, and reads the answers. Each command is followed by a
+// getstatus with a challenge of its own: the server answers requests in order, so the echo of that
+// challenge marks the end of the command's answer (see REMOTE-CONSOLE.md beside this file). The answer
+// goes to readFd() after the command ("]status"), or, for a status answer that does not hold, a note
+// (kIncompleteStatusNote) in its place. A server that sends nothing for `silenceLimitMs` (getstatus every
+// `keepAliveMs` asks it to) has gone: the console says so and isRunning() turns false. After "quit" was
+// sent the limit is short.
 class RconLink : public ConsoleChannel
 {
 public:
     struct Timing {
-        int quietMs = 200;
+        // An answer whose end was not confirmed by then is closed as it is.
+        int answerTimeoutMs = 3000;
         // The server drops a command that follows another from the same address within about 500 ms;
         // the margin covers the jitter of the path.
         int spacingMs = 800;
@@ -108,10 +143,20 @@ public:
     // Whether the server answered within the last keep-alive period and a half.
     bool answersNow() const;
 
+    // What one answer may hold, and what the link passes on per minute; beyond, the text is cut and the
+    // console says so once.
+    static constexpr qsizetype kMaxAnswerBytes = 64 * 1024;
+    static constexpr qsizetype kConsoleBytesPerMinute = 256 * 1024;
+    // Text the server sends unasked (late pieces, chatter), per minute.
+    static constexpr qsizetype kStrayBytesPerMinute = 4096;
+
 private:
+    struct OpenAnswer;
     void loop();
     void emitText(const QByteArray &text);
     void wake();
+    void closeAnswer(OpenAnswer &answer, const QByteArray *echo);
+    bool takeFromBudget(qsizetype bytes, qint64 now);
 
     RemoteServer m_server;
     QString m_password;
@@ -137,6 +182,12 @@ private:
     std::atomic<bool> m_quitSent{false};
     std::atomic<qint64> m_lastHeardMs{0};
     std::thread m_thread;
+
+    // Link thread only.
+    qint64 m_budgetWindowMs = 0;
+    qsizetype m_budgetUsed = 0;
+    bool m_budgetNoted = false;
+    quint64 m_challengeCounter = 0;
 };
 
 } // namespace yrl

@@ -218,7 +218,10 @@ void ServerRun::pollServer()
     // A channel whose answers take longer than the pause (the remote console) is given its time.
     const std::shared_ptr<ConsoleChannel> channel = process();
     const int answerWaitMs = channel ? channel->answerWaitMs() : 0;
-    for (int waited = 0; !result.rebuilt && waited < answerWaitMs; waited += kAnswerCheckMs) {
+    // The remote console writes a note instead of an answer that lost a piece on the way: this poll
+    // then changes nothing, and kicks nobody.
+    const auto dropped = [&] { return answerWaitMs > 0 && result.sawIncomplete && !result.rebuilt; };
+    for (int waited = 0; !result.rebuilt && !dropped() && waited < answerWaitMs; waited += kAnswerCheckMs) {
         m_clock->pause(RunClock::Duration(kAnswerCheckMs));
         result = answerSoFar();
     }
@@ -246,6 +249,8 @@ void ServerRun::pollServer()
     RunHost &h = host();
     if (result.sawNotRunning)
         h.setManServerStatus(QStringLiteral("The server is not running."), StatusColour::Red);
+    if (dropped())
+        return;
     if (!result.foundStart) {
         if (answerWaitMs > 0)
             h.setManServerStatus(QStringLiteral("The server does not answer."), StatusColour::Red);

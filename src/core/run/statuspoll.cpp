@@ -93,6 +93,8 @@ StatusPollResult parseStatusLog(const QString &consoleLog)
         }
         if (line == u"Server is not running.")
             r.sawNotRunning = true;
+        if (line.startsWith(kIncompleteStatusNote))
+            r.sawIncomplete = true;
         if (begin == 0)
             break;
         end = begin - 1;

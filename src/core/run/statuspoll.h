@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <utility>
@@ -32,7 +33,11 @@ struct PlayerEntry : std::array<QString, 5> {
 // The leading signed integer of the score field.
 int entryScore(const PlayerEntry &e);
 
+// The line the remote console writes in place of a status answer that did not arrive whole.
+inline constexpr QStringView kIncompleteStatusNote = u"The answer to status did not arrive whole";
+
 struct StatusPollResult {
+    bool sawIncomplete = false; // the remote console's note that this poll's answer was dropped
     bool sawNotRunning = false; // "Server is not running." came before any "map: " line (walking back)
     bool foundStart = false;    // a "map: " line was found: the server answers
     bool rebuilt = false;       // a complete block was parsed: map, players and botCount are valid

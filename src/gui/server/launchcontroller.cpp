@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QScrollBar>
 #include <QThread>
@@ -403,6 +404,12 @@ bool LaunchController::tryToConnect(RemoteServerRequest &proposal)
         abandonLaunch();
         return true;
     }
+    if (probe->outcome == yrl::RconProbeResult::Cancelled) {
+        m_remote.reset();
+        abandonLaunch();
+        setStatusLine(ui.statusMessage, QStringLiteral("Not connected."), StatusColour::Black);
+        return state.quitPending();
+    }
     if (probe->outcome != yrl::RconProbeResult::Connected) {
         m_remote.reset();
         abandonLaunch();
@@ -439,8 +446,11 @@ bool LaunchController::tryToConnect(RemoteServerRequest &proposal)
     parameters.servMessText = ui.servMessText->toPlainText();
     parameters.productHost = Preferences::productHost();
     parameters.observer = prepareWatching(server->label(), QString(), parameters.serverName, false);
+    // The session talks to the address that answered.
+    yrl::RemoteServer answered = *server;
+    answered.address = probe->address;
     const bool connected = m_supervisor->connectRemote(
-        std::make_shared<yrl::RconLink>(*server, answer->password, probe->marked), parameters);
+        std::make_shared<yrl::RconLink>(answered, answer->password, probe->marked), parameters);
     m_launching = false;
     if (!connected) {
         m_remote.reset();
@@ -457,28 +467,48 @@ std::optional<yrl::RconProbeResult> LaunchController::probeWhileWaiting(const yr
     // Shared with the worker, which may outlive this call when the program quits meanwhile.
     struct Probe {
         std::atomic<bool> done{false};
+        std::atomic<bool> cancel{false};
         yrl::RconProbeResult result;
     };
     const auto probe = std::make_shared<Probe>();
     std::thread([probe, server, password] {
-        probe->result = yrl::probeRemoteServer(server, password);
+        probe->result = yrl::probeRemoteServer(server, password, 3000, &probe->cancel);
         probe->done.store(true);
     }).detach();
 
     ProgramState &state = *o.state;
     ProgramState::NestedLoop waiting;
+    // The first contact takes a few seconds at most; the administrator may end it sooner.
+    QProgressDialog progress(QStringLiteral("Connecting to %1...").arg(server.label()), QStringLiteral("Cancel"), 0, 0,
+                             o.mainWindow);
+    progress.setObjectName(QStringLiteral("connectProgress"));
+    progress.setWindowTitle(QStringLiteral("Connect to a Server"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    // Shown at once: while it is up, the main window takes no input that could start something else.
+    progress.show();
     QEventLoop loop;
     QTimer check;
     connect(&check, &QTimer::timeout, &loop, [&] {
         if (probe->done.load())
             loop.quit();
     });
+    connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
     connect(&state, &ProgramState::quitStarted, &loop, &QEventLoop::quit);
     check.start(50);
     if (!state.quitting())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!probe->done.load())
-        return std::nullopt;
+        loop.exec();
+    progress.hide();
+    if (!probe->done.load()) {
+        // Cancelled, or the program is leaving: the worker sees this within a moment and ends.
+        probe->cancel.store(true);
+        if (state.quitting())
+            return std::nullopt;
+        yrl::RconProbeResult cancelled;
+        cancelled.outcome = yrl::RconProbeResult::Cancelled;
+        return cancelled;
+    }
     return probe->result;
 }
 

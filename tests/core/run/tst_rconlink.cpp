@@ -96,7 +96,7 @@ public:
         return output.contains(text);
     }
 
-    RemoteServer address() const { return RemoteServer{QStringLiteral("127.0.0.1"), port}; }
+    RemoteServer address() const { return RemoteServer{QStringLiteral("127.0.0.1"), port, {}}; }
 
     ~RemoteStandin()
     {
@@ -288,10 +288,81 @@ private slots:
         QVERIFY(!recorded(standin.record).contains(QStringLiteral("rcon: quit")));
     }
 
+    // A status answer is used only when it is the block the server printed: the getstatus answer the
+    // server gives right after it counts the players and names them.
+    void statusAnswerIsChecked_data()
+    {
+        const QByteArray whole = "map: dm/mohdm1\n"
+                                 "num score ping name            lastmsg address               qport rate\n"
+                                 "--- ----- ---- --------------- ------- --------------------- ----- -----\n"
+                                 "  0     7   48 Kessler              50      192.0.2.15:12203  1024 25000\n"
+                                 "  1     3   80 Rogue                50      192.0.2.66:12203  5123 25000\n"
+                                 "  2     5   60 Innocent             50        10.0.0.7:12203  9222 25000\n"
+                                 "  3     1    0 Bot_Sarge             0                   bot     0 16384\n"
+                                 "\n";
+        const QByteArray counted = "\\sv_hostname\\Remote Test\\challenge\\yrl1-x\n7 48 \"^1Kessler\"\n3 80 \"Rogue\"\n"
+                                   "5 60 \"Innocent\"\n1 0 \"Bot_Sarge\"\n";
+        const qsizetype rogue = whole.indexOf("  1     3");
+        const qsizetype innocent = whole.indexOf("  2     5");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("statusText");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("whole") << whole << counted << true;
+        // Innocent's number and name glued to the address of the line a lost piece cut into.
+        QTest::newRow("lost piece glues two players") << whole.left(rogue + 20) + whole.mid(innocent + 30) << counted
+                                                      << false;
+        QTest::newRow("lost piece inside a name") << QByteArray(whole).remove(whole.indexOf("ssl"), 3) << counted
+                                                  << false;
+        QTest::newRow("first piece lost") << whole.mid(rogue) << counted << false;
+        QTest::newRow("last piece lost") << whole.left(innocent + 40) << counted << false;
+        QTest::newRow("a line of another answer in between")
+            << QByteArray(whole).insert(innocent, "chatter 1\n") << counted << false;
+        QTest::newRow("a player joined in between")
+            << whole << counted + "0 999 \"Newcomer\"\n" << false;
+        QTest::newRow("no players") << whole.left(whole.indexOf("  0     7")) + "\n"
+                                    << QByteArray("\\sv_hostname\\Remote Test\n") << true;
+    }
+
+    void statusAnswerIsChecked()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, statusText);
+        QFETCH(bool, holds);
+        const QString problem = rcon::statusAnswerProblem(answer, statusText);
+        QVERIFY2(problem.isEmpty() == holds, qPrintable(problem));
+    }
+
+    // A port where nothing listens is told as such, and the password is checked before anything is sent.
+    void refusedPortAndUnusablePasswords_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message");
+        using P = RconProbeResult;
+        QTest::newRow("nothing listens") << kPassword << int(P::NothingListens) << "Nothing listens on that port";
+        QTest::newRow("a blank in the password") << "Xq7v Zk9w" << int(P::BadPasswordText) << "holds a blank";
+        QTest::newRow("a quote in the password") << "my\"pass" << int(P::BadPasswordText) << "no \"";
+    }
+
+    void refusedPortAndUnusablePasswords()
+    {
+        QFETCH(QString, password);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        // A port nobody holds: the host answers each datagram with a refusal.
+        const RconProbeResult result =
+            probeRemoteServer(RemoteServer{QStringLiteral("127.0.0.1"), freeUdpPort(), {}}, password, 1500);
+        QCOMPARE(int(result.outcome), outcome);
+        QVERIFY2(result.message().contains(message), qPrintable(result.message()));
+        // No fragment of the password is shown.
+        for (const QString &piece : password.split(u' '))
+            QVERIFY2(!result.message().contains(piece), qPrintable(result.message()));
+    }
+
     void unresolvableHost()
     {
         const RconProbeResult result =
-            probeRemoteServer(RemoteServer{QStringLiteral("no-such-host.invalid"), 12203}, kPassword, 1500);
+            probeRemoteServer(RemoteServer{QStringLiteral("no-such-host.invalid"), 12203, {}}, kPassword, 1500);
         QCOMPARE(result.outcome, RconProbeResult::HostNotFound);
         QVERIFY2(result.message().contains(QStringLiteral("no-such-host.invalid")), qPrintable(result.message()));
     }
