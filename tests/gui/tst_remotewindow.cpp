@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -176,6 +177,44 @@ private slots:
         QCOMPARE(dialogs.connectProposals[1].host, host);
         QCOMPARE(dialogs.connectProposals[1].port, m_port);
         QCOMPARE(dialogs.connectProposals[1].password, password);
+    }
+
+    // "Connecting..." can be ended by the administrator while a server keeps silent: no failure is
+    // reported, and the dialog comes back with what was typed.
+    void cancelWhileConnecting()
+    {
+        QVERIFY(startServer({"STANDIN_RCON_SILENT=1"}));
+        ScriptedDialogs dialogs;
+        dialogs.connectAnswers.enqueue(request(kPassword));
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        Ui::MainWindow &ui = o.mainWindow->ui;
+        bool sawProgress = false;
+        QTimer cancelWhenShown;
+        connect(&cancelWhenShown, &QTimer::timeout, this, [&] {
+            auto *progress = o.mainWindow->findChild<QProgressDialog *>("connectProgress");
+            if (!progress || !progress->isVisible())
+                return;
+            sawProgress = true;
+            QCOMPARE(o.state->phase(), ProgramState::Phase::Launching);
+            cancelWhenShown.stop();
+            QPushButton *cancel = progress->findChild<QPushButton *>();
+            QVERIFY(cancel);
+            cancel->click();
+        });
+        cancelWhenShown.start(20);
+        ui.connectMenuItem->trigger();
+        QVERIFY(sawProgress);
+        QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.value(0).title + ": " + dialogs.alerts.value(0).message));
+        // Back to the dialog with what was typed (then cancelled there too).
+        QCOMPARE(dialogs.connectProposals.size(), 2);
+        QCOMPARE(dialogs.connectProposals[1].port, m_port);
+        QCOMPARE(o.state->phase(), ProgramState::Phase::Idle);
+        QCOMPARE(ui.statusMessage->text(), QString("Not connected."));
+        QVERIFY(ui.connectMenuItem->isEnabled());
+        QVERIFY(ui.launchButton->isEnabled());
+        QVERIFY(!o.managementWindow->isVisible());
     }
 
     // The connect dialog is filled from the document; Cancel does nothing.
