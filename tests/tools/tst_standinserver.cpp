@@ -103,15 +103,18 @@ public:
                         sizeof to) == datagram.size();
     }
 
-    // Takes whatever has arrived, without waiting.
-    void drain()
+    // Takes whatever has arrived, without waiting; at most `most` datagrams when given, for a sender that
+    // never stops. Datagrams that `keep` refuses are not kept.
+    void drain(int most = -1)
     {
         char buffer[65536];
-        for (;;) {
+        for (int taken = 0; most < 0 || taken < most; ++taken) {
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (got < 0)
                 return;
-            received << QByteArray(buffer, qsizetype(got));
+            const QByteArray datagram(buffer, qsizetype(got));
+            if (!keep || keep(datagram))
+                received << datagram;
         }
     }
 
@@ -121,7 +124,7 @@ public:
     {
         QDeadlineTimer deadline(kWait);
         for (;;) {
-            drain();
+            drain(keep ? 256 : -1);
             if (done())
                 return true;
             if (deadline.hasExpired())
@@ -159,6 +162,7 @@ public:
     }
 
     QList<QByteArray> received;
+    std::function<bool(const QByteArray &)> keep; // when set, it sees every datagram and says which to keep
 
 private:
     int fd = -1;
@@ -373,13 +377,94 @@ QMap<QString, QString> remoteEnvironment(const QMap<QString, QString> &more = {}
 }
 
 // As the launcher starts it: the rcon password comes with the configuration run by +exec. The roster is
-// kRoster and stays still.
-bool startWithPassword(StandinRun &server, const QByteArray &password, const QStringList &more = {})
+// kRoster unless given, and stays still.
+bool startWithPassword(StandinRun &server, const QByteArray &password, const QStringList &more = {},
+                       const QByteArray &roster = kRoster, const QString &map = QStringLiteral("dm/mohdm1"))
 {
-    return server.write(QStringLiteral("roster.txt"), kRoster) &&
+    return server.write(QStringLiteral("roster.txt"), roster) &&
            server.write(QStringLiteral("main/server.cfg"), "seta rconPassword \"" + password + "\"\n") &&
            server.startListening(QStringList{QStringLiteral("+exec"), QStringLiteral("server.cfg")} + more +
-                                 QStringList{QStringLiteral("+map"), QStringLiteral("dm/mohdm1")});
+                                 QStringList{QStringLiteral("+map"), map});
+}
+
+// "say" with this text is answered with 50 bytes, which STANDIN_RCON_CHUNK=16 cuts into these pieces.
+const QByteArray kLongSay = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+const QList<QByteArray> kLongSayPieces{"console: abcdefg", "hijklmnopqrstuvw", "xyz0123456789ABC", "D\n"};
+
+QList<QByteArray> printAnswers(const QList<QByteArray> &texts, bool marker = true)
+{
+    QList<QByteArray> answers;
+    for (const QByteArray &text : texts)
+        answers << printAnswer(text, marker);
+    return answers;
+}
+
+// What ioquake3 1.36 (the OpenArena 0.8.8 server, rconPassword set, bots added) answered to
+// "rcon PASSWORD status", datagram for datagram: its remote console gathers print calls in a 1008-byte
+// buffer and sends it when the next call would not fit, so the cut falls inside the padding that follows an
+// address, which it prints a blank at a time.
+const QList<QByteArray> kIoq3StatusOf21Bots{
+    QByteArray(4, '\xff') +
+        "print\n"
+        "map: oa_dm1\n"
+        "cl score ping name            address                                 rate \n"
+        "-- ----- ---- --------------- --------------------------------------- -----\n"
+        " 0     0    0 Sarge           ^7bot                                     16384\n"
+        " 1     0    0 Grism           ^7bot                                     16384\n"
+        " 2     0    0 Major           ^7bot                                     16384\n"
+        " 3     1    0 Sarge           ^7bot                                     16384\n"
+        " 4     2    0 Grism           ^7bot                                     16384\n"
+        " 5     0    0 Major           ^7bot                                     16384\n"
+        " 6     0    0 Kyonshi         ^7bot                                     16384\n"
+        " 7     0    0 Angelyss        ^7bot                                     16384\n"
+        " 8     1    0 Liz             ^7bot                                     16384\n"
+        " 9     0    0 Gargoyle        ^7bot                                     16384\n"
+        "10     0    0 Sorceress       ^7bot                            ",
+    QByteArray(4, '\xff') +
+        "print\n"
+        "         16384\n"
+        "11     1    0 Tony            ^7bot                                     16384\n"
+        "12     1    0 Merman          ^7bot                                     16384\n"
+        "13     1    0 Sergei          ^7bot                                     16384\n"
+        "14     2    0 Skelebot        ^7bot                                     16384\n"
+        "15     1    0 Penguin         ^7bot                                     16384\n"
+        "16     1    0 Ayumi           ^7bot                                     16384\n"
+        "17     2    0 Beret           ^7bot                                     16384\n"
+        "18     1    0 Assassin        ^7bot                                     16384\n"
+        "19     1    0 Grunt           ^7bot                                     16384\n"
+        "20     1    0 Jenna           ^7bot                                     16384\n"
+        "\n",
+};
+// The same server with nobody on the map.
+const QList<QByteArray> kIoq3StatusOfNobody{
+    QByteArray(4, '\xff') +
+        "print\n"
+        "map: oa_dm1\n"
+        "cl score ping name            address                                 rate \n"
+        "-- ----- ---- --------------- --------------------------------------- -----\n"
+        "\n",
+};
+// The roster behind kIoq3StatusOf21Bots.
+QByteArray ioq3Bots()
+{
+    const std::pair<const char *, int> bots[] = {
+        {"Sarge", 0},   {"Grism", 0},  {"Major", 0},    {"Sarge", 1},     {"Grism", 2},   {"Major", 0},
+        {"Kyonshi", 0}, {"Angelyss", 0}, {"Liz", 1},    {"Gargoyle", 0},  {"Sorceress", 0}, {"Tony", 1},
+        {"Merman", 1},  {"Sergei", 1}, {"Skelebot", 2}, {"Penguin", 1},   {"Ayumi", 1},   {"Beret", 2},
+        {"Assassin", 1}, {"Grunt", 1}, {"Jenna", 1},
+    };
+    QByteArray roster;
+    for (const auto &[name, score] : bots)
+        roster += QByteArray(name) + "\tbot\t" + QByteArray::number(score) + "\t0\n";
+    return roster;
+}
+
+QMap<QString, QString> siblingEnvironment(const QMap<QString, QString> &more = {})
+{
+    QMap<QString, QString> environment{{QStringLiteral("STANDIN_RCON_LAYOUT"), QStringLiteral("sibling")},
+                                       {QStringLiteral("STANDIN_RCON_NO_MARKER"), QStringLiteral("1")}};
+    environment.insert(more);
+    return remoteEnvironment(environment);
 }
 
 // The commands recorded after start-up: after the first sync of the last run.
@@ -432,6 +517,23 @@ private slots:
     void ignoredDatagrams_data();
     void ignoredDatagrams();
     void silentSwitch();
+    void lostPiece_data();
+    void lostPiece();
+    void delayedPieces_data();
+    void delayedPieces();
+    void delayedPiecesLeaveTheLoopFree();
+    void flood_data();
+    void flood();
+    void chatter_data();
+    void chatter();
+    void siblingStatus_data();
+    void siblingStatus();
+    void siblingStatusColumns_data();
+    void siblingStatusColumns();
+    void siblingPassword_data();
+    void siblingPassword();
+    void utf8Names_data();
+    void utf8Names();
 };
 
 void TestStandinServer::initTestCase()
@@ -1281,6 +1383,443 @@ void TestStandinServer::silentSwitch()
     QVERIFY(!server.lines.contains("console: over-udp"));
     QVERIFY(server.quit());
     QCOMPARE(recordAfterStart(server), (QList<QByteArray>{"say sync-marker", "quit"}));
+}
+
+void TestStandinServer::lostPiece_data()
+{
+    QTest::addColumn<QString>("lose");  // STANDIN_RCON_LOSE_PIECE
+    QTest::addColumn<QString>("chunk"); // STANDIN_RCON_CHUNK; empty: the usual, the answer in one piece
+    QTest::addColumn<QList<QByteArray>>("arrive"); // what arrives of each answer, piece by piece
+
+    const QList<QByteArray> &cut = kLongSayPieces;
+    QTest::newRow("first") << QStringLiteral("1") << QStringLiteral("16") << cut.mid(1);
+    QTest::newRow("second") << QStringLiteral("2") << QStringLiteral("16")
+                            << QList<QByteArray>{cut[0], cut[2], cut[3]};
+    QTest::newRow("last") << QStringLiteral("4") << QStringLiteral("16") << cut.mid(0, 3);
+    QTest::newRow("beyond the answer") << QStringLiteral("5") << QStringLiteral("16") << cut;
+    QTest::newRow("one-piece answer has no second")
+        << QStringLiteral("2") << QString() << QList<QByteArray>{cut.join()};
+    QTest::newRow("one-piece answer lost whole") << QStringLiteral("1") << QString() << QList<QByteArray>();
+}
+
+// Every answer loses the same piece; the rest arrive in order, and nothing else is lost.
+void TestStandinServer::lostPiece()
+{
+    QFETCH(QString, lose);
+    QFETCH(QString, chunk);
+    QFETCH(QList<QByteArray>, arrive);
+
+    QMap<QString, QString> more{{QStringLiteral("STANDIN_RCON_LOSE_PIECE"), lose},
+                                {QStringLiteral("STANDIN_RCON_RATE_MS"), QStringLiteral("0")}};
+    if (!chunk.isEmpty())
+        more.insert(QStringLiteral("STANDIN_RCON_CHUNK"), chunk);
+    StandinRun server(remoteEnvironment(more));
+    QVERIFY(startWithPassword(server, kPassword));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request("rcon " + kPassword + " say " + kLongSay)));
+    QVERIFY(client.send(server.port, request("rcon " + kPassword + " say " + kLongSay)));
+
+    QList<QByteArray> before;
+    QVERIFY(client.fence(server.port, before));
+    QCOMPARE(before, printAnswers(arrive + arrive));
+    // Lost on the way only: both commands ran.
+    QVERIFY(server.sync());
+    QCOMPARE(server.lines.count("console: " + kLongSay), 2);
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::delayedPieces_data()
+{
+    QTest::addColumn<QString>("delay"); // STANDIN_RCON_DELAY_PIECE_MS
+    QTest::addColumn<QString>("lose");  // STANDIN_RCON_LOSE_PIECE; empty: none
+    QTest::addColumn<QList<QByteArray>>("arrive");
+
+    const QList<QByteArray> &cut = kLongSayPieces;
+    QTest::newRow("100 ms apart") << QStringLiteral("100") << QString() << cut;
+    QTest::newRow("100 ms apart, the second lost")
+        << QStringLiteral("100") << QStringLiteral("2") << QList<QByteArray>{cut[0], cut[2], cut[3]};
+    QTest::newRow("no delay") << QStringLiteral("0") << QString() << cut;
+}
+
+// Whatever the client asks after an answer reaches it after that answer's last piece: a getstatus answer
+// and the next answer wait behind the pieces still on their way.
+void TestStandinServer::delayedPieces()
+{
+    QFETCH(QString, delay);
+    QFETCH(QString, lose);
+    QFETCH(QList<QByteArray>, arrive);
+
+    QMap<QString, QString> more{{QStringLiteral("STANDIN_RCON_DELAY_PIECE_MS"), delay},
+                                {QStringLiteral("STANDIN_RCON_CHUNK"), QStringLiteral("16")},
+                                {QStringLiteral("STANDIN_RCON_RATE_MS"), QStringLiteral("0")}};
+    if (!lose.isEmpty())
+        more.insert(QStringLiteral("STANDIN_RCON_LOSE_PIECE"), lose);
+    StandinRun server(remoteEnvironment(more));
+    QVERIFY(startWithPassword(server, kPassword));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    const QByteArray say = request("rcon " + kPassword + " say " + kLongSay);
+    QVERIFY(client.send(server.port, say));
+    QVERIFY(client.send(server.port, request("getstatus between")));
+    QVERIFY(client.send(server.port, say));
+
+    QList<QByteArray> before;
+    QVERIFY(client.fence(server.port, before));
+    const QList<QByteArray> pieces = printAnswers(arrive);
+    QCOMPARE(before.size(), 2 * pieces.size() + 1);
+    QCOMPARE(before.mid(0, pieces.size()), pieces);
+    QVERIFY2(before[pieces.size()].startsWith(answerHead("statusResponse")) &&
+                 before[pieces.size()].contains("\\challenge\\between\n"),
+             before[pieces.size()].constData());
+    QCOMPARE(before.mid(pieces.size() + 1), pieces);
+    QVERIFY(server.quit());
+}
+
+// Pieces that wait hold up only their own client: the console and other clients are served meanwhile, and
+// the server still quits at once.
+void TestStandinServer::delayedPiecesLeaveTheLoopFree()
+{
+    StandinRun server(remoteEnvironment({{QStringLiteral("STANDIN_RCON_DELAY_PIECE_MS"), QStringLiteral("600000")},
+                                         {QStringLiteral("STANDIN_RCON_CHUNK"), QStringLiteral("16")}}));
+    QVERIFY(startWithPassword(server, kPassword));
+    UdpClient waiting;
+    UdpClient other;
+    QVERIFY(waiting.isOpen() && other.isOpen());
+    QVERIFY(waiting.send(server.port, request("rcon " + kPassword + " say " + kLongSay)));
+    QVERIFY(waiting.send(server.port, request("getstatus held")));
+
+    QVERIFY(server.sync());
+    QVERIFY(server.lines.contains("console: " + kLongSay));
+    // Asked after the waiting client's requests were taken, so all that leaves for it at once has arrived.
+    QList<QByteArray> before;
+    QVERIFY(other.fence(server.port, before));
+    QCOMPARE(before, QList<QByteArray>());
+    waiting.drain();
+    QCOMPARE(waiting.received, printAnswers(kLongSayPieces.mid(0, 1)));
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::flood_data()
+{
+    QTest::addColumn<int>("bytes"); // STANDIN_RCON_FLOOD_BYTES
+
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("a hundred bytes") << 100;
+    QTest::newRow("the largest") << 65000;
+}
+
+// Once a client has sent rcon, a stream of "print" datagrams of filler lines comes at it without end, and
+// the server still answers it, other clients and its console.
+void TestStandinServer::flood()
+{
+    QFETCH(int, bytes);
+
+    StandinRun server(remoteEnvironment({{QStringLiteral("STANDIN_RCON_FLOOD_BYTES"), QString::number(bytes)}}));
+    QVERIFY(startWithPassword(server, kPassword));
+    UdpClient flooded;
+    QVERIFY(flooded.isOpen());
+    const QByteArray head = answerHead("print");
+    const QByteArray sayAnswer = printAnswer("console: flood-on\n");
+    int floods = 0;
+    QList<QByteArray> malformed;
+    // Counted as they come and not kept: they come faster than anybody reads.
+    flooded.keep = [&](const QByteArray &datagram) {
+        if (datagram == sayAnswer || !datagram.startsWith(head))
+            return true;
+        const QByteArray text = datagram.mid(head.size());
+        const bool printable = std::all_of(text.begin(), text.end(), [](char c) {
+            return c == '\n' || (c >= ' ' && c < 0x7f);
+        });
+        if (text.size() != bytes || !text.endsWith('\n') || !printable)
+            malformed << datagram.left(80);
+        ++floods;
+        return false;
+    };
+
+    // Nothing before the first rcon.
+    QList<QByteArray> before;
+    QVERIFY(flooded.fence(server.port, before));
+    QCOMPARE(floods, 0);
+    QVERIFY(flooded.send(server.port, request("rcon " + kPassword + " say flood-on")));
+    QVERIFY(flooded.waitFor([&] { return floods >= 200; }));
+
+    // A getstatus is still answered; our receive buffer may overflow and lose it, so it is asked again now
+    // and then until an answer gets through.
+    QDeadlineTimer again;
+    QVERIFY(flooded.waitFor([&] {
+        for (const QByteArray &datagram : std::as_const(flooded.received)) {
+            if (datagram.startsWith(answerHead("statusResponse")) && datagram.contains("\\challenge\\during\n"))
+                return true;
+        }
+        if (again.hasExpired()) {
+            flooded.send(server.port, request("getstatus during"));
+            again.setRemainingTime(100);
+        }
+        return false;
+    }));
+    const int sofar = floods;
+    QVERIFY(flooded.waitFor([&] { return floods >= sofar + 200; }));
+    QCOMPARE(malformed, QList<QByteArray>());
+
+    QVERIFY(server.sync());
+    UdpClient other;
+    QVERIFY(other.isOpen());
+    QVERIFY(other.fence(server.port, before));
+    QCOMPARE(before, QList<QByteArray>());
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::chatter_data()
+{
+    QTest::addColumn<QString>("kind"); // STANDIN_RCON_CHATTER_KIND; empty: not set
+    QTest::addColumn<bool>("noMarker");
+    QTest::addColumn<QByteArray>("first"); // the client's first request
+    QTest::addColumn<QList<QByteArray>>("chatter");
+
+    const QByteArray getstatus("getstatus");
+    const QByteArray say = "rcon " + kPassword + " say hi";
+    const QList<QByteArray> prints{"chatter 1\n", "chatter 2\n", "chatter 3\n"};
+    auto others = [](bool marker) {
+        QList<QByteArray> datagrams;
+        for (const char *n : {"1", "2", "3"})
+            datagrams << answerHead("infoResponse", marker) + "\\chatter\\" + n;
+        return datagrams;
+    };
+    QTest::newRow("print by default, after getstatus") << QString() << false << getstatus << printAnswers(prints);
+    QTest::newRow("print, after rcon") << QStringLiteral("print") << false << say << printAnswers(prints);
+    QTest::newRow("print, sibling dialect") << QStringLiteral("print") << true << getstatus
+                                            << printAnswers(prints, false);
+    QTest::newRow("other") << QStringLiteral("other") << false << getstatus << others(true);
+    QTest::newRow("other, sibling dialect") << QStringLiteral("other") << true << say << others(false);
+}
+
+// Stray datagrams come, one at a time and counting up, to every client that has asked something.
+void TestStandinServer::chatter()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, noMarker);
+    QFETCH(QByteArray, first);
+    QFETCH(QList<QByteArray>, chatter);
+
+    QMap<QString, QString> more{{QStringLiteral("STANDIN_RCON_CHATTER_MS"), QStringLiteral("50")}};
+    if (!kind.isEmpty())
+        more.insert(QStringLiteral("STANDIN_RCON_CHATTER_KIND"), kind);
+    if (noMarker)
+        more.insert(QStringLiteral("STANDIN_RCON_NO_MARKER"), QStringLiteral("1"));
+    StandinRun server(remoteEnvironment(more));
+    QVERIFY(startWithPassword(server, kPassword));
+    const QByteArray chatterHead = chatter.first().chopped(2); // all but the number and what follows it
+    auto chatterOf = [&](const UdpClient &client) {
+        QList<QByteArray> seen;
+        for (const QByteArray &datagram : client.received) {
+            if (datagram.startsWith(chatterHead))
+                seen << datagram;
+        }
+        return seen;
+    };
+
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request(first, !noMarker)));
+    QVERIFY(client.waitFor([&] { return chatterOf(client).size() >= 3; }));
+    QCOMPARE(chatterOf(client).mid(0, 3), chatter);
+
+    // A client of its own count, from its own first request on.
+    UdpClient later;
+    QVERIFY(later.isOpen());
+    QVERIFY(later.send(server.port, request("getstatus", !noMarker)));
+    QVERIFY(later.waitFor([&] { return !chatterOf(later).isEmpty(); }));
+    QCOMPARE(chatterOf(later).first(), chatter.first());
+    QVERIFY(server.sync());
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::siblingStatus_data()
+{
+    QTest::addColumn<QByteArray>("roster");
+    QTest::addColumn<QList<QByteArray>>("datagrams");
+
+    QTest::newRow("21 bots, two datagrams") << ioq3Bots() << kIoq3StatusOf21Bots;
+    QTest::newRow("nobody") << QByteArray() << kIoq3StatusOfNobody;
+}
+
+// The answer to status over the remote console is ioquake3's, datagram for datagram; the console keeps
+// the game's columns.
+void TestStandinServer::siblingStatus()
+{
+    QFETCH(QByteArray, roster);
+    QFETCH(QList<QByteArray>, datagrams);
+
+    StandinRun server(siblingEnvironment());
+    QVERIFY(startWithPassword(server, kPassword, {QStringLiteral("+set"), QStringLiteral("sv_maxclients"),
+                                                  QStringLiteral("24")},
+                              roster, QStringLiteral("oa_dm1")));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request("rcon " + kPassword + " status", false)));
+
+    QList<QByteArray> before;
+    QVERIFY(client.fence(server.port, before, false));
+    QCOMPARE(before, datagrams);
+
+    const QList<QByteArray> block = server.statusBlock();
+    QCOMPARE(block.value(0), QByteArray("map: oa_dm1"));
+    QVERIFY(block.value(1).startsWith("num score ping name"));
+    QCOMPARE(clientLines(block).size(), roster.count('\n'));
+    for (const QByteArray &line : clientLines(block))
+        QCOMPARE(line.size(), 72);
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::siblingStatusColumns_data()
+{
+    QTest::addColumn<QByteArray>("roster");
+    QTest::addColumn<QByteArray>("line"); // the client's line in the answer
+
+    // Laid out by ioquake3's rules: name padded to 16 shown characters and at least one blank, "^7" before
+    // the address, address padded to 39 and at least one blank, then the rate in 6.
+    QTest::newRow("human")
+        << QByteArray("Kessler\t192.0.2.15:12203\t7\t48\n")
+        << QByteArray(" 0     7   48 Kessler         ^7192.0.2.15:12203                        25000");
+    QTest::newRow("name of 16, negative score, slow ping")
+        << QByteArray("Sixteen_Chars_Nm\t198.51.100.7:27960\t-12\t999\n")
+        << QByteArray(" 0   -12  999 Sixteen_Chars_Nm ^7198.51.100.7:27960                      25000");
+    QTest::newRow("longer name") << QByteArray("A_Name_Longer_Than_Sixteen\tbot\t0\t0\n")
+                                 << QByteArray(" 0     0    0 A_Name_Longer_Than_Sixteen ^7bot"
+                                               "                                     16384");
+    QTest::newRow("colour codes take no room")
+        << QByteArray("^1Red^7Baron\t203.0.113.9:12203\t0\t20\n")
+        << QByteArray(" 0     0   20 ^1Red^7Baron        ^7203.0.113.9:12203                       25000");
+    // ioquake3 counts bytes, so a name with UTF-8 in it gets a blank less per extra byte.
+    QTest::newRow("UTF-8 name") << QByteArray("J\xc3\xbcrgen\tbot\t3\t0\n")
+                                << QByteArray(" 0     3    0 J\xc3\xbcrgen         ^7bot"
+                                              "                                     16384");
+}
+
+void TestStandinServer::siblingStatusColumns()
+{
+    QFETCH(QByteArray, roster);
+    QFETCH(QByteArray, line);
+
+    StandinRun server(siblingEnvironment());
+    QVERIFY(startWithPassword(server, kPassword, {}, roster));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request("rcon " + kPassword + " status", false)));
+    QList<QByteArray> before;
+    QVERIFY(client.fence(server.port, before, false));
+    QCOMPARE(before.size(), 1);
+    const QList<QByteArray> lines = before.first().split('\n');
+    QCOMPARE(lines.size(), 7); // head, map, two title lines, the client, the empty line, after the last end
+    QCOMPARE(lines[4], line);
+    QVERIFY(server.quit());
+}
+
+void TestStandinServer::siblingPassword_data()
+{
+    QTest::addColumn<QByteArray>("password"); // the server's
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QList<QByteArray>>("recorded");
+
+    // The first two answers are ioquake3's own, to these very requests.
+    const QByteArray blank("my pass");
+    QTest::newRow("password with a blank, the command is cut")
+        << blank << QByteArray("rcon \"my pass\" status") << QByteArray("unknown command: pass\n")
+        << QList<QByteArray>{"rcon: pass\" status"};
+    QTest::newRow("command in quotes") << kPassword << "rcon " + kPassword + " \"frob nicate\" x"
+                                       << QByteArray("unknown command: frob nicate\n")
+                                       << QList<QByteArray>{"rcon: \"frob nicate\" x"};
+    QTest::newRow("password with a blank, nothing after it")
+        << blank << QByteArray("rcon \"my pass\"") << QByteArray("unknown command: pass\n")
+        << QList<QByteArray>{"rcon: pass\""};
+    QTest::newRow("password with a blank, unquoted") << blank << QByteArray("rcon my pass status")
+                                                     << QByteArray("Bad rconpassword.\n") << QList<QByteArray>();
+    QTest::newRow("quoted password without a blank") << kPassword << "rcon \"" + kPassword + "\" say hi"
+                                                     << QByteArray("console: hi\n")
+                                                     << QList<QByteArray>{"rcon: say hi"};
+    QTest::newRow("blanks around the password") << kPassword << "rcon   " + kPassword + "   say hi"
+                                                 << QByteArray("console: hi\n")
+                                                 << QList<QByteArray>{"rcon: say hi"};
+    // Only a blank ends the password there, though a tab ends it for the check (ioquake3 answers this too).
+    QTest::newRow("tab after the password") << kPassword << "rcon " + kPassword + "\tfrobnicate now"
+                                            << QByteArray("unknown command: now\n")
+                                            << QList<QByteArray>{"rcon: now"};
+}
+
+// ioquake3 checks the password as a word, quotes honoured, and then runs what follows the first blank
+// after it in the raw text.
+void TestStandinServer::siblingPassword()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, answer);
+    QFETCH(QList<QByteArray>, recorded);
+
+    StandinRun server(siblingEnvironment());
+    QVERIFY(startWithPassword(server, password));
+    UdpClient client;
+    QVERIFY(client.isOpen());
+    QVERIFY(client.send(server.port, request(text, false)));
+    QList<QByteArray> before;
+    QVERIFY(client.fence(server.port, before, false));
+    QCOMPARE(before, QList<QByteArray>{printAnswer(answer, false)});
+    QVERIFY(server.sync());
+    QVERIFY(server.quit());
+    recorded << "say sync-marker" << "quit";
+    QCOMPARE(recordAfterStart(server), recorded);
+}
+
+void TestStandinServer::utf8Names_data()
+{
+    QTest::addColumn<QString>("layout"); // STANDIN_RCON_LAYOUT; empty: not set
+    QTest::addColumn<QByteArray>("asked"); // "status" on the console, "rcon status" or "getstatus"
+    QTest::addColumn<QList<QByteArray>>("names"); // as they must appear
+
+    const QByteArray jurgen("J\xc3\xbcrgen");                  // Jürgen
+    const QByteArray lukasz("\xc5\x81ukasz\xe2\x98\x86");       // Łukasz and a star
+    QTest::newRow("console") << QString() << QByteArray("status") << QList<QByteArray>{jurgen, lukasz};
+    QTest::newRow("rcon") << QString() << QByteArray("rcon status") << QList<QByteArray>{jurgen, lukasz};
+    QTest::newRow("rcon, sibling layout") << QStringLiteral("sibling") << QByteArray("rcon status")
+                                          << QList<QByteArray>{jurgen, lukasz};
+    // There a control character still turns into '?'.
+    QTest::newRow("getstatus") << QString() << QByteArray("getstatus")
+                               << QList<QByteArray>{'"' + jurgen + '"', '"' + lukasz + '"', "\"Ctl?Name\""};
+}
+
+// Names pass through every status answer byte for byte, whatever bytes above 0x7F they hold.
+void TestStandinServer::utf8Names()
+{
+    QFETCH(QString, layout);
+    QFETCH(QByteArray, asked);
+    QFETCH(QList<QByteArray>, names);
+
+    QMap<QString, QString> more;
+    if (!layout.isEmpty())
+        more.insert(QStringLiteral("STANDIN_RCON_LAYOUT"), layout);
+    StandinRun server(remoteEnvironment(more));
+    QVERIFY(startWithPassword(server, kPassword, {},
+                              "J\xc3\xbcrgen\t192.0.2.15:12203\t7\t48\n"
+                              "\xc5\x81ukasz\xe2\x98\x86\tbot\t3\t0\n"
+                              "Ctl\x01Name\t198.51.100.7:27960\t1\t20\n"));
+    QByteArray answer;
+    if (asked == "status") {
+        const QList<QByteArray> block = server.status();
+        for (const QByteArray &line : clientLines(block))
+            QCOMPARE(line.size(), 72); // padded by bytes, as the game does
+        answer = block.join('\n');
+    } else {
+        UdpClient client;
+        QVERIFY(client.isOpen());
+        QVERIFY(client.send(server.port, request(asked == "getstatus" ? asked : "rcon " + kPassword + " status")));
+        QList<QByteArray> before;
+        QVERIFY(client.fence(server.port, before));
+        answer = before.join();
+    }
+    for (const QByteArray &name : names)
+        QVERIFY2(answer.contains(name), answer.constData());
+    QVERIFY(server.quit());
 }
 
 QTEST_GUILESS_MAIN(TestStandinServer)

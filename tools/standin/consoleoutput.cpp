@@ -10,8 +10,23 @@ namespace yrl::standin {
 
 void ConsoleOutput::write(std::string_view bytes)
 {
+    captureOnly(bytes);
+    writeOut(bytes);
+}
+
+void ConsoleOutput::writeConsoleOnly(std::string_view bytes)
+{
+    writeOut(bytes);
+}
+
+void ConsoleOutput::captureOnly(std::string_view bytes)
+{
     if (capture_)
-        capture_->append(bytes);
+        capture_->emplace_back(bytes);
+}
+
+void ConsoleOutput::writeOut(std::string_view bytes)
+{
     while (!dead_ && !bytes.empty()) {
         const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (written >= 0) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yrl::standin {
 
@@ -16,12 +17,18 @@ public:
     // Points standard output at /dev/null: the reader sees the end of the output while we keep running.
     void detach();
 
-    // While set, every byte written is also appended here: what a remote command printed goes back to its sender.
-    void capture(std::string *into) { capture_ = into; }
+    // While set, every write is also appended here, one element per write: what a remote command printed
+    // goes back to its sender, and a layout that cuts between print calls knows where they were.
+    void capture(std::vector<std::string> *into) { capture_ = into; }
+    // For an answer that reads one way on the console and another over the remote console.
+    void writeConsoleOnly(std::string_view bytes);
+    void captureOnly(std::string_view bytes);
 
 private:
+    void writeOut(std::string_view bytes);
+
     bool dead_ = false;
-    std::string *capture_ = nullptr;
+    std::vector<std::string> *capture_ = nullptr;
 };
 
 } // namespace yrl::standin

@@ -1,7 +1,8 @@
 // vozar_lnxded stand-in: honours the dedicated server's command line, runs console lines from standard
 // input and answers "status" in the game's columns; on UDP it answers getstatus and rcon. Fault switches
 // come from the environment, so a test or the demo can make it exit, crash, flood, fall silent, garble
-// its status answer, refill a kicked player's slot at once, or shape its remote console.
+// its status answer, refill a kicked player's slot at once, or shape its remote console and the faults
+// of the network between it and a client.
 
 #include "consoleoutput.h"
 #include "remoteconsole.h"
@@ -144,13 +145,36 @@ int main(int argc, char **argv)
             complain("ignoring STANDIN_SHORT_STATUS_FROM: not a whole number from 1 on");
     }
 
+    // The meaning of each STANDIN_RCON_ switch is told where RemoteConsoleOptions is declared.
+    constexpr long kDay = 24L * 3600 * 1000;
     RemoteConsoleOptions remoteOptions;
     remoteOptions.noMarker = flagFromEnvironment("STANDIN_RCON_NO_MARKER");
     remoteOptions.silent = flagFromEnvironment("STANDIN_RCON_SILENT");
     if (const auto chunk = wholeNumberFromEnvironment("STANDIN_RCON_CHUNK", 1, RemoteConsole::kMaxChunk))
         remoteOptions.chunkBytes = static_cast<size_t>(*chunk);
-    if (const auto interval = wholeNumberFromEnvironment("STANDIN_RCON_RATE_MS", 0, 24L * 3600 * 1000))
+    if (const auto interval = wholeNumberFromEnvironment("STANDIN_RCON_RATE_MS", 0, kDay))
         remoteOptions.rconInterval = std::chrono::milliseconds(*interval);
+    if (const auto piece = wholeNumberFromEnvironment("STANDIN_RCON_LOSE_PIECE", 0, 1000000))
+        remoteOptions.losePiece = static_cast<size_t>(*piece);
+    if (const auto delay = wholeNumberFromEnvironment("STANDIN_RCON_DELAY_PIECE_MS", 0, kDay))
+        remoteOptions.pieceDelay = std::chrono::milliseconds(*delay);
+    if (const auto bytes = wholeNumberFromEnvironment("STANDIN_RCON_FLOOD_BYTES", 0, RemoteConsole::kMaxChunk))
+        remoteOptions.floodBytes = static_cast<size_t>(*bytes);
+    if (const auto interval = wholeNumberFromEnvironment("STANDIN_RCON_CHATTER_MS", 0, kDay))
+        remoteOptions.chatterInterval = std::chrono::milliseconds(*interval);
+    if (const char *kind = std::getenv("STANDIN_RCON_CHATTER_KIND"); kind && *kind) {
+        if (std::strcmp(kind, "other") == 0)
+            remoteOptions.chatterKind = RemoteConsoleOptions::Chatter::Other;
+        else if (std::strcmp(kind, "print") != 0)
+            complain(std::string("ignoring STANDIN_RCON_CHATTER_KIND=") + kind + ": neither print nor other");
+    }
+    if (const char *layout = std::getenv("STANDIN_RCON_LAYOUT"); layout && *layout) {
+        if (std::strcmp(layout, "sibling") == 0)
+            remoteOptions.siblingLayout = true;
+        else if (std::strcmp(layout, "game") != 0)
+            complain(std::string("ignoring STANDIN_RCON_LAYOUT=") + layout + ": neither game nor sibling");
+    }
+    options.siblingRemoteAnswers = remoteOptions.siblingLayout;
 
     ConsoleOutput output;
     StandinServer server(output, options);
@@ -188,6 +212,7 @@ int main(int argc, char **argv)
         }
         if (exitAt && now >= *exitAt) {
             output.line("----- Server Shutdown (STANDIN_EXIT_AFTER) -----");
+            remote.finish();
             return 0;
         }
         if (closeOutputAt && now >= *closeOutputAt) {
@@ -195,9 +220,10 @@ int main(int argc, char **argv)
             closeOutputAt.reset();
         }
         server.tick(now);
+        remote.transmit(now);
 
         std::optional<Clock::time_point> wake = server.nextWake();
-        for (const auto &timer : {exitAt, crashAt, closeOutputAt}) {
+        for (const auto &timer : {exitAt, crashAt, closeOutputAt, remote.nextWake()}) {
             if (timer && (!wake || *timer < *wake))
                 wake = timer;
         }
@@ -216,8 +242,9 @@ int main(int argc, char **argv)
             fds[count++] = {STDOUT_FILENO, 0, 0};
         }
         if (remote.fd() >= 0) {
+            // POLLOUT only while a flood runs or the socket was full: a writable socket would wake us at once.
             remoteIndex = static_cast<int>(count);
-            fds[count++] = {remote.fd(), POLLIN, 0};
+            fds[count++] = {remote.fd(), static_cast<short>(POLLIN | (remote.wantsToWrite() ? POLLOUT : 0)), 0};
         }
         const int ready = ::poll(fds, count, wake ? milliseconds(now, *wake) : -1);
         if (ready < 0) {
@@ -233,7 +260,7 @@ int main(int argc, char **argv)
                 return 0;
         }
         // Datagrams before standard input: what was sent before a console line is run before it.
-        if (remoteIndex >= 0 && fds[remoteIndex].revents)
+        if (remoteIndex >= 0 && (fds[remoteIndex].revents & ~POLLOUT))
             remote.receive(server);
         if (inputIndex >= 0 && fds[inputIndex].revents && !server.quitting()) {
             char buffer[4096];
@@ -247,5 +274,6 @@ int main(int argc, char **argv)
             }
         }
     }
+    remote.finish();
     return 0;
 }

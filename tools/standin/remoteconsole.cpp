@@ -27,12 +27,33 @@ constexpr int kBatch = 64;
 constexpr size_t kMaxRateEntries = 4096;
 constexpr int kSendTries = 3;
 constexpr int kSendWaitMs = 200;
+constexpr size_t kChunk = 1000;
+constexpr size_t kSiblingChunk = 1007; // ioquake3's redirect buffer, 1008 bytes with its NUL
+constexpr int kFloodBatch = 32;        // per client and loop turn, so requests and standard input keep theirs
+constexpr size_t kMaxPeers = 1024;
+constexpr size_t kMaxQueued = 4096;    // datagrams waiting for one client; more are lost, as on a busy line
 
 struct Request {
     enum class Kind { Status, Rcon } kind = Kind::Status;
     std::string word;    // the challenge of getstatus, the password of rcon
     std::string command; // rcon: the rest of the line, quotes kept
 };
+
+// ioquake3 checks the password as a word, quotes honoured, but runs what follows the first blank after it
+// in the raw text: 4 characters for "rcon", then blanks, then anything up to a blank, then blanks. So
+// `rcon "my pass" status` passes the check for the password "my pass" and then runs `pass" status`.
+std::string_view siblingCommand(std::string_view line)
+{
+    line.remove_prefix(std::min<size_t>(4, line.size()));
+    size_t at = 0;
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    while (at < line.size() && line[at] != ' ')
+        ++at;
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    return line.substr(at);
+}
 
 bool isBlank(char c)
 {
@@ -69,7 +90,7 @@ std::string_view nextWord(std::string_view &rest)
     return word;
 }
 
-std::optional<Request> parseRequest(std::string_view datagram, bool noMarker)
+std::optional<Request> parseRequest(std::string_view datagram, bool noMarker, bool sibling)
 {
     if (datagram.size() > kMaxRequest || datagram.substr(0, kPrefix.size()) != kPrefix)
         return std::nullopt;
@@ -94,7 +115,7 @@ std::optional<Request> parseRequest(std::string_view datagram, bool noMarker)
         request.word = std::string(nextWord(rest));
         while (!rest.empty() && isBlank(rest.front()))
             rest.remove_prefix(1);
-        request.command = std::string(rest);
+        request.command = std::string(sibling ? siblingCommand(datagram) : rest);
     } else {
         return std::nullopt;
     }
@@ -134,11 +155,32 @@ std::string statusBody(const StandinServer &server, const std::string &challenge
     return body;
 }
 
+// Lines as the console shows them, `bytes` in all, the last one ended by the last byte.
+std::string floodText(size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes);
+    for (unsigned long line = 1; text.size() < bytes; ++line)
+        text += "Flood " + std::to_string(line) + ": Bot_Sarge was gunned down by Kessler\n";
+    text.resize(bytes);
+    if (!text.empty())
+        text.back() = '\n';
+    return text;
+}
+
+uint64_t peerKey(const sockaddr_in &address)
+{
+    return (static_cast<uint64_t>(address.sin_addr.s_addr) << 16) | address.sin_port;
+}
+
 } // namespace
 
 RemoteConsole::RemoteConsole(RemoteConsoleOptions options) : options_(options), buffer_(65536)
 {
-    options_.chunkBytes = std::clamp<size_t>(options_.chunkBytes, 1, kMaxChunk);
+    chunkBytes_ = std::clamp<size_t>(options_.chunkBytes.value_or(options_.siblingLayout ? kSiblingChunk : kChunk), 1,
+                                     kMaxChunk);
+    if (options_.floodBytes > 0)
+        floodPacket_ = packet("print\n" + floodText(std::min(options_.floodBytes, kMaxChunk)));
 }
 
 RemoteConsole::~RemoteConsole()
@@ -201,26 +243,33 @@ void RemoteConsole::receive(StandinServer &server)
 
 void RemoteConsole::handle(StandinServer &server, std::string_view datagram, const sockaddr_in &from)
 {
-    const std::optional<Request> request = parseRequest(datagram, options_.noMarker);
+    const std::optional<Request> request = parseRequest(datagram, options_.noMarker, options_.siblingLayout);
     if (!request)
         return;
+    const Clock::time_point now = Clock::now();
+    Peer &to = peer(from);
+    if (options_.chatterInterval.count() > 0 && !to.nextChatter)
+        to.nextChatter = now + options_.chatterInterval;
     if (request->kind == Request::Kind::Status) {
-        send(from, statusBody(server, request->word));
+        queue(to, statusBody(server, request->word), nextSlot(to, now));
+        flushPeer(to, now);
         return;
+    }
+    if (!floodPacket_.empty() && !to.flooding) {
+        to.flooding = true;
+        ++flooders_;
     }
     // Every rcon counts, a wrong password too, so guessing goes no faster than the limit.
-    if (!admitRcon(from.sin_addr.s_addr, Clock::now()))
+    if (!admitRcon(from.sin_addr.s_addr, now))
         return;
     const std::string password = server.cvarText("rconPassword");
-    if (password.empty()) {
-        print(from, "No rconpassword set on the server.\n");
-        return;
-    }
-    if (request->word != password) {
-        print(from, "Bad rconpassword.\n");
-        return;
-    }
-    print(from, server.remoteCommand(request->command));
+    if (password.empty())
+        print(to, {"No rconpassword set on the server.\n"}, now);
+    else if (request->word != password)
+        print(to, {"Bad rconpassword.\n"}, now);
+    else
+        print(to, server.remoteCommand(request->command), now);
+    flushPeer(to, now);
 }
 
 bool RemoteConsole::admitRcon(uint32_t address, Clock::time_point now)
@@ -241,34 +290,189 @@ bool RemoteConsole::admitRcon(uint32_t address, Clock::time_point now)
     return true;
 }
 
-void RemoteConsole::print(const sockaddr_in &to, std::string_view text)
+RemoteConsole::Peer &RemoteConsole::peer(const sockaddr_in &from)
 {
-    // Each piece is a whole "print" datagram of its own; the client joins them (no count, no end mark).
-    // A command that printed nothing still gets one, empty.
-    do {
-        const std::string_view piece = text.substr(0, options_.chunkBytes);
-        send(to, "print\n" + std::string(piece));
-        text.remove_prefix(piece.size());
-    } while (!text.empty());
+    const uint64_t key = peerKey(from);
+    if (const auto found = peers_.find(key); found != peers_.end())
+        return found->second;
+    if (peers_.size() >= kMaxPeers) {
+        // A crowd of senders: forget those that wait for nothing first, then everybody.
+        std::erase_if(peers_, [](const auto &entry) {
+            return entry.second.outbox.empty() && !entry.second.flooding && !entry.second.nextChatter;
+        });
+        if (peers_.size() >= kMaxPeers)
+            peers_.clear();
+        flooders_ = static_cast<size_t>(
+            std::count_if(peers_.begin(), peers_.end(), [](const auto &entry) { return entry.second.flooding; }));
+    }
+    Peer &added = peers_[key];
+    added.address = from;
+    return added;
 }
 
-void RemoteConsole::send(const sockaddr_in &to, std::string_view body)
+std::vector<std::string> RemoteConsole::pieces(const std::vector<std::string> &printed) const
 {
-    std::string packet(kPrefix);
+    std::vector<std::string> result;
+    if (!options_.siblingLayout) {
+        // Each piece is a whole "print" datagram of its own; the client joins them (no count, no end mark).
+        // A command that printed nothing still gets one, empty.
+        std::string text;
+        for (const std::string &call : printed)
+            text += call;
+        size_t at = 0;
+        do {
+            result.push_back(text.substr(at, chunkBytes_));
+            at += chunkBytes_;
+        } while (at < text.size());
+        return result;
+    }
+    // ioquake3 gathers print calls and sends what it has when the next call would not fit, and the rest at
+    // the end (empty when nothing was printed). A call longer than a whole piece is cut here, where ioquake3
+    // would send an empty piece and drop the call's end.
+    std::string gathered;
+    for (std::string_view call : printed) {
+        if (gathered.size() + call.size() > chunkBytes_ && !gathered.empty()) {
+            result.push_back(std::move(gathered));
+            gathered.clear();
+        }
+        while (call.size() > chunkBytes_) {
+            result.emplace_back(call.substr(0, chunkBytes_));
+            call.remove_prefix(chunkBytes_);
+        }
+        gathered += call;
+    }
+    result.push_back(std::move(gathered));
+    return result;
+}
+
+void RemoteConsole::print(Peer &to, const std::vector<std::string> &printed, Clock::time_point now)
+{
+    const std::vector<std::string> cut = pieces(printed);
+    const Clock::time_point first = nextSlot(to, now);
+    for (size_t index = 0; index < cut.size(); ++index) {
+        // A lost piece still takes its turn on the way.
+        if (index + 1 == options_.losePiece)
+            continue;
+        queue(to, "print\n" + cut[index], first + options_.pieceDelay * static_cast<int>(index));
+    }
+}
+
+RemoteConsole::Clock::time_point RemoteConsole::nextSlot(const Peer &peer, Clock::time_point now) const
+{
+    return peer.outbox.empty() ? now : std::max(now, peer.outbox.back().due);
+}
+
+void RemoteConsole::queue(Peer &to, std::string_view body, Clock::time_point due)
+{
+    if (to.outbox.size() >= kMaxQueued)
+        return;
+    to.outbox.push_back({due, packet(body)});
+}
+
+std::string RemoteConsole::packet(std::string_view body) const
+{
+    std::string whole(kPrefix);
     if (!options_.noMarker)
-        packet += kToClient;
-    packet += body;
-    for (int tries = 0; tries < kSendTries;) {
-        if (::sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) >= 0)
-            return;
+        whole += kToClient;
+    whole += body;
+    return whole;
+}
+
+bool RemoteConsole::flushPeer(Peer &peer, Clock::time_point now)
+{
+    while (!peer.outbox.empty() && peer.outbox.front().due <= now) {
+        if (sendPacket(peer, peer.outbox.front().packet) == Sent::Full) {
+            full_ = true;
+            return false;
+        }
+        peer.outbox.pop_front();
+    }
+    return true;
+}
+
+RemoteConsole::Sent RemoteConsole::sendPacket(const Peer &peer, const std::string &packet)
+{
+    for (;;) {
+        const ssize_t sent = ::sendto(fd_, packet.data(), packet.size(), 0,
+                                      reinterpret_cast<const sockaddr *>(&peer.address), sizeof peer.address);
+        if (sent >= 0)
+            return Sent::Yes;
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return; // UDP: an answer that cannot leave is lost, as on the wire
-        // A long answer can fill the socket's send buffer; give it a moment to drain.
+        // UDP: anything but a full send buffer loses the datagram, as on the wire.
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Sent::Full : Sent::Lost;
+    }
+}
+
+void RemoteConsole::transmit(Clock::time_point now)
+{
+    if (fd_ < 0)
+        return;
+    full_ = false;
+    for (auto &[key, peer] : peers_) {
+        if (!peer.nextChatter || now < *peer.nextChatter)
+            continue;
+        ++peer.chatterCount;
+        const std::string number = std::to_string(peer.chatterCount);
+        queue(peer,
+              options_.chatterKind == RemoteConsoleOptions::Chatter::Print ? "print\nchatter " + number + "\n"
+                                                                           : "infoResponse\n\\chatter\\" + number,
+              nextSlot(peer, now));
+        *peer.nextChatter += options_.chatterInterval;
+        if (*peer.nextChatter <= now) // fell behind (a stopped process, a busy machine): no burst to catch up
+            peer.nextChatter = now + options_.chatterInterval;
+    }
+    for (auto &[key, peer] : peers_) {
+        if (!flushPeer(peer, now))
+            return;
+    }
+    if (flooders_ == 0)
+        return;
+    for (auto &[key, peer] : peers_) {
+        for (int sent = 0; peer.flooding && sent < kFloodBatch; ++sent) {
+            if (sendPacket(peer, floodPacket_) == Sent::Full) {
+                full_ = true;
+                return;
+            }
+        }
+    }
+}
+
+std::optional<RemoteConsole::Clock::time_point> RemoteConsole::nextWake() const
+{
+    std::optional<Clock::time_point> wake;
+    auto consider = [&wake](Clock::time_point when) {
+        if (!wake || when < *wake)
+            wake = when;
+    };
+    for (const auto &[key, peer] : peers_) {
+        if (peer.nextChatter)
+            consider(*peer.nextChatter);
+        // Held up by a full socket, what is due waits for POLLOUT instead of a timer.
+        if (!peer.outbox.empty() && !full_)
+            consider(peer.outbox.front().due);
+    }
+    return wake;
+}
+
+bool RemoteConsole::wantsToWrite() const
+{
+    return fd_ >= 0 && (full_ || flooders_ > 0);
+}
+
+void RemoteConsole::finish()
+{
+    for (int tries = 0; fd_ >= 0 && tries < kSendTries; ++tries) {
+        const Clock::time_point now = Clock::now();
+        full_ = false;
+        for (auto &[key, peer] : peers_) {
+            if (!flushPeer(peer, now))
+                break;
+        }
+        if (!full_)
+            return;
         pollfd out{fd_, POLLOUT, 0};
         ::poll(&out, 1, kSendWaitMs);
-        ++tries;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "roster.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,26 @@ int numberField(const std::vector<std::string> &fields, size_t index, long low, 
         return 0;
     const long value = std::strtol(fields[index].c_str(), nullptr, 10);
     return static_cast<int>(std::clamp(value, low, high));
+}
+
+// ioquake3 pads a name by the characters that show: a colour code "^X" (X a letter or digit) takes no room.
+size_t shownLength(const std::string &name)
+{
+    size_t shown = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '^' && i + 1 < name.size() && std::isalnum(static_cast<unsigned char>(name[i + 1])))
+            ++i;
+        else
+            ++shown;
+    }
+    return shown;
+}
+
+std::string formatted(const char *format, int value)
+{
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, format, value);
+    return std::string(text, static_cast<size_t>(std::max(length, 0)));
 }
 
 } // namespace
@@ -212,6 +233,47 @@ std::string Roster::statusLine(const Client &client)
                   lastMessage, address, qport, rate);
     line.resize(static_cast<size_t>(length));
     return line;
+}
+
+std::vector<std::string> Roster::siblingStatus(const std::string &map, const std::vector<Client> &clients,
+                                               bool shortFirstLine)
+{
+    // Captured from ioq3 1.36 (OpenArena 0.8.8) with bots; the human's address is "IP:port" there too:
+    //   map: oa_dm1
+    //   cl score ping name            address                                 rate
+    //   -- ----- ---- --------------- --------------------------------------- -----
+    //    0     0    0 Sarge           ^7bot                                     16384
+    // The column title line ends in a blank; name and address take at least one blank after them.
+    std::vector<std::string> calls{
+        "map: " + map + "\n",
+        "cl score ping name            address                                 rate \n",
+        "-- ----- ---- --------------- --------------------------------------- -----\n",
+    };
+    bool first = true;
+    for (const Client &client : clients) {
+        std::vector<std::string> line{formatted("%2i ", client.number), formatted("%5i ", client.score),
+                                      formatted("%4i ", client.ping), client.name};
+        const size_t shown = shownLength(client.name);
+        line.insert(line.end(), shown < 16 ? 16 - shown : 1, " ");
+        const std::string address = client.bot ? "bot" : client.address;
+        line.push_back("^7" + address);
+        line.insert(line.end(), address.size() < 39 ? 39 - address.size() : 1, " ");
+        line.push_back(formatted(" %5i", client.bot ? 16384 : 25000));
+        if (first && shortFirstLine) {
+            // Cut as the game's own layout is cut: too short to hold the columns.
+            size_t left = 20;
+            for (std::string &call : line) {
+                call.resize(std::min(call.size(), left));
+                left -= call.size();
+            }
+            std::erase(line, std::string());
+        }
+        line.push_back("\n");
+        calls.insert(calls.end(), line.begin(), line.end());
+        first = false;
+    }
+    calls.push_back("\n");
+    return calls;
 }
 
 int Roster::freeNumber(int maxClients) const

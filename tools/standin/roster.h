@@ -47,6 +47,10 @@ public:
     // The clients' lines of a status answer, in slot order, each ended by "\n".
     std::string statusLines() const;
     static std::string statusLine(const Client &client);
+    // A whole status answer in the columns of the sibling engine ioquake3, one element per print call it
+    // makes (its remote console cuts between them). `shortFirstLine` breaks the first client line off early.
+    static std::vector<std::string> siblingStatus(const std::string &map, const std::vector<Client> &clients,
+                                                  bool shortFirstLine);
     const std::vector<Client> &clients() const { return clients_; }
 
 private:

@@ -189,13 +189,13 @@ void StandinServer::execute(std::string_view text)
     }
 }
 
-std::string StandinServer::remoteCommand(std::string_view text)
+std::vector<std::string> StandinServer::remoteCommand(std::string_view text)
 {
     // Cut as the console cuts a line, but only the first command runs: a request is never worth more
     // than one command, whatever a line break or ';' in it tries.
     text = text.substr(0, text.find_first_of("\r\n"));
     const std::vector<std::string> commands = splitCommands(text);
-    std::string printed;
+    std::vector<std::string> printed;
     if (commands.empty() || quitting_)
         return printed;
     output_.capture(&printed);
@@ -241,8 +241,21 @@ void StandinServer::run(const std::string &text, const ConsoleCommand &command)
         else
             setCvar(command.args.front(), joined(command.args, 1, ' '));
     } else {
-        print("Unknown command \"" + command.args.front() + "\"");
+        // ioquake3's game module says it so.
+        printOr("Unknown command \"" + command.args.front() + "\"", "unknown command: " + command.args.front() + "\n");
     }
+}
+
+void StandinServer::printOr(std::string_view line, std::string_view sibling)
+{
+    if (!remote_ || !options_.siblingRemoteAnswers) {
+        print(line);
+        return;
+    }
+    std::string whole(line);
+    whole += '\n';
+    output_.writeConsoleOnly(whole);
+    output_.captureOnly(sibling);
 }
 
 void StandinServer::record(std::string_view line)
@@ -337,8 +350,9 @@ void StandinServer::status()
     block += "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
     std::string players = roster_.statusLines();
     ++statusBlocks_;
-    if ((options_.shortStatusFrom > 0 && statusBlocks_ >= options_.shortStatusFrom)
-        || (options_.shortStatusAfterKick && kicked_)) {
+    const bool shortLine = (options_.shortStatusFrom > 0 && statusBlocks_ >= options_.shortStatusFrom) ||
+                           (options_.shortStatusAfterKick && kicked_);
+    if (shortLine) {
         // The first player line breaks off early, as when other output cuts into the answer.
         const size_t end = players.find('\n');
         if (end != std::string::npos && end > kShortPlayerLine)
@@ -347,7 +361,13 @@ void StandinServer::status()
     block += players;
     block += '\n';
     // One write, so a reader never finds half an answer.
-    output_.write(block);
+    if (!remote_ || !options_.siblingRemoteAnswers) {
+        output_.write(block);
+        return;
+    }
+    output_.writeConsoleOnly(block);
+    for (const std::string &piece : Roster::siblingStatus(mapName_, roster_.clients(), shortLine))
+        output_.captureOnly(piece);
 }
 
 void StandinServer::say(const ConsoleCommand &command)

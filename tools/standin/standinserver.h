@@ -22,6 +22,9 @@ struct ServerOptions {
     std::optional<Client> joinAfterKick; // takes the slot of the first client kicked, as soon as he is gone
     int shortStatusFrom = 0; // from this status block on (the first is 1), a player line is cut short; 0: never
     bool shortStatusAfterKick = false; // so is every status block after the first kick
+    // What the remote console gets reads as ioquake3's: its status columns and its unknown-command line.
+    // Standard output keeps the game's.
+    bool siblingRemoteAnswers = false;
     unsigned seed = 0;
 };
 
@@ -44,8 +47,9 @@ public:
     void endOfInput();
     void execute(std::string_view text);
     // A command that came over the remote console: its first command only, run as a console line would
-    // be. Returns everything it printed, which also goes to standard output as usual.
-    std::string remoteCommand(std::string_view text);
+    // be. Returns everything it printed, one element per print call; the same goes to standard output as
+    // usual (in the game's layout where the remote answer reads as ioquake3's).
+    std::vector<std::string> remoteCommand(std::string_view text);
 
     // The value of a cvar, empty when it was never set.
     std::string cvarText(const std::string &name) const;
@@ -59,6 +63,8 @@ private:
     void run(const std::string &text, const ConsoleCommand &command);
     void record(std::string_view line);
     void print(std::string_view line) { output_.line(line); }
+    // `line` on standard output; over the remote console in the sibling layout, `sibling` instead.
+    void printOr(std::string_view line, std::string_view sibling);
     void printAll(const std::vector<std::string> &lines);
 
     void exec(const ConsoleCommand &command);
