@@ -36,7 +36,7 @@ void markIfUnchanged(ServerRun &run, qsizetype row, const PlayerEntry &entry, co
 // "NAME (ADDRESS)" for the player history, fit for a terminal.
 QString playerDetail(const PlayerEntry &entry)
 {
-    return QStringLiteral("%1 (%2)").arg(printableLine(entry[3].trimmed()), printableLine(entry[4]));
+    return QStringLiteral("%1 (%2)").arg(printableLine(readableText(entry[3]).trimmed()), printableLine(entry[4]));
 }
 
 // The run and the entry at the row as they stand now; the outcome says why there is none.
@@ -77,7 +77,7 @@ AdminOutcome LiveAdmin::manKickPlayer(qsizetype row)
     const QString &name = entry[3];
     RunHost &host = run->host();
     host.setManSpinner(true);
-    host.setManServerStatus(QStringLiteral("Kicked: ") + name, StatusColour::Blue);
+    host.setManServerStatus(QStringLiteral("Kicked: ") + readableText(name), StatusColour::Blue);
     run->say(QStringLiteral("---- The admin is kicking ") + name + QStringLiteral("..."));
     run->talkToServer(kickLine);
     run->reportEvent(RunEventKind::Kick, playerDetail(entry));
@@ -101,7 +101,7 @@ AdminOutcome LiveAdmin::manBanPlayer(qsizetype row, const ConfirmBan &confirm, c
     // An empty address would add an empty piece to the blank-separated list.
     if (address == QLatin1String("IP Error") || address.isEmpty())
         return AdminOutcome::Ignored;
-    if (confirm && !confirm(address, name))
+    if (confirm && !confirm(address, readableText(name)))
         return AdminOutcome::Cancelled;
 
     run->setBanListChanged(true);

@@ -1,5 +1,6 @@
 #include "rconlink.h"
 
+#include "run/consolelog.h"
 #include "run/serverprocess.h"
 #include "run/statuspoll.h"
 
@@ -710,6 +711,8 @@ void RconLink::closeAnswer(OpenAnswer &answer, const QByteArray *echo)
             problem = QStringLiteral("its end was not confirmed");
         else if (answer.cut)
             problem = QStringLiteral("it is longer than the link takes");
+        else if (answer.text.size() >= ConsoleLog::kBound)
+            problem = QStringLiteral("it is longer than the console keeps");
         else
             problem = rcon::statusAnswerProblem(answer.text, *echo);
         if (!problem.isEmpty())

@@ -236,7 +236,7 @@ void ServerRun::pollServer()
             sample.map = printableLine(result.map);
             for (const PlayerEntry &p : std::as_const(result.players))
                 if (p[1] != u"bot")
-                    sample.humanNames.append(printableLine(p[3].trimmed()));
+                    sample.humanNames.append(printableLine(readableText(p[3]).trimmed()));
         }
         m_observer->sampleTaken(sample);
         if (result.rebuilt && result.map != m_lastMap) {
@@ -291,9 +291,10 @@ void ServerRun::autoKickPlayers()
     }
     for (const AutoKickAction &action : std::as_const(actions)) {
         h.setManSpinner(true);
-        h.setManServerStatus(QStringLiteral("AUTOKICKED: ") + action.statusName, StatusColour::Blue);
+        const QString name = readableText(action.statusName);
+        h.setManServerStatus(QStringLiteral("AUTOKICKED: ") + name, StatusColour::Blue);
         reportEvent(RunEventKind::AutoKick,
-                    QStringLiteral("%1 (%2)").arg(printableLine(action.statusName.trimmed()), printableLine(action.address)));
+                    QStringLiteral("%1 (%2)").arg(printableLine(name.trimmed()), printableLine(action.address)));
         talkToServer(action.sayLine);
         talkToServer(action.kickLine);
         h.reloadPlayerTable();

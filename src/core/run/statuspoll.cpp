@@ -2,6 +2,7 @@
 
 #include "document/serversettings.h"
 
+#include <QStringDecoder>
 #include <QStringView>
 #include <QVarLengthArray>
 
@@ -63,6 +64,17 @@ QString mapOf(QStringView startLine)
 }
 
 } // namespace
+
+QString readableText(const QString &bytesAsLatin1)
+{
+    const bool plain = std::all_of(bytesAsLatin1.begin(), bytesAsLatin1.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (plain)
+        return bytesAsLatin1;
+    const QByteArray bytes = bytesAsLatin1.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8(bytes);
+    return utf8.hasError() ? bytesAsLatin1 : decoded;
+}
 
 int entryScore(const PlayerEntry &e)
 {

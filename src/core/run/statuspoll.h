@@ -9,6 +9,10 @@
 
 namespace yrl {
 
+// The server prints bytes, which the console keeps one character per byte. A person reads them as
+// UTF-8 where they are valid UTF-8 (a name typed on a newer client), otherwise as they are.
+QString readableText(const QString &bytesAsLatin1);
+
 // One row of the player table, five fields exactly as the server prints them:
 // client number, ping or "bot", score, name (untrimmed), address.
 // A row the administrator or auto-kick has kicked carries a mark that the administrator's table shows
@@ -26,7 +30,7 @@ struct PlayerEntry : std::array<QString, 5> {
 
     bool kicked() const { return !kickedMark.isEmpty(); }
     // The name column of the administrator's table.
-    const QString &shownName() const { return kicked() ? kickedMark : (*this)[3]; }
+    QString shownName() const { return kicked() ? kickedMark : readableText((*this)[3]); }
     bool operator==(const PlayerEntry &) const = default;
 };
 

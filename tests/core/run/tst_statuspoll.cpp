@@ -102,7 +102,33 @@ private slots:
     void parse_data();
     void parse();
     void sameAsLineSplitAtEveryCut();
+    void namesAreReadAsPrinted_data();
+    void namesAreReadAsPrinted();
 };
+
+// The console keeps one character per byte; names typed on a newer client are UTF-8 bytes.
+void TestStatusPoll::namesAreReadAsPrinted_data()
+{
+    QTest::addColumn<QByteArray>("printed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("Kessler   ") << QStringLiteral("Kessler   ");
+    QTest::newRow("UTF-8") << QByteArray("J\xc3\xb6rg \xe2\x98\x85") << QStringLiteral("J\u00f6rg \u2605");
+    QTest::newRow("Latin-1, not UTF-8") << QByteArray("J\xf6rg") << QStringLiteral("J\u00f6rg");
+    QTest::newRow("cut UTF-8 stays bytes") << QByteArray("J\xc3") << QStringLiteral("J\u00c3");
+}
+
+void TestStatusPoll::namesAreReadAsPrinted()
+{
+    QFETCH(QByteArray, printed);
+    QFETCH(QString, shown);
+    const QString kept = QString::fromLatin1(printed);
+    QCOMPARE(yrl::readableText(kept), shown);
+    yrl::PlayerEntry entry{QStringLiteral("  1"), QStringLiteral("  50"), QStringLiteral("    3"), kept,
+                           QStringLiteral("192.0.2.1")};
+    QCOMPARE(entry.shownName(), shown);
+    // What goes back to the server keeps the server's own characters.
+    QCOMPARE(entry[3], kept);
+}
 
 void TestStatusPoll::parse_data()
 {
