@@ -70,8 +70,15 @@ void BM_RemotePoll(benchmark::State &state)
         state.SkipWithError("the stand-in did not start");
         return;
     }
-    const RemoteServer address{QStringLiteral("127.0.0.1"), kRemotePort};
-    if (probeRemoteServer(address, kPassword).outcome != RconProbeResult::Connected) {
+    const RemoteServer address{QStringLiteral("127.0.0.1"), kRemotePort, {}};
+    // The stand-in opens its port a moment after it starts; until then the port is refused.
+    RconProbeResult::Outcome outcome = RconProbeResult::NothingListens;
+    for (int attempt = 0; attempt < 50 && outcome == RconProbeResult::NothingListens; ++attempt) {
+        outcome = probeRemoteServer(address, kPassword).outcome;
+        if (outcome == RconProbeResult::NothingListens)
+            ::usleep(100 * 1000);
+    }
+    if (outcome != RconProbeResult::Connected) {
         state.SkipWithError("the stand-in did not answer its remote console");
         return;
     }

@@ -212,7 +212,8 @@ bool HeadlessRunner::prepareRemote()
     const RconProbeResult probe = probeRemoteServer(*m_remote, m_rconPassword);
     if (probe.outcome != RconProbeResult::Connected) {
         m_output->notice(QStringLiteral("Cannot connect to %1: %2").arg(m_remote->label(), probe.message()));
-        if (probe.outcome == RconProbeResult::NoAnswer || probe.outcome == RconProbeResult::NoRemoteConsole)
+        if (probe.outcome == RconProbeResult::NoAnswer || probe.outcome == RconProbeResult::NoRemoteConsole
+            || probe.outcome == RconProbeResult::NothingListens)
             m_exitCode = kExitServerFailed;
         return false;
     }
