@@ -5,6 +5,7 @@
 #include "run/rconlink.h"
 #include "run/serverrun.h"
 #include "run/silentrunhost.h"
+#include "run/statuspoll.h"
 #include "run/supervisor.h"
 
 #include <QFile>
@@ -262,6 +263,9 @@ private slots:
                                                    << true;
         QTest::newRow("never answers") << kPassword << kPassword << QStringList{"STANDIN_RCON_SILENT=1"}
                                        << int(P::NoAnswer) << true;
+        // A peer that keeps talking cannot hold the first contact past its deadline.
+        QTest::newRow("server that chatters") << kPassword << kPassword << QStringList{"STANDIN_RCON_CHATTER_MS=50"}
+                                              << int(P::Connected) << true;
         QTest::newRow("password that would end the quotes")
             << kPassword << "a\" quit \"" << QStringList() << int(P::BadPasswordText) << true;
     }
@@ -385,6 +389,123 @@ private slots:
         QVERIFY(!console.contains(kPassword.toLatin1()));
         link.stop();
         QVERIFY(!link.isRunning());
+    }
+
+    // What the path does to an answer: a lost piece drops the status answer (the poll is skipped), late
+    // pieces are joined without a break, and the sibling engines' layout reads the same players.
+    void statusOverAFaultyPath_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("a piece lost") << QStringList{"STANDIN_RCON_CHUNK=100", "STANDIN_RCON_LOSE_PIECE=3"} << true
+                                      << false;
+        QTest::newRow("the first piece lost") << QStringList{"STANDIN_RCON_CHUNK=100", "STANDIN_RCON_LOSE_PIECE=1"}
+                                              << true << false;
+        QTest::newRow("pieces 300 ms apart") << QStringList{"STANDIN_RCON_CHUNK=100", "STANDIN_RCON_DELAY_PIECE_MS=300"}
+                                             << true << true;
+        QTest::newRow("sibling engine") << QStringList{"STANDIN_RCON_NO_MARKER=1", "STANDIN_RCON_LAYOUT=sibling"} << false
+                                        << true;
+        QTest::newRow("sibling engine, pieces lost")
+            << QStringList{"STANDIN_RCON_NO_MARKER=1", "STANDIN_RCON_LAYOUT=sibling", "STANDIN_RCON_CHUNK=120",
+                           "STANDIN_RCON_LOSE_PIECE=2"}
+            << false << false;
+    }
+
+    void statusOverAFaultyPath()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(bool, marked);
+        QFETCH(bool, whole);
+        RemoteStandin standin;
+        QVERIFY(standin.start(kPassword, environment));
+        RconLink link(standin.address(), kPassword, marked);
+        QVERIFY(link.start());
+        link.writeLine(QStringLiteral("status"));
+        const QByteArray note = kIncompleteStatusNote.toLatin1();
+        const QByteArray console = readConsoleUntil(
+            link.readFd(), [&](const QByteArray &t) { return t.contains(note) || t.endsWith("\n\n"); }, kWaitMs);
+        link.stop();
+        QVERIFY2(console.startsWith("]status\n"), console.constData());
+        QCOMPARE(console.contains(note), !whole);
+        if (!whole) {
+            // Nothing of the answer is left for the poll to read.
+            QVERIFY2(!console.contains("map: "), console.constData());
+            QCOMPARE(parseStatusLog(QString::fromLatin1(console)).foundStart, false);
+            return;
+        }
+        const StatusPollResult poll = parseStatusLog(QString::fromLatin1(console));
+        QVERIFY2(poll.rebuilt, console.constData());
+        QStringList rows;
+        for (const PlayerEntry &entry : poll.players)
+            rows << entry[0].trimmed() + u' ' + entry[3].trimmed() + u' ' + entry[4] + u' ' + entry[1].trimmed();
+        QCOMPARE(rows, QStringList({"0 Kessler 192.0.2.15 48", "1 Rogue 192.0.2.66 80", "2 Bot_Sarge IP Error bot"}));
+        QCOMPARE(poll.botCount, 1);
+    }
+
+    // A server that never stops sending: commands still go out in their time, and the console gets
+    // no more than its share of what arrives.
+    void floodIsBounded()
+    {
+        RemoteStandin standin;
+        QVERIFY(standin.start(kPassword, {"STANDIN_RCON_FLOOD_BYTES=60000", "STANDIN_RCON_RATE_MS=0"}));
+        RconLink::Timing timing;
+        timing.spacingMs = 50;
+        RconLink link(standin.address(), kPassword, true, timing);
+        QVERIFY(link.start());
+        QByteArray console;
+        const auto readSome = [&](const QString &recordedLine) {
+            console += readConsoleUntil(
+                link.readFd(), [&](const QByteArray &) { return recorded(standin.record).contains(recordedLine); },
+                kWaitMs);
+        };
+        for (int i = 1; i <= 8; ++i)
+            link.writeLine(QStringLiteral("say line %1").arg(i));
+        readSome(QStringLiteral("rcon: say line 8"));
+        QVERIFY(recorded(standin.record).contains(QStringLiteral("rcon: say line 8")));
+        console += readConsoleUntil(
+            link.readFd(), [](const QByteArray &t) { return t.contains("sends more than the console shows"); }, kWaitMs);
+        QVERIFY(console.contains("sends more than the console shows"));
+        // Later commands still go out, and add nothing but their own lines.
+        link.writeLine(QStringLiteral("say line 9"));
+        readSome(QStringLiteral("rcon: say line 9"));
+        QVERIFY(recorded(standin.record).contains(QStringLiteral("rcon: say line 9")));
+        QVERIFY2(console.size() < RconLink::kConsoleBytesPerMinute + RconLink::kStrayBytesPerMinute + 4096,
+                 qPrintable(QString::number(console.size())));
+        QVERIFY(link.isRunning());
+        link.stop();
+    }
+
+    // Datagrams that are no answer of the game's do not keep a session alive.
+    void foreignDatagramsAreNotAnAnswer()
+    {
+        const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(peer, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(peer, reinterpret_cast<sockaddr *>(&address), &length);
+        RconLink::Timing timing = quickTiming();
+        RconLink link(RemoteServer{QStringLiteral("127.0.0.1"), ntohs(address.sin_port), {}}, kPassword, true, timing);
+        QVERIFY(link.start());
+        // The link's own address, from its first keep-alive; then an infoResponse every 100 ms.
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        char buffer[2048];
+        QVERIFY(::recvfrom(peer, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength) > 0);
+        const QByteArray chatter("\xff\xff\xff\xff\x01infoResponse\n\\chatter\\1", 35);
+        QByteArray console;
+        QElapsedTimer timer;
+        timer.start();
+        while (link.isRunning() && timer.elapsed() < kWaitMs) {
+            ::sendto(peer, chatter.constData(), size_t(chatter.size()), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
+            console += readConsoleUntil(link.readFd(), [](const QByteArray &) { return false; }, 100);
+        }
+        ::close(peer);
+        QVERIFY(!link.isRunning());
+        QVERIFY2(console.contains("has not answered for 3 seconds; the session is over."), console.constData());
+        link.stop();
     }
 
     // The run repeats its quit every tick until the server has gone; a server elsewhere gets it once

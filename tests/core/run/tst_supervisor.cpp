@@ -48,6 +48,7 @@ public:
     qint64 exitAtMs = 10LL * 3600 * 1000; // a safety net: every run ends
     int quitsToExit = 1;
     std::function<void(const QString &)> onLine; // the server's reaction to a console line
+    int answerWait = 0; // like the remote console: answers may take this long
 
     QList<Sent> sent;
     QList<qint64> checks; // the moments the loop asked whether the process runs: its ticks
@@ -79,6 +80,7 @@ public:
     }
     int readFd() const override { return -1; }
     void stop() override { m_running = false; }
+    int answerWaitMs() const override { return answerWait; }
 
     QStringList lines() const
     {
@@ -281,6 +283,7 @@ private slots:
     void endOfRun_data();
     void endOfRun();
     void pollThenAutoKickThenLeaders();
+    void skippedRemoteAnswerChangesNothing();
     void runReportsWhatHappened_data();
     void runReportsWhatHappened();
     void heartBeatAfterEightHours();
@@ -467,6 +470,46 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
     QCOMPARE(run->shownPlayerCount(), 3);
     QCOMPARE(run->playerAt(1).value().shownName(), QStringLiteral("--- AUTOKICKED!"));
     QCOMPARE(run->playerAt(1).value()[3], padded("C"));
+}
+
+// The remote console writes a note in place of a status answer that lost a piece on the way: that poll
+// changes nothing and kicks nobody, and the next whole answer is used as usual.
+void TestSupervisor::skippedRemoteAnswerChangesNothing()
+{
+    Harness h;
+    h.host.opts.autoKickEnabled = true;
+    h.host.banned = QStringLiteral("10.0.0.3");
+    h.process->answerWait = 5000;
+    h.process->exitAtMs = 70'000;
+    ServerRun *run = nullptr;
+    int polls = 0;
+    h.process->onLine = [&](const QString &line) {
+        if (line != QLatin1String("status"))
+            return;
+        if (++polls == 1) {
+            // What a lost piece leaves: the start of C's line glued to the end of another's.
+            run->appendConsoleChunk(kIncompleteStatusNote.toLatin1()
+                                    + " (3 player lines where the server counts 4); this poll is skipped.\n");
+            return;
+        }
+        const QString block = QStringLiteral("map: dm/mohdm6\n"
+                                             "num score ping name            lastmsg address               qport rate\n"
+                                             "--- ----- ---- --------------- ------- --------------------- ----- -----\n")
+                              + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n" + playerLine(2, 5, "C", "10.0.0.3:12203")
+                              + "\n\n";
+        run->appendConsoleChunk(block.toLatin1());
+    };
+    h.supervisor.prepareRun(QStringLiteral("banner\n"));
+    run = h.supervisor.run().get();
+    h.supervisor.launch(h.parameters);
+
+    QCOMPARE(h.process->lines(),
+             QStringList({"status", "status", "say ---- " + padded("C") + " is AUTO-KICKED because 10.0.0.3 is a banned IP address.",
+                          "clientkick 2"}));
+    // The skipped poll did not wait out the answer time, and said nothing of a server that does not answer.
+    QVERIFY(h.process->sent[1].ms - h.process->sent[0].ms < 30'000 + h.process->answerWait);
+    for (const QString &event : std::as_const(h.host.events))
+        QVERIFY2(!event.contains(QStringLiteral("does not answer")), qPrintable(event));
 }
 
 void TestSupervisor::runReportsWhatHappened_data()
