@@ -55,6 +55,49 @@ PlayerEntry entryOf(QStringView line)
     };
 }
 
+// The sibling engines' layout: "cl score ping name            address                                 rate",
+// the name padded by its visible length, "^7" before the address, and "bot" as a bot's address.
+constexpr QStringView kSiblingTitles = u"cl score ping name";
+constexpr qsizetype kSiblingNameColumn = 14;
+
+PlayerEntry siblingEntryOf(QStringView line)
+{
+    // From the right: the rate, then the address, which holds no blank; the name is what lies between.
+    const auto tokenBefore = [&](qsizetype end, qsizetype &start) {
+        while (end > 0 && line[end - 1] == u' ')
+            --end;
+        start = end;
+        while (start > 0 && line[start - 1] != u' ')
+            --start;
+        return end;
+    };
+    qsizetype rateStart = 0;
+    tokenBefore(line.size(), rateStart);
+    qsizetype addressStart = 0;
+    const qsizetype addressEnd = tokenBefore(rateStart, addressStart);
+    QStringView address = line.sliced(addressStart, addressEnd - addressStart);
+    if (address.startsWith(u"^7"))
+        address = address.sliced(2);
+    const bool bot = address == u"bot";
+    QString ip = QStringLiteral("IP Error");
+    if (address.startsWith(u'[')) {
+        const qsizetype close = address.indexOf(u']');
+        if (close > 1)
+            ip = address.sliced(1, close - 1).toString();
+    } else if (!bot && !address.isEmpty()) {
+        const qsizetype colon = address.lastIndexOf(u':');
+        ip = (colon > 0 ? address.first(colon) : address).toString();
+    }
+    const qsizetype nameEnd = std::max(kSiblingNameColumn, addressStart);
+    return PlayerEntry{
+        line.sliced(0, 2).toString(),
+        bot ? QStringLiteral("bot") : line.sliced(9, 4).toString(),
+        line.sliced(3, 5).toString(),
+        line.sliced(kSiblingNameColumn, nameEnd - kSiblingNameColumn).toString(),
+        ip,
+    };
+}
+
 QString mapOf(QStringView startLine)
 {
     // The second piece of the line split at ": "; the first ": " is the one of "map: ".
@@ -147,8 +190,10 @@ StatusPollResult parseStatusLog(const QString &consoleLog)
     };
     QVarLengthArray<PlayerEntry, 64> entries;
     QVarLengthArray<Ranked, 64> order;
+    const bool sibling = !block.isEmpty() && text.sliced(block[0].begin, block[0].length).startsWith(kSiblingTitles);
     for (qsizetype k = block.size() - 1; k >= 2; --k) {
-        PlayerEntry entry = entryOf(text.sliced(block[k].begin, block[k].length));
+        const QStringView line = text.sliced(block[k].begin, block[k].length);
+        PlayerEntry entry = sibling ? siblingEntryOf(line) : entryOf(line);
         if (entry[1] == u"bot")
             ++r.botCount;
         order.append({entryScore(entry), entries.size()});

@@ -202,6 +202,20 @@ void TestStatusPoll::parse_data()
         << false << true << true << "dm/mohdm1"
         << QStringList{"  5|bot|    2|Bot_Short       |IP Error", "  6|   0|    1|Bot_With_Long_Name|IP Error"}
         << "2 player(s) and 1 bot(s)";
+    // The sibling engines' layout (ioquake3): their title line tells it apart. Bots as the real server
+    // prints them; a human's line, colour codes in the name, and an IPv6 address as its source prints them.
+    const QString siblingTitles = "cl score ping name            address                                 rate \n"
+                                  "-- ----- ---- --------------- --------------------------------------- -----\n";
+    QTest::newRow("sibling layout")
+        << "map: oa_dm1\n" + siblingTitles
+               + " 0     0    0 Sarge           ^7bot                                     16384\n"
+                 " 3    12   48 ^1Red^7Baron      ^7192.0.2.15:27960                        25000\n"
+                 " 4    -2  999 Name With Blanks ^7[2001:db8::7]:27960                     25000\n"
+                 "\n"
+        << false << true << true << "oa_dm1"
+        << QStringList{" 3|  48|   12|^1Red^7Baron      |192.0.2.15", " 0|bot|    0|Sarge           |IP Error",
+                       " 4| 999|   -2|Name With Blanks |2001:db8::7"}
+        << "3 player(s) and 1 bot(s)";
     QTest::newRow("address forms")
         << block("dm/mohdm1", {playerLine(1, 4, 20, "Plain", "192.168.0.12:12203"),
                                playerLine(2, 3, 20, "NoPort", "192.168.0.13"),
