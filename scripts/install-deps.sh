@@ -27,11 +27,13 @@ packages=(
   systemd systemd-container util-linux mount
   # the notification tests' own session bus (dbus-run-session)
   dbus-daemon
+  # a host name with several addresses for the remote console's test (nss_wrapper's hosts file)
+  libnss-wrapper
   # the demo without a display, and a font for every window
   xvfb xauth fonts-dejavu-core
 )
 # Needed by the tests and the benchmarks only.
-test_only=(libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon)
+test_only=(libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper)
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --demo)

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <netdb.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -334,6 +335,55 @@ private slots:
         QFETCH(bool, holds);
         const QString problem = rcon::statusAnswerProblem(answer, statusText);
         QVERIFY2(problem.isEmpty() == holds, qPrintable(problem));
+    }
+
+    // A host name with two addresses, the first of which never answers: the first contact tries both,
+    // and the session talks to the one that answered. The name comes from the test's own hosts file.
+    void everyAddressIsTried()
+    {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo *found = nullptr;
+        QStringList addresses;
+        if (::getaddrinfo("twofold.test", "12203", &hints, &found) == 0) {
+            for (addrinfo *a = found; a; a = a->ai_next) {
+                char numeric[NI_MAXHOST] = {};
+                ::getnameinfo(a->ai_addr, a->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST);
+                addresses << QString::fromLatin1(numeric);
+            }
+            ::freeaddrinfo(found);
+        }
+        if (addresses != QStringList{"127.0.0.2", "127.0.0.1"}) {
+            const char *why = "twofold.test does not resolve to 127.0.0.2, 127.0.0.1: nss_wrapper is missing "
+                              "(scripts/install-deps.sh installs libnss-wrapper)";
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(why);
+            QSKIP(why);
+        }
+        RemoteStandin standin;
+        QVERIFY(standin.start(kPassword));
+        // Something on the first address takes every datagram and answers none.
+        const int sink = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sinkAddress{};
+        sinkAddress.sin_family = AF_INET;
+        sinkAddress.sin_port = htons(standin.port);
+        sinkAddress.sin_addr.s_addr = htonl(0x7f000002);
+        QCOMPARE(::bind(sink, reinterpret_cast<sockaddr *>(&sinkAddress), sizeof sinkAddress), 0);
+        const RemoteServer server{QStringLiteral("twofold.test"), standin.port, {}};
+        const RconProbeResult result = probeRemoteServer(server, kPassword, 1500);
+        ::close(sink);
+        QCOMPARE(result.outcome, RconProbeResult::Connected);
+        QCOMPARE(result.address, QStringLiteral("127.0.0.1"));
+        // The session goes to that address, not to the name's first.
+        RemoteServer answered = server;
+        answered.address = result.address;
+        RconLink link(answered, kPassword, result.marked);
+        QVERIFY(link.start());
+        link.writeLine(QStringLiteral("status"));
+        const QByteArray console = readConsoleUntil(
+            link.readFd(), [](const QByteArray &t) { return t.endsWith("\n\n"); }, kWaitMs);
+        QVERIFY2(parseStatusLog(QString::fromLatin1(console)).rebuilt, console.constData());
+        link.stop();
     }
 
     // A port where nothing listens is told as such, and the password is checked before anything is sent.
