@@ -295,8 +295,10 @@ int statusPlayerCount(const QByteArray &statusText)
 namespace {
 
 // A name without the colour codes ("^1") and the blanks that pad it.
-QByteArray plainName(const QByteArray &name)
+QByteArray plainName(const QByteArray &padded)
 {
+    // Padding first: a name that ends in '^' is followed by blanks in one answer and by nothing in the other.
+    const QByteArray name = padded.trimmed();
     QByteArray plain;
     plain.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -642,7 +644,8 @@ void RconLink::stop()
 int RconLink::answerWaitMs() const
 {
     // Commands queued before the poll go out first, one per spacing; then the answer, confirmed or not.
-    return 3 * (m_timing.spacingMs + m_timing.answerTimeoutMs) + m_timing.answerTimeoutMs + 500;
+    const int spacing = m_marked ? m_timing.spacingMs : std::max(m_timing.spacingMs, m_timing.siblingSpacingMs);
+    return 3 * (spacing + m_timing.answerTimeoutMs) + m_timing.answerTimeoutMs + 500;
 }
 
 bool RconLink::answersNow() const
@@ -683,6 +686,7 @@ struct RconLink::OpenAnswer {
     qint64 sentMs = 0;
     QByteArray text;
     bool cut = false;
+    bool printed = false; // a piece came, even an empty one
 };
 
 bool RconLink::takeFromBudget(qsizetype bytes, qint64 now)
@@ -704,10 +708,15 @@ void RconLink::closeAnswer(OpenAnswer &answer, const QByteArray *echo)
     QByteArray text = answer.text;
     if (!text.isEmpty() && !text.endsWith('\n'))
         text += '\n';
+    // The server prints at least an empty answer to every command it takes: an answer without a
+    // single piece means the command was dropped (a rate limit, or lost on the way).
+    const bool nothing = !answer.printed;
     if (rcon::commandWord(answer.command) == "status") {
         // The poll reads this block, and kicks by it: it goes out whole and confirmed, or not at all.
         QString problem;
-        if (!echo)
+        if (nothing)
+            problem = QStringLiteral("no answer came");
+        else if (!echo)
             problem = QStringLiteral("its end was not confirmed");
         else if (answer.cut)
             problem = QStringLiteral("it is longer than the link takes");
@@ -715,12 +724,19 @@ void RconLink::closeAnswer(OpenAnswer &answer, const QByteArray *echo)
             problem = QStringLiteral("it is longer than the console keeps");
         else
             problem = rcon::statusAnswerProblem(answer.text, *echo);
-        if (!problem.isEmpty())
-            text = (kIncompleteStatusNote.toString() + QStringLiteral(" (%1); this poll is skipped.\n").arg(problem)).toLatin1();
+        if (!problem.isEmpty()) {
+            // The note is the poll's signal: it goes out whatever the budget says.
+            emitText((kIncompleteStatusNote.toString() + QStringLiteral(" (%1); this poll is skipped.\n").arg(problem))
+                         .toLatin1());
+            return;
+        }
+    } else if (nothing) {
+        emitText("[No answer came: the server did not take this command, or its answer was lost.]\n");
+        return;
     } else {
         if (answer.cut)
             text += QStringLiteral("[The answer was cut at %1 KB.]\n").arg(kMaxAnswerBytes / 1024).toLatin1();
-        if (!echo && !answer.text.isEmpty())
+        if (!echo)
             text += "[The end of this answer was not confirmed: a piece of it may be missing.]\n";
     }
     if (takeFromBudget(text.size(), now)) {
@@ -744,13 +760,35 @@ void RconLink::loop()
     qint64 lastKeepAliveMs = 0;
     QByteArray keepAliveChallenge;
     bool keepAliveOutstanding = false;
+    QByteArray lastClosedChallenge; // of the last answer closed without its echo
     qint64 quitSentMs = 0;
     QByteArray buffer;
+    // The sibling engines allow each address a burst of ten requests, then one a second, for rcon and
+    // getstatus together; a command with its echo is two.
+    const qint64 spacing = m_marked ? m_timing.spacingMs : std::max(m_timing.spacingMs, m_timing.siblingSpacingMs);
 
+    const auto addStray = [&](const QByteArray &text, qint64 now) {
+        if (now - strayWindowMs >= 60000) {
+            strayWindowMs = now;
+            strayTaken = 0;
+        }
+        const QByteArray taken = text.left(std::max<qsizetype>(0, kStrayBytesPerMinute - strayTaken));
+        stray += taken;
+        strayTaken += taken.size();
+        strayDropped += text.size() - taken.size();
+        strayLastMs = now;
+    };
+    // Unasked text is marked line by line: a late piece of a status answer must never read as a status
+    // block of its own to the poll.
     const auto flushStray = [&] {
         if (stray.isEmpty())
             return;
-        emitText(stray.endsWith('\n') ? stray : stray + '\n');
+        QByteArray marked;
+        for (const QByteArray &line : stray.split('\n')) {
+            if (!line.isEmpty())
+                marked += "(unasked) " + line + '\n';
+        }
+        emitText(marked);
         stray.clear();
     };
 
@@ -777,6 +815,7 @@ void RconLink::loop()
         }
 
         if (open && now - open->sentMs >= m_timing.answerTimeoutMs) {
+            lastClosedChallenge = open->challenge;
             closeAnswer(*open, nullptr);
             open.reset();
         }
@@ -792,7 +831,7 @@ void RconLink::loop()
         // The next command, once the server would take it and the last answer is in. A command never
         // follows a keep-alive that is still unanswered, so every getstatus answer during an answer is
         // the one that ends it, also from a server that does not echo challenges.
-        if (!open && !keepAliveOutstanding && now - lastSentMs >= m_timing.spacingMs) {
+        if (!open && !keepAliveOutstanding && now - lastSentMs >= spacing) {
             std::optional<QByteArray> command;
             {
                 std::lock_guard lock(m_mutex);
@@ -831,7 +870,7 @@ void RconLink::loop()
         {
             std::lock_guard lock(m_mutex);
             if (!m_queue.empty())
-                due = std::min(due, lastSentMs + m_timing.spacingMs);
+                due = std::min(due, lastSentMs + spacing);
         }
         pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
         const int rc = ::poll(fds, 2, int(std::clamp<qint64>(due - nowMs(), 1, 1000)));
@@ -855,15 +894,22 @@ void RconLink::loop()
             now = nowMs();
             m_lastHeardMs.store(now);
             if (parsed->kind == rcon::Answer::StatusResponse) {
-                if (echoes(*parsed, keepAliveChallenge))
+                if (echoes(*parsed, keepAliveChallenge)) {
                     keepAliveOutstanding = false;
-                else if (open && (echoes(*parsed, open->challenge) || rcon::infoBytes(parsed->text, "challenge").isEmpty())) {
+                } else if (open && !lastClosedChallenge.isEmpty() && echoes(*parsed, lastClosedChallenge)) {
+                    // The late end of the command before, which timed out: what came so far was its.
+                    addStray(open->text, now);
+                    open->text.clear();
+                    open->printed = false;
+                    open->cut = false;
+                } else if (open && (echoes(*parsed, open->challenge) || rcon::infoBytes(parsed->text, "challenge").isEmpty())) {
                     closeAnswer(*open, &parsed->text);
                     open.reset();
                 }
                 continue;
             }
             if (open) {
+                open->printed = true;
                 const qsizetype room = kMaxAnswerBytes - open->text.size();
                 if (parsed->text.size() > room)
                     open->cut = true;
@@ -871,16 +917,7 @@ void RconLink::loop()
                 continue;
             }
             // Unasked: a late piece of an answer already closed, or a peer that chatters.
-            if (now - strayWindowMs >= 60000) {
-                strayWindowMs = now;
-                strayTaken = 0;
-            }
-            const qsizetype room = kStrayBytesPerMinute - strayTaken;
-            const QByteArray taken = parsed->text.left(std::max<qsizetype>(0, room));
-            stray += taken;
-            strayTaken += taken.size();
-            strayDropped += parsed->text.size() - taken.size();
-            strayLastMs = now;
+            addStray(parsed->text, now);
         }
     }
     m_running.store(false);

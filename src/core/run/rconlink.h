@@ -120,6 +120,8 @@ public:
         // The server drops a command that follows another from the same address within about 500 ms;
         // the margin covers the jitter of the path.
         int spacingMs = 800;
+        // The sibling engines' own limit: one request a second after a burst of ten.
+        int siblingSpacingMs = 2000;
         int keepAliveMs = 5000;
         int silenceLimitMs = 90000;
         int afterQuitSilenceMs = 5000;

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace yrl;
 
@@ -324,6 +325,10 @@ private slots:
             << QByteArray(whole).insert(innocent, "chatter 1\n") << counted << false;
         QTest::newRow("a player joined in between")
             << whole << counted + "0 999 \"Newcomer\"\n" << false;
+        QByteArray caret = whole;
+        caret.replace("Rogue   ", "Rogue^  ");
+        QTest::newRow("a name that ends in a caret") << caret << QByteArray(counted).replace("\"Rogue\"", "\"Rogue^\"")
+                                                     << true;
         QTest::newRow("no players") << whole.left(whole.indexOf("  0     7")) + "\n"
                                     << QByteArray("\\sv_hostname\\Remote Test\n") << true;
     }
@@ -491,6 +496,68 @@ private slots:
             rows << entry[0].trimmed() + u' ' + entry[3].trimmed() + u' ' + entry[4] + u' ' + entry[1].trimmed();
         QCOMPARE(rows, QStringList({"0 Kessler 192.0.2.15 48", "1 Rogue 192.0.2.66 80", "2 Bot_Sarge IP Error bot"}));
         QCOMPARE(poll.botCount, 1);
+    }
+
+    // A path that delivers the confirmation before the answer: the answer then comes unasked, and is shown
+    // marked as such, never as a status block the poll could take.
+    void answerAfterItsConfirmation()
+    {
+        const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(peer, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(peer, reinterpret_cast<sockaddr *>(&address), &length);
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            bool statusAsked = false;
+            while (!done.load()) {
+                pollfd p{peer, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                char buffer[2048];
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof from;
+                const ssize_t n = ::recvfrom(peer, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+                const QByteArray request(buffer, int(std::max<ssize_t>(0, n)));
+                const auto send = [&](const QByteArray &body) {
+                    const QByteArray datagram = QByteArray("\xff\xff\xff\xff\x01", 5) + body;
+                    ::sendto(peer, datagram.constData(), size_t(datagram.size()), 0,
+                             reinterpret_cast<sockaddr *>(&from), fromLength);
+                };
+                if (request.contains("rcon ")) {
+                    statusAsked = request.endsWith(" status");
+                    continue;
+                }
+                const qsizetype challenge = request.indexOf("getstatus ");
+                if (challenge < 0)
+                    continue;
+                send("statusResponse\n\\challenge\\" + request.mid(challenge + 10) + "\n7 48 \"Kessler\"\n");
+                if (std::exchange(statusAsked, false))
+                    send("print\nmap: dm/mohdm1\n"
+                         "num score ping name            lastmsg address               qport rate\n"
+                         "--- ----- ---- --------------- ------- --------------------- ----- -----\n"
+                         "  0     7   48 Kessler              50      192.0.2.15:12203  1024 25000\n\n");
+            }
+        });
+        RconLink link(RemoteServer{QStringLiteral("127.0.0.1"), ntohs(address.sin_port), {}}, kPassword, true,
+                      quickTiming());
+        QVERIFY(link.start());
+        link.writeLine(QStringLiteral("status"));
+        link.writeLine(QStringLiteral("say next"));
+        const QByteArray console = readConsoleUntil(
+            link.readFd(), [](const QByteArray &t) { return t.contains("(unasked) map: dm/mohdm1") && t.contains("]say next"); },
+            kWaitMs);
+        link.stop();
+        done.store(true);
+        server.join();
+        ::close(peer);
+        QVERIFY2(console.contains(kIncompleteStatusNote.toLatin1() + " (no answer came)"), console.constData());
+        QVERIFY2(console.contains("(unasked) map: dm/mohdm1"), console.constData());
+        const StatusPollResult poll = parseStatusLog(QString::fromLatin1(console));
+        QVERIFY(!poll.foundStart);
+        QVERIFY(poll.sawIncomplete);
     }
 
     // A server that never stops sending: commands still go out in their time, and the console gets
