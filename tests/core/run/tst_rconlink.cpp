@@ -110,6 +110,23 @@ public:
     }
 };
 
+// A UDP socket on 127.0.0.1 for a peer the test plays itself; `address` gets its port. -1 on failure.
+int fakePeerSocket(sockaddr_in &address)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Reads what a link writes to its console until `done` holds for it.
 QByteArray readConsoleUntil(int fd, const std::function<bool(const QByteArray &)> &done, int timeoutMs)
 {
@@ -502,13 +519,9 @@ private slots:
     // marked as such, never as a status block the poll could take.
     void answerAfterItsConfirmation()
     {
-        const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::bind(peer, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(peer, reinterpret_cast<sockaddr *>(&address), &length);
+        const int peer = fakePeerSocket(address);
+        QVERIFY(peer >= 0);
         std::atomic<bool> done{false};
         std::thread server([&] {
             bool statusAsked = false;
@@ -596,13 +609,9 @@ private slots:
     // Datagrams that are no answer of the game's do not keep a session alive.
     void foreignDatagramsAreNotAnAnswer()
     {
-        const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::bind(peer, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(peer, reinterpret_cast<sockaddr *>(&address), &length);
+        const int peer = fakePeerSocket(address);
+        QVERIFY(peer >= 0);
         RconLink::Timing timing = quickTiming();
         RconLink link(RemoteServer{QStringLiteral("127.0.0.1"), ntohs(address.sin_port), {}}, kPassword, true, timing);
         QVERIFY(link.start());
