@@ -319,12 +319,15 @@ QString statusAnswerProblem(const QByteArray &answer, const QByteArray &statusTe
     if (!block.rebuilt)
         return QStringLiteral("it is not a whole status block");
     const QList<QByteArray> expected = statusPlayerNames(statusText);
-    if (block.players.size() != expected.size())
-        return QStringLiteral("%1 player lines where the server counts %2").arg(block.players.size()).arg(expected.size());
     // The same names: a line glued together from two players' halves carries one player's name only.
+    // The sibling engines list a client that is leaving ("ZMB" for its ping) in status but not in getstatus.
     QList<QByteArray> shown;
-    for (const PlayerEntry &entry : block.players)
-        shown.append(plainName(entry[3].toLatin1()));
+    for (const PlayerEntry &entry : block.players) {
+        if (entry[1].trimmed() != u"ZMB")
+            shown.append(plainName(entry[3].toLatin1()));
+    }
+    if (shown.size() != expected.size())
+        return QStringLiteral("%1 player lines where the server counts %2").arg(shown.size()).arg(expected.size());
     QList<QByteArray> counted;
     for (const QByteArray &name : expected)
         counted.append(plainName(name));
@@ -825,8 +828,9 @@ void RconLink::loop()
             emitText(QStringLiteral("[%1 bytes the server sent unasked were left out.]\n").arg(strayDropped).toLatin1());
             strayDropped = 0;
         }
-        if (keepAliveOutstanding && now - lastKeepAliveMs >= 1000)
-            keepAliveOutstanding = false; // lost; a late echo of it is told apart by its challenge
+        // Lost once an answer would have come by now; a late echo of it is still told apart by its challenge.
+        if (keepAliveOutstanding && now - lastKeepAliveMs >= m_timing.answerTimeoutMs)
+            keepAliveOutstanding = false;
 
         // The next command, once the server would take it and the last answer is in. A command never
         // follows a keep-alive that is still unanswered, so every getstatus answer during an answer is

@@ -346,6 +346,15 @@ private slots:
         caret.replace("Rogue   ", "Rogue^  ");
         QTest::newRow("a name that ends in a caret") << caret << QByteArray(counted).replace("\"Rogue\"", "\"Rogue^\"")
                                                      << true;
+        // A client that is leaving: in the sibling engines' status, not in their getstatus.
+        const QByteArray sibling = "map: oa_dm1\n"
+                                   "cl score ping name            address                                 rate \n"
+                                   "-- ----- ---- --------------- --------------------------------------- -----\n"
+                                   " 0     0    0 Sarge           ^7bot                                     16384\n"
+                                   " 1     3  ZMB Leaving         ^7192.0.2.9:27960                         25000\n"
+                                   "\n";
+        QTest::newRow("sibling engine, a client leaving") << sibling << QByteArray("\\challenge\\c\n0 0 \"Sarge\"\n")
+                                                          << true;
         QTest::newRow("no players") << whole.left(whole.indexOf("  0     7")) + "\n"
                                     << QByteArray("\\sv_hostname\\Remote Test\n") << true;
     }
