@@ -126,14 +126,12 @@ void HistoryWriter::writeLoop()
             }
         }
 
+        // Told before the batch counts as written: whoever flush() lets go has heard of it by then.
+        if (written)
+            emit stored();
         lock.lock();
         m_written += batch.size();
         m_drained.notify_all();
-        if (written) {
-            lock.unlock();
-            emit stored();
-            lock.lock();
-        }
     }
 }
 

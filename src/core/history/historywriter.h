@@ -34,7 +34,8 @@ public:
     void sampleTaken(const PollSample &sample) override;
     void eventHappened(const RunEvent &event) override;
 
-    // Blocks until everything queued so far is written or has failed. For the end of a program and tests.
+    // Blocks until everything queued so far is written or has failed, and stored() has been emitted for
+    // what was written. For the end of a program and tests.
     void flush();
 
 signals:
