@@ -42,7 +42,16 @@ int printHistory(const HistoryOptions &options)
         std::fprintf(stderr, "yrlmoh: the player history cannot be read: %s\n", qPrintable(store.problem()));
         return HeadlessRunner::kExitSetupProblem;
     }
+    if (!store.notice().isEmpty())
+        std::fprintf(stderr, "yrlmoh: %s\n", qPrintable(store.notice()));
     const QStringList servers = store.servers();
+    // Host names know no letter case; a history kept under another spelling is the same server's.
+    if (!servers.contains(key)) {
+        for (const QString &known : servers) {
+            if (known.compare(key, Qt::CaseInsensitive) == 0 && RemoteServer::fromText(known))
+                key = known;
+        }
+    }
     if (!servers.contains(key)) {
         std::fprintf(stderr, "yrlmoh: there is no player history for %s.\n", qPrintable(key));
         if (!servers.isEmpty())
@@ -50,7 +59,8 @@ int printHistory(const HistoryOptions &options)
         return HeadlessRunner::kExitServerFailed;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QString report = historyReport(store, key, now - options.spanMs, now + 1, options.csv);
+    // The span ends with now, included, and is exactly as long as asked.
+    const QString report = historyReport(store, key, now + 1 - options.spanMs, now + 1, options.csv);
     // A read that failed half-way must not pass for an empty span.
     if (!store.problem().isEmpty()) {
         std::fprintf(stderr, "yrlmoh: the player history cannot be read: %s\n", qPrintable(store.problem()));

@@ -4,6 +4,8 @@
 #include "run/restartpolicy.h"
 #include "document/serversettings.h"
 #include "document/settingsdocument.h"
+#include "history/historystore.h"
+#include "history/runrecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QProcess>
 
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -106,8 +110,9 @@ public:
     QString out;
     QString err;
 
+    // `wrapper`, when given, runs the program: its words, then the program and its arguments.
     Program(const Setup &setup, const QStringList &arguments, const QStringList &environment = {},
-            const QString &workingDirectory = {})
+            const QString &workingDirectory = {}, const QStringList &wrapper = {})
     {
         if (!workingDirectory.isEmpty())
             process.setWorkingDirectory(workingDirectory);
@@ -121,7 +126,10 @@ public:
         for (const QString &pair : environment)
             env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         process.setProcessEnvironment(env);
-        process.start(YRL_BIN_DIR "/yrlmoh", arguments);
+        if (wrapper.isEmpty())
+            process.start(YRL_BIN_DIR "/yrlmoh", arguments);
+        else
+            process.start(wrapper.first(), wrapper.mid(1) + QStringList{YRL_BIN_DIR "/yrlmoh"} + arguments);
     }
 
     ~Program()
@@ -570,8 +578,9 @@ private slots:
         QVERIFY(csv.err.isEmpty());
         const QStringList rows = csv.out.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(rows.size() >= 2, qPrintable(csv.out));
-        QCOMPARE(rows.at(0), QString("time,humans,bots,map,complete"));
-        QVERIFY2(QRegularExpression(",2,1,dm/mohdm\\d,1$").match(rows.at(1)).hasMatch(), qPrintable(rows.at(1)));
+        QCOMPARE(rows.at(0), QString("time,utc_offset,humans,bots,map,complete,event"));
+        QVERIFY2(!rows.filter(QRegularExpression(",2,1,dm/mohdm\\d,1,$")).isEmpty(), qPrintable(csv.out));
+        QVERIFY2(!rows.filter(QRegularExpression(",,,,,start: launched$")).isEmpty(), qPrintable(csv.out));
         QCOMPARE(modeOf(state + "/yrlmoh/history.sqlite"), 0600u);
 
         Program text(setup, {"--history", setup.document}, environment);
@@ -581,6 +590,62 @@ private slots:
         const qsizetype quit = text.out.indexOf("* quit");
         const qsizetype end = text.out.indexOf("* end: quit");
         QVERIFY2(start >= 0 && start < sample && sample < quit && quit < end, qPrintable(text.out));
+    }
+
+    // The history command as documented: a span of two weeks lists every poll, a host is found whatever
+    // its letter case, a local time that happens twice says its offset, and a history on a read-only
+    // file system (a backup) is read as it stands.
+    void historyReportsAsDocumented()
+    {
+        Setup setup;
+        const QString state = setup.dir.path() + "/state";
+        const QString key = QStringLiteral("game.example.org:12203");
+        // 02:30 local time twice on the night the clock goes back, in a zone given by its rule alone.
+        const QString zone = QStringLiteral("TZ=CET-1CEST,M3.5.0,M10.5.0/3");
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 autumn = QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch();
+        {
+            yrl::HistoryStore store(state + "/yrlmoh/history.sqlite");
+            QVERIFY2(store.open(), qPrintable(store.problem()));
+            QList<yrl::PollSample> samples;
+            for (const qint64 t : {now - 13 * yrl::HistoryStore::kDayMs, now - yrl::HistoryStore::kHourMs, autumn,
+                                   autumn + yrl::HistoryStore::kHourMs}) {
+                yrl::PollSample sample;
+                sample.timeMs = t;
+                sample.humans = 4;
+                sample.bots = 1;
+                sample.map = QStringLiteral("dm/mohdm1");
+                sample.complete = true;
+                samples << sample;
+            }
+            QVERIFY(store.add(key, samples, {}));
+        }
+        const QStringList environment{"XDG_STATE_HOME=" + state, zone};
+
+        for (const QString &span : {QStringLiteral("14d"), QStringLiteral("2w")}) {
+            Program twoWeeks(setup, {"--history", "GAME.Example.org:12203", "--since", span}, environment);
+            QCOMPARE(twoWeeks.exitCode(), 0);
+            QVERIFY2(!twoWeeks.out.contains("by the hour"), qPrintable(twoWeeks.out));
+            QCOMPARE(int(twoWeeks.out.count("dm/mohdm1")), 2);
+        }
+
+        Program year(setup, {"--history", key, "--since", "365d"}, environment);
+        QCOMPARE(year.exitCode(), 0);
+        QVERIFY2(year.out.contains("2026-10-25 02:00:00 +02:00") && year.out.contains("2026-10-25 02:00:00 +01:00"),
+                 qPrintable(year.out));
+
+        if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("the read-only case needs root and unshare (util-linux)");
+            QSKIP("the read-only case needs root and unshare (util-linux)");
+        }
+        // The history's folder as a read-only bind mount, in a mount namespace of the program's own.
+        const QStringList readOnly{"unshare", "-m", "sh", "-c",
+                                   "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"",
+                                   "sh", state + "/yrlmoh"};
+        Program backup(setup, {"--history", key, "--since", "14d"}, environment, {}, readOnly);
+        QCOMPARE(backup.exitCode(), 0);
+        QCOMPARE(int(backup.out.count("dm/mohdm1")), 2);
     }
 
     // A server elsewhere, over its remote console: a bad password is refused up front; with the right

@@ -8,20 +8,50 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 namespace yrl {
 
 namespace {
 
-QString textTime(qint64 ms)
+QString offsetText(int seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const int minutes = std::abs(seconds) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(QChar(seconds < 0 ? u'-' : u'+'))
+        .arg(minutes / 60, 2, 10, QChar(u'0'))
+        .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
+// Local time as people read it. Around a change of the clock (the autumn hour happens twice) the same
+// text would stand for two moments: there the offset is added.
+QString textTime(qint64 ms)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const int offset = local.offsetFromUtc();
+    const bool nearChange = QDateTime::fromMSecsSinceEpoch(ms - HistoryStore::kHourMs).offsetFromUtc() != offset
+                            || QDateTime::fromMSecsSinceEpoch(ms + HistoryStore::kHourMs).offsetFromUtc() != offset;
+    if (nearChange)
+        text += u' ' + offsetText(offset);
+    return text;
+}
+
+// Spreadsheets read "yyyy-MM-dd HH:mm:ss" as a date and time, but not ISO text with an offset; the
+// offset goes into a column of its own.
 QString csvTime(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc())
-        .toString(Qt::ISODate);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u',' + offsetText(local.offsetFromUtc());
+}
+
+QString eventText(const RunEvent &event)
+{
+    QString text = runEventName(event.kind);
+    if (!event.detail.isEmpty())
+        text += QStringLiteral(": ") + printableLine(event.detail);
+    return text;
 }
 
 QString mean(double value)
@@ -85,10 +115,17 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                 hours.append(r);
             }
         }
+        const QList<RunEvent> events = store.events(server, fromMs, toMs);
+        qsizetype e = 0;
         if (csv) {
-            out += QStringLiteral("hour,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max\n");
-            for (const HourlyFigure &h : std::as_const(hours))
-                out += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
+            out += QStringLiteral("hour,utc_offset,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max,event\n");
+            const auto eventRows = [&](qint64 beforeMs) {
+                for (; e < events.size() && events.at(e).timeMs < beforeMs; ++e)
+                    out += QStringLiteral("%1,,,,,,,,%2\n").arg(csvTime(events.at(e).timeMs), csvField(eventText(events.at(e))));
+            };
+            for (const HourlyFigure &h : std::as_const(hours)) {
+                eventRows(h.hourMs);
+                out += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,\n")
                            .arg(csvTime(h.hourMs))
                            .arg(h.samples)
                            .arg(h.humansMin)
@@ -97,6 +134,8 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                            .arg(h.botsMin)
                            .arg(mean(h.botsMean))
                            .arg(h.botsMax);
+            }
+            eventRows(std::numeric_limits<qint64>::max());
             return out;
         }
         out += QStringLiteral("Player history of %1 from %2 to %3, by the hour\n")
@@ -106,26 +145,42 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                    .arg(QStringLiteral("samples"), 7)
                    .arg(QStringLiteral("humans min/mean/max"), 19)
                    .arg(QStringLiteral("bots min/mean/max"), 17);
-        for (const HourlyFigure &h : std::as_const(hours))
+        const auto eventLines = [&](qint64 beforeMs) {
+            for (; e < events.size() && events.at(e).timeMs < beforeMs; ++e)
+                out += QStringLiteral("%1  * %2\n").arg(textTime(events.at(e).timeMs), -19).arg(eventText(events.at(e)));
+        };
+        for (const HourlyFigure &h : std::as_const(hours)) {
+            eventLines(h.hourMs);
             out += QStringLiteral("%1  %2  %3  %4\n")
                        .arg(textTime(h.hourMs), -19)
                        .arg(h.samples, 7)
                        .arg(QStringLiteral("%1/%2/%3").arg(h.humansMin).arg(mean(h.humansMean)).arg(h.humansMax), 19)
                        .arg(QStringLiteral("%1/%2/%3").arg(h.botsMin).arg(mean(h.botsMean)).arg(h.botsMax), 17);
-        if (hours.isEmpty())
+        }
+        eventLines(std::numeric_limits<qint64>::max());
+        if (hours.isEmpty() && events.isEmpty())
             out += QStringLiteral("(no samples in this span)\n");
         return out;
     }
 
+    const QList<RunEvent> events = store.events(server, fromMs, toMs);
+    qsizetype e = 0;
     if (csv) {
-        out += QStringLiteral("time,humans,bots,map,complete\n");
-        for (const PollSample &s : samples)
-            out += QStringLiteral("%1,%2,%3,%4,%5\n")
+        out += QStringLiteral("time,utc_offset,humans,bots,map,complete,event\n");
+        const auto eventRows = [&](qint64 untilMs) {
+            for (; e < events.size() && events.at(e).timeMs <= untilMs; ++e)
+                out += QStringLiteral("%1,,,,,%2\n").arg(csvTime(events.at(e).timeMs), csvField(eventText(events.at(e))));
+        };
+        for (const PollSample &s : samples) {
+            eventRows(s.timeMs);
+            out += QStringLiteral("%1,%2,%3,%4,%5,\n")
                        .arg(csvTime(s.timeMs))
                        .arg(s.humans)
                        .arg(s.bots)
                        .arg(csvField(printableLine(s.map)))
                        .arg(s.complete ? 1 : 0);
+        }
+        eventRows(std::numeric_limits<qint64>::max());
         return out;
     }
     out += QStringLiteral("Player history of %1 from %2 to %3\n").arg(printableLine(server), textTime(fromMs), textTime(toMs));
@@ -134,13 +189,8 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                .arg(QStringLiteral("humans"), 6)
                .arg(QStringLiteral("bots"), 4)
                .arg(QStringLiteral("map"));
-    const QList<RunEvent> events = store.events(server, fromMs, toMs);
-    qsizetype e = 0;
     const auto eventLine = [&](const RunEvent &event) {
-        QString line = QStringLiteral("%1  * %2").arg(textTime(event.timeMs), -19).arg(runEventName(event.kind));
-        if (!event.detail.isEmpty())
-            line += QStringLiteral(": ") + printableLine(event.detail);
-        return line + u'\n';
+        return QStringLiteral("%1  * %2\n").arg(textTime(event.timeMs), -19).arg(eventText(event));
     };
     for (const PollSample &s : samples) {
         for (; e < events.size() && events.at(e).timeMs <= s.timeMs; ++e)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -92,6 +93,7 @@ bool HistoryStore::open(bool createMissing)
 {
     closeConnection();
     m_problem.clear();
+    m_notice.clear();
     m_movedAside.clear();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         m_problem = QStringLiteral("Qt's SQLite driver is not installed (Debian package libqt6sql6-sqlite)");
@@ -124,6 +126,14 @@ bool HistoryStore::open(bool createMissing)
         return false;
     QString why;
     Verdict verdict = examine(createMissing, why);
+    if (verdict == Verdict::Unusable && !createMissing && !QFileInfo(info.absolutePath()).isWritable()) {
+        // Reading a history in WAL mode needs its folder writable; one that is not is read as it stands.
+        closeConnection();
+        verdict = openFile(true) ? examine(false, why) : Verdict::Unusable;
+        if (verdict == Verdict::Ours && QFileInfo::exists(m_path + QStringLiteral("-wal")))
+            m_notice = QStringLiteral("%1 is on a read-only file system: the newest samples, still in %1-wal, are "
+                                      "not read").arg(m_path);
+    }
     if (verdict == Verdict::Damaged && createMissing) {
         if (!moveAside(why))
             return false;
@@ -160,12 +170,22 @@ bool HistoryStore::open(bool createMissing)
     return false;
 }
 
-bool HistoryStore::openFile()
+bool HistoryStore::openFile(bool immutable)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_path);
-    // Another writer (a second program, a headless run) holds the lock for a moment at most.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (immutable) {
+        // A file nobody can change (a backup, a read-only file system): read without the locks and the
+        // shared-memory file that a history in WAL mode otherwise needs beside it.
+        QUrl url = QUrl::fromLocalFile(m_path);
+        url.setScheme(QStringLiteral("file"));
+        url.setQuery(QStringLiteral("immutable=1"));
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+    } else {
+        db.setDatabaseName(m_path);
+        // Another writer (a second program, a headless run) holds the lock for a moment at most.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
     if (!db.open()) {
         fail(QStringLiteral("cannot open %1").arg(m_path), db.lastError());
         closeConnection();

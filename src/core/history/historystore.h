@@ -58,6 +58,9 @@ public:
     QString path() const { return m_path; }
     QString problem() const { return m_problem; }
     QString movedAsideTo() const { return m_movedAside; }
+    // Something the reader should know about a history that opened (read as it stands on a read-only
+    // file system); empty otherwise.
+    QString notice() const { return m_notice; }
 
     // Writes in one transaction. False (with problem()) when the file cannot be written.
     bool add(const QString &server, const QList<PollSample> &samples, const QList<RunEvent> &events);
@@ -81,7 +84,7 @@ public:
 
 private:
     enum class Verdict { Ours, Empty, Damaged, Unusable };
-    bool openFile();
+    bool openFile(bool immutable = false);
     // Checks the file and, when writing, sets up a new one. Damaged means its contents are not ours
     // (not SQLite, corrupt, another program's); Unusable is any other failure, which leaves it alone.
     Verdict examine(bool forWriting, QString &why);
@@ -100,6 +103,7 @@ private:
     bool m_open = false;
     mutable QString m_problem;
     QString m_movedAside;
+    QString m_notice;
     mutable QHash<QString, qint64> m_serverIds;
 };
 

@@ -194,7 +194,8 @@ std::optional<RemoteServer> RemoteServer::fromParts(const QString &host, int por
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || c == u'[' || c == u']')
             return std::nullopt;
     }
-    return RemoteServer{name, quint16(port), {}};
+    // Host names and IPv6 addresses know no letter case: one server has one label, and one history.
+    return RemoteServer{name.toLower(), quint16(port), {}};
 }
 
 namespace rcon {

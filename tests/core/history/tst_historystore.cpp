@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <atomic>
@@ -466,13 +467,20 @@ void TestHistoryStore::reportsForPeopleAndSpreadsheets()
 
     const QString csv = historyReport(store, key, kNow - HistoryStore::kHourMs, kNow, true);
     const QStringList rows = csv.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows.at(0), QStringLiteral("time,humans,bots,map,complete"));
-    QVERIFY(rows.at(1).endsWith(QStringLiteral(",3,1,obj/obj_team2,1")));
-    QVERIFY(rows.at(2).endsWith(QStringLiteral(",0,0,,0")));
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows.at(0), QStringLiteral("time,utc_offset,humans,bots,map,complete,event"));
+    // Events stand in their place among the samples.
+    QVERIFY2(rows.at(1).endsWith(QStringLiteral(",,,,,start: launched")), qPrintable(rows.at(1)));
+    QVERIFY(rows.at(2).endsWith(QStringLiteral(",3,1,obj/obj_team2,1,")));
+    QVERIFY2(rows.at(3).endsWith(QStringLiteral(",,,,,map: dm/x?]2;owned??FAKE")), qPrintable(rows.at(3)));
+    QVERIFY(rows.at(4).endsWith(QStringLiteral(",0,0,,0,")));
     // A map name is never a formula in a spreadsheet.
-    QVERIFY(rows.at(3).endsWith(QStringLiteral(",5,2,\"'=HYPERLINK(\"\"http://x\"\",\"\"map\"\")\",1")));
-    QVERIFY(QDateTime::fromString(rows.at(1).section(u',', 0, 0), Qt::ISODate).isValid());
+    QVERIFY(rows.at(5).endsWith(QStringLiteral(",5,2,\"'=HYPERLINK(\"\"http://x\"\",\"\"map\"\")\",1,")));
+    // The time as spreadsheets read a date, and the offset beside it.
+    const QDateTime read = QDateTime::fromString(rows.at(2).section(u',', 0, 0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(read.isValid());
+    QCOMPARE(read.toMSecsSinceEpoch(), kNow - 3 * kPollMs);
+    QVERIFY(QRegularExpression(QStringLiteral("^[+-][0-9]{2}:[0-9]{2}$")).match(rows.at(2).section(u',', 1, 1)).hasMatch());
 
     const QString text = historyReport(store, key, kNow - HistoryStore::kHourMs, kNow, false);
     QVERIFY(text.contains(QStringLiteral("* start: launched")));
@@ -483,12 +491,17 @@ void TestHistoryStore::reportsForPeopleAndSpreadsheets()
     for (const QString &out : {text, csv})
         QVERIFY(!out.contains(u'\x1b') && !out.contains(u'\x07') && !out.contains(u'\r'));
 
-    // A span beyond the sample window is told by the hour.
+    // A span beyond the sample window is told by the hour, with its events.
     const QString hourly = historyReport(store, key, kNow - 30 * HistoryStore::kDayMs, kNow, true);
     const QStringList hourRows = hourly.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(hourRows.at(0), QStringLiteral("hour,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max"));
-    QCOMPARE(hourRows.size(), 2);
-    QVERIFY(hourRows.at(1).endsWith(QStringLiteral(",2,3,4.0,5,1,1.5,2")));
+    QCOMPARE(hourRows.at(0),
+             QStringLiteral("hour,utc_offset,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max,event"));
+    QCOMPARE(hourRows.size(), 4);
+    QCOMPARE(hourRows.filter(QRegularExpression(QStringLiteral(",,,,,,,,start: launched$"))).size(), 1);
+    QCOMPARE(hourRows.filter(QRegularExpression(QStringLiteral(",2,3,4\\.0,5,1,1\\.5,2,$"))).size(), 1);
+    const QString hourlyText = historyReport(store, key, kNow - 30 * HistoryStore::kDayMs, kNow, false);
+    QVERIFY2(hourlyText.contains(QStringLiteral("* start: launched")), qPrintable(hourlyText));
+    QVERIFY(hourlyText.contains(QStringLiteral("* map: dm/x?]2;owned??FAKE")));
 }
 
 void TestHistoryStore::historySpans_data()
