@@ -145,10 +145,14 @@ bool HistoryStore::open(bool createMissing)
             closeConnection();
             return false;
         }
-        m_problem = moved;
+        m_problem = moved + carryOver(m_movedAside);
     }
     switch (verdict) {
     case Verdict::Ours:
+        if (struct stat st {}; ::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+            m_device = st.st_dev;
+            m_inode = st.st_ino;
+        }
         if (createMissing) {
             // Readers never wait for the writer, and the writer never waits for them.
             QSqlQuery query(QSqlDatabase::database(m_connection, false));
@@ -244,16 +248,85 @@ HistoryStore::Verdict HistoryStore::examine(bool forWriting, QString &why)
     } else {
         if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
             return failed(query.lastError());
-        const QString verdict = query.value(0).toString();
+        QString verdict = query.value(0).toString();
+        // A damaged index is rebuilt from its table, in place; the rows themselves are what counts.
+        if (verdict != QLatin1String("ok") && forWriting && query.exec(QStringLiteral("REINDEX"))
+            && query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()) {
+            const QString before = verdict;
+            verdict = query.value(0).toString();
+            if (verdict == QLatin1String("ok"))
+                m_notice = QStringLiteral("%1 had a damaged index (%2); it was rebuilt").arg(m_path, before);
+        }
         if (verdict != QLatin1String("ok")) {
             query.exec(QStringLiteral("ROLLBACK"));
-            why = QStringLiteral("it is damaged (%1)").arg(verdict);
+            // SQLite's first finding is enough to say what is wrong; the rest can run to many lines.
+            QStringList findings = verdict.split(u'\n', Qt::SkipEmptyParts);
+            findings.removeIf([](const QString &line) { return line.startsWith(QLatin1String("***")); });
+            why = QStringLiteral("it is damaged (%1)").arg(findings.value(0, verdict));
             return Verdict::Damaged;
         }
     }
     if (!query.exec(QStringLiteral("COMMIT")))
         return failed(query.lastError());
     return Verdict::Ours;
+}
+
+bool HistoryStore::fileReplaced() const
+{
+    struct stat st {};
+    if (!m_open || ::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return m_open;
+    return st.st_dev != m_device || st.st_ino != m_inode;
+}
+
+QString HistoryStore::carryOver(const QString &damaged)
+{
+    // Read as it stands (the copy kept for the administrator is never changed, not even by a checkpoint),
+    // row by row: a table is read up to its first damaged page.
+    const QString from = m_connection + QStringLiteral("-salvage");
+    qsizetype samples = 0;
+    qsizetype events = 0;
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), from);
+        QUrl url = QUrl::fromLocalFile(damaged);
+        url.setQuery(QStringLiteral("immutable=1"));
+        old.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        old.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (old.open() && beginWriting(db)) {
+            struct Table {
+                const char *name;
+                int columns;
+                qsizetype *count;
+            };
+            const Table tables[] = {{"servers", 2, nullptr}, {"samples", 6, &samples},
+                                    {"hourly", 9, nullptr}, {"events", 4, &events}};
+            for (const Table &table : tables) {
+                QSqlQuery read(old);
+                read.setForwardOnly(true);
+                if (!read.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.name))))
+                    continue;
+                QSqlQuery write(db);
+                write.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)")
+                                  .arg(QLatin1String(table.name), QStringList(table.columns, QStringLiteral("?")).join(u',')));
+                while (read.next()) {
+                    for (int c = 0; c < table.columns; ++c)
+                        write.addBindValue(read.value(c));
+                    if (write.exec() && table.count)
+                        ++*table.count;
+                }
+            }
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+        }
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(from);
+    m_serverIds.clear();
+    if (samples == 0 && events == 0)
+        return {};
+    return QStringLiteral("; %1 samples and %2 events that could still be read were carried into the new one")
+        .arg(samples)
+        .arg(events);
 }
 
 bool HistoryStore::moveAside(const QString &why)

@@ -61,6 +61,9 @@ public:
     // Something the reader should know about a history that opened (read as it stands on a read-only
     // file system); empty otherwise.
     QString notice() const { return m_notice; }
+    // Whether the file at path() is no longer the one this store opened (another program moved it aside
+    // or removed it): what is written then is lost from view. Open again to go on in the new one.
+    bool fileReplaced() const;
 
     // Writes in one transaction. False (with problem()) when the file cannot be written.
     bool add(const QString &server, const QList<PollSample> &samples, const QList<RunEvent> &events);
@@ -89,6 +92,8 @@ private:
     // (not SQLite, corrupt, another program's); Unusable is any other failure, which leaves it alone.
     Verdict examine(bool forWriting, QString &why);
     bool moveAside(const QString &why);
+    // Copies what can still be read of a history moved aside into the new one; says how much.
+    QString carryOver(const QString &damaged);
     bool beginWriting(QSqlDatabase &db) const;
     void closeConnection();
     // The id of a server's row; created when `create` is set, else -1 when it has none.
@@ -104,6 +109,8 @@ private:
     mutable QString m_problem;
     QString m_movedAside;
     QString m_notice;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     mutable QHash<QString, qint64> m_serverIds;
 };
 

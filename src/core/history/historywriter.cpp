@@ -103,6 +103,16 @@ void HistoryWriter::writeLoop()
             else
                 events.append(item.event);
         }
+        // Another program may have found the file damaged and moved it aside: this run goes on in the
+        // new one instead of writing where nobody looks.
+        if (store.isOpen() && store.fileReplaced()) {
+            emit warning(QStringLiteral("Warning: the player history %1 was moved or removed by another program; "
+                                        "this run's history goes on in a new %1.")
+                             .arg(store.path()));
+            store.open();
+            if (!store.movedAsideTo().isEmpty())
+                emit warning(QStringLiteral("Warning: %1.").arg(store.problem()));
+        }
         // A history that could not be opened is tried again with later batches (the disk may have
         // room again); the administrator hears of it once.
         if (!store.isOpen()) {

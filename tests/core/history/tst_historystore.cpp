@@ -55,6 +55,8 @@ private slots:
     void unsavedRunGoesWithTheSavedDocument();
     void damagedOrForeignFileIsMovedAside_data();
     void damagedOrForeignFileIsMovedAside();
+    void damagedIndexLosesNoSample();
+    void writerFollowsAFileMovedAside();
     void busyOrConcurrentOpenLosesNothing();
     void unwritableStateFolder_data();
     void unwritableStateFolder();
@@ -210,6 +212,76 @@ void TestHistoryStore::retentionFoldsOldSamplesIntoHours()
     QVERIFY(store.hourly(key, 0, later - HistoryStore::kHourlyKeepMs).isEmpty());
     QVERIFY(!store.hourly(key, later - HistoryStore::kHourlyKeepMs, kNow).isEmpty());
     QCOMPARE(store.events(key, 0, kNow * 2).size(), 1);
+}
+
+// One damaged page of an index: the samples are all still there, repaired in place or carried over.
+void TestHistoryStore::damagedIndexLosesNoSample()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    constexpr int kCount = 5000;
+    {
+        HistoryStore store(path);
+        QVERIFY(store.open());
+        QList<PollSample> many;
+        for (int i = 0; i < kCount; ++i)
+            many.append(sample(kNow + i * kPollMs, i % 7, 2));
+        QVERIFY(store.add(QStringLiteral("/doc"), many, {{kNow, RunEventKind::Start, QStringLiteral("launched")}}));
+    }
+    int page = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'samples_by_time'")));
+        QVERIFY(query.next());
+        page = query.value(0).toInt();
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("look"));
+    QVERIFY(page > 1);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(qint64(page - 1) * 4096 + 8));
+    f.write(QByteArray(4000, '\xA5'));
+    f.close();
+
+    HistoryStore store(path);
+    QVERIFY2(store.open(), qPrintable(store.problem()));
+    QCOMPARE(store.samples(QStringLiteral("/doc"), 0, kNow * 2).size(), kCount);
+    QCOMPARE(store.events(QStringLiteral("/doc"), 0, kNow * 2).size(), 1);
+    // Said either way: rebuilt in place, or moved aside with what it still held carried over.
+    QVERIFY2(store.notice().contains(QStringLiteral("rebuilt")) || store.problem().contains(QStringLiteral("carried")),
+             qPrintable(store.notice() + store.problem()));
+}
+
+// Another program moves the damaged file aside while a run writes: the run says so and goes on in the
+// new file, where everyone looks.
+void TestHistoryStore::writerFollowsAFileMovedAside()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    HistoryWriter writer(path, QStringLiteral("/doc"));
+    writer.setWallClock([] { return kNow; });
+    QSignalSpy warnings(&writer, &HistoryWriter::warning);
+    writer.sampleTaken(sample(kNow, 1, 0));
+    writer.flush();
+    QVERIFY(QFile::exists(path));
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString file = path + QLatin1String(suffix);
+        if (QFile::exists(file))
+            QVERIFY(QFile::rename(file, dir.filePath(QStringLiteral("history.sqlite.damaged-x")) + QLatin1String(suffix)));
+    }
+    writer.sampleTaken(sample(kNow + kPollMs, 2, 0));
+    writer.sampleTaken(sample(kNow + 2 * kPollMs, 3, 0));
+    writer.flush();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.at(0).at(0).toString().contains(QStringLiteral("moved or removed by another program")));
+    HistoryStore reader(path);
+    QVERIFY2(reader.open(false), qPrintable(reader.problem()));
+    QCOMPARE(reader.samples(QStringLiteral("/doc"), 0, kNow * 2).size(), 2);
 }
 
 void TestHistoryStore::damagedOrForeignFileIsMovedAside_data()
