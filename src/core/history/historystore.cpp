@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -478,37 +479,112 @@ bool HistoryStore::add(const QString &server, const QList<PollSample> &samples, 
     return true;
 }
 
+ClockReading ClockReading::now()
+{
+    ClockReading reading;
+    reading.wallMs = QDateTime::currentMSecsSinceEpoch();
+    timespec boot {};
+    if (::clock_gettime(CLOCK_BOOTTIME, &boot) == 0)
+        reading.sinceBootMs = qint64(boot.tv_sec) * 1000 + boot.tv_nsec / 1'000'000;
+    QFile id(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (id.open(QIODevice::ReadOnly))
+        reading.bootId = id.readAll().trimmed();
+    return reading;
+}
+
 bool HistoryStore::applyRetention(qint64 nowMs)
+{
+    return retain([nowMs](QSqlQuery &) -> std::optional<qint64> { return nowMs; });
+}
+
+bool HistoryStore::applyRetention(const ClockReading &reading)
+{
+    return retain([&](QSqlQuery &query) -> std::optional<qint64> {
+        const auto value = [&](const QString &sql, const QVariantList &binds = {}) -> std::optional<QVariant> {
+            query.prepare(sql);
+            for (const QVariant &v : binds)
+                query.addBindValue(v);
+            if (!query.exec())
+                return std::nullopt;
+            return query.next() ? query.value(0) : QVariant();
+        };
+        if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value)")))
+            return std::nullopt;
+        const std::optional<QVariant> clock = value(QStringLiteral("SELECT value FROM meta WHERE key = 'clock_ms'"));
+        const std::optional<QVariant> boot = value(QStringLiteral("SELECT value FROM meta WHERE key = 'boot_id'"));
+        const std::optional<QVariant> since = value(QStringLiteral("SELECT value FROM meta WHERE key = 'since_boot_ms'"));
+        if (!clock || !boot || !since)
+            return std::nullopt;
+        qint64 trusted = reading.wallMs;
+        if (clock->isNull()) {
+            // A history from before this clock: what it holds is as far as time has been seen to go.
+            const std::optional<QVariant> newest = value(QStringLiteral(
+                "SELECT max(m) FROM (SELECT max(t) AS m FROM samples UNION ALL SELECT max(hour) FROM hourly"
+                " UNION ALL SELECT max(t) FROM events)"));
+            if (!newest)
+                return std::nullopt;
+            if (!newest->isNull())
+                trusted = std::min(trusted, newest->toLongLong());
+        } else {
+            const qint64 last = clock->toLongLong();
+            const bool sameBoot = !reading.bootId.isEmpty() && boot->toByteArray() == reading.bootId
+                                  && reading.sinceBootMs >= since->toLongLong();
+            // Within one boot the machine's own count of real time says how far time went; a clock that
+            // jumps has no say. Behind, the history's clock catches up at twice the real pace. Across a
+            // boot nothing proves the gap: a day at most.
+            const qint64 step = sameBoot ? 2 * (reading.sinceBootMs - since->toLongLong()) : kUnprovenStepMs;
+            trusted = std::min(reading.wallMs, last + step);
+        }
+        const auto store = [&](const char *key, const QVariant &v) {
+            query.prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET "
+                                         "value = excluded.value"));
+            query.addBindValue(QString::fromLatin1(key));
+            query.addBindValue(v);
+            return query.exec();
+        };
+        if (!store("clock_ms", trusted) || !store("boot_id", QString::fromLatin1(reading.bootId))
+            || !store("since_boot_ms", reading.sinceBootMs))
+            return std::nullopt;
+        m_retentionNow = trusted;
+        return trusted;
+    });
+}
+
+bool HistoryStore::retain(const std::function<std::optional<qint64>(QSqlQuery &)> &nowOf)
 {
     if (!m_open)
         return false;
-    // Whole hours only: an hour is folded at once, never half of it now and half later.
-    const qint64 sampleCut = (nowMs - kSampleKeepMs) / kHourMs * kHourMs;
-    const qint64 yearCut = nowMs - kHourlyKeepMs;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!beginWriting(db))
         return false;
     QSqlQuery query(db);
+    const std::optional<qint64> now = nowOf(query);
     const auto run = [&](const QString &sql, std::initializer_list<QVariant> values) {
         query.prepare(sql);
         for (const QVariant &v : values)
             query.addBindValue(v);
         return query.exec();
     };
-    const bool ok =
-        run(QStringLiteral(
-                "INSERT INTO hourly(server, hour, samples, humans_min, humans_sum, humans_max, bots_min, bots_sum, bots_max)"
-                " SELECT server, (t / %1) * %1 AS h, count(*), min(humans), sum(humans), max(humans),"
-                " min(bots), sum(bots), max(bots) FROM samples WHERE t < ? AND complete = 1 GROUP BY server, h"
-                " ON CONFLICT(server, hour) DO UPDATE SET samples = samples + excluded.samples,"
-                " humans_min = min(humans_min, excluded.humans_min), humans_sum = humans_sum + excluded.humans_sum,"
-                " humans_max = max(humans_max, excluded.humans_max), bots_min = min(bots_min, excluded.bots_min),"
-                " bots_sum = bots_sum + excluded.bots_sum, bots_max = max(bots_max, excluded.bots_max)")
-                .arg(kHourMs),
-            {sampleCut})
-        && run(QStringLiteral("DELETE FROM samples WHERE t < ?"), {sampleCut})
-        && run(QStringLiteral("DELETE FROM hourly WHERE hour < ?"), {yearCut})
-        && run(QStringLiteral("DELETE FROM events WHERE t < ?"), {yearCut});
+    bool ok = now.has_value();
+    if (ok) {
+        const qint64 nowMs = *now;
+        // Whole hours only: an hour is folded at once, never half of it now and half later.
+        const qint64 sampleCut = (nowMs - kSampleKeepMs) / kHourMs * kHourMs;
+        const qint64 yearCut = nowMs - kHourlyKeepMs;
+        ok = run(QStringLiteral(
+                     "INSERT INTO hourly(server, hour, samples, humans_min, humans_sum, humans_max, bots_min, bots_sum, bots_max)"
+                     " SELECT server, (t / %1) * %1 AS h, count(*), min(humans), sum(humans), max(humans),"
+                     " min(bots), sum(bots), max(bots) FROM samples WHERE t < ? AND complete = 1 GROUP BY server, h"
+                     " ON CONFLICT(server, hour) DO UPDATE SET samples = samples + excluded.samples,"
+                     " humans_min = min(humans_min, excluded.humans_min), humans_sum = humans_sum + excluded.humans_sum,"
+                     " humans_max = max(humans_max, excluded.humans_max), bots_min = min(bots_min, excluded.bots_min),"
+                     " bots_sum = bots_sum + excluded.bots_sum, bots_max = max(bots_max, excluded.bots_max)")
+                     .arg(kHourMs),
+                 {sampleCut})
+             && run(QStringLiteral("DELETE FROM samples WHERE t < ?"), {sampleCut})
+             && run(QStringLiteral("DELETE FROM hourly WHERE hour < ?"), {yearCut})
+             && run(QStringLiteral("DELETE FROM events WHERE t < ?"), {yearCut});
+    }
     if (!ok) {
         fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

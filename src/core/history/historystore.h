@@ -2,10 +2,12 @@
 
 #include "history/runrecord.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QSqlDatabase;
@@ -24,6 +26,15 @@ struct HourlyFigure {
     int botsMin = 0;
     double botsMean = 0;
     int botsMax = 0;
+};
+
+// What the machine says the time is, with its own count of the real time that passed: the time since
+// boot goes on in suspend and never jumps when the clock is set.
+struct ClockReading {
+    qint64 wallMs = 0;
+    QByteArray bootId; // this boot of the machine
+    qint64 sinceBootMs = 0;
+    static ClockReading now();
 };
 
 // The player history of every server in one SQLite file, through Qt SQL. Each server is known by a
@@ -74,8 +85,16 @@ public:
     bool renameServer(const QString &from, const QString &to);
 
     // Folds the complete samples older than the sample window, whole hours at a time, into hourly
-    // figures, and drops what is older than a year.
+    // figures, and drops what is older than a year, at `nowMs` as given (for a caller that knows the time).
     bool applyRetention(qint64 nowMs);
+    // The same at the time the history's own clock trusts: the system clock, but never further than the
+    // real time that has passed since the last retention can prove (twice that while catching up, and a
+    // day across a reboot). A clock set ahead, by any amount, deletes nothing a correct one would keep; a
+    // clock set back deletes less.
+    bool applyRetention(const ClockReading &reading);
+    // The time the last applyRetention(ClockReading) trusted.
+    qint64 retentionNow() const { return m_retentionNow; }
+    static constexpr qint64 kUnprovenStepMs = kDayMs;
 
     // Oldest first; `fromMs` inclusive, `toMs` exclusive.
     QList<PollSample> samples(const QString &server, qint64 fromMs, qint64 toMs) const;
@@ -91,6 +110,8 @@ private:
     // Checks the file and, when writing, sets up a new one. Damaged means its contents are not ours
     // (not SQLite, corrupt, another program's); Unusable is any other failure, which leaves it alone.
     Verdict examine(bool forWriting, QString &why);
+    // Retention in one transaction, at the time `nowOf` gives (reading and writing inside it).
+    bool retain(const std::function<std::optional<qint64>(QSqlQuery &)> &nowOf);
     bool moveAside(const QString &why);
     // Copies what can still be read of a history moved aside into the new one; says how much.
     QString carryOver(const QString &damaged);
@@ -111,6 +132,7 @@ private:
     QString m_notice;
     quint64 m_device = 0;
     quint64 m_inode = 0;
+    qint64 m_retentionNow = 0;
     mutable QHash<QString, qint64> m_serverIds;
 };
 

@@ -19,7 +19,6 @@ HistoryWriter::HistoryWriter(const QString &databasePath, const QString &serverK
     : QObject(parent)
     , m_databasePath(databasePath)
     , m_serverKey(serverKey)
-    , m_wallClock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     m_thread = std::thread(&HistoryWriter::writeLoop, this);
 }
@@ -129,10 +128,13 @@ void HistoryWriter::writeLoop()
             written = store.add(m_serverKey, samples, events);
             if (!written)
                 warnOnce(store.problem());
-            const qint64 now = clock();
-            if (written && now >= retentionDue) {
-                store.applyRetention(now);
-                retentionDue = now + HistoryStore::kHourMs;
+            // Retention goes by the history's own clock, which a system clock that jumps cannot push.
+            ClockReading reading = ClockReading::now();
+            if (clock)
+                reading.wallMs = clock();
+            if (written && reading.sinceBootMs >= retentionDue) {
+                store.applyRetention(reading);
+                retentionDue = reading.sinceBootMs + HistoryStore::kHourMs;
             }
         }
 

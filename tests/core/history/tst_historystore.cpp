@@ -56,6 +56,8 @@ private slots:
     void damagedOrForeignFileIsMovedAside_data();
     void damagedOrForeignFileIsMovedAside();
     void damagedIndexLosesNoSample();
+    void clockJumpsDeleteNothing_data();
+    void clockJumpsDeleteNothing();
     void writerFollowsAFileMovedAside();
     void busyOrConcurrentOpenLosesNothing();
     void unwritableStateFolder_data();
@@ -212,6 +214,55 @@ void TestHistoryStore::retentionFoldsOldSamplesIntoHours()
     QVERIFY(store.hourly(key, 0, later - HistoryStore::kHourlyKeepMs).isEmpty());
     QVERIFY(!store.hourly(key, later - HistoryStore::kHourlyKeepMs, kNow).isEmpty());
     QCOMPARE(store.events(key, 0, kNow * 2).size(), 1);
+}
+
+// The system clock jumps, ahead or back, within one boot or across a reboot: retention keeps everything
+// a correct clock would keep. Real time that has passed still lets it work.
+void TestHistoryStore::clockJumpsDeleteNothing_data()
+{
+    QTest::addColumn<qint64>("wall");
+    QTest::addColumn<QByteArray>("boot");
+    QTest::addColumn<qint64>("realElapsed"); // since the first retention, by the machine's own count
+    QTest::addColumn<bool>("yearOldKept");
+    const qint64 day = HistoryStore::kDayMs;
+    QTest::newRow("400 days ahead in the same boot") << kNow + 400 * day << QByteArray("boot-1") << qint64(30'000) << true;
+    QTest::newRow("400 days ahead after a reboot") << kNow + 400 * day << QByteArray("boot-2") << qint64(0) << true;
+    QTest::newRow("ten years ahead") << kNow + 3650 * day << QByteArray("boot-1") << qint64(30'000) << true;
+    QTest::newRow("an hour back") << kNow - HistoryStore::kHourMs << QByteArray("boot-1") << qint64(30'000) << true;
+    // A clock that was right, after 100 days that really passed.
+    QTest::newRow("100 days that passed") << kNow + 100 * day << QByteArray("boot-1") << 100 * day << false;
+}
+
+void TestHistoryStore::clockJumpsDeleteNothing()
+{
+    QFETCH(qint64, wall);
+    QFETCH(QByteArray, boot);
+    QFETCH(qint64, realElapsed);
+    QFETCH(bool, yearOldKept);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    QVERIFY(store.open());
+    const QString key = QStringLiteral("/doc");
+    const qint64 day = HistoryStore::kDayMs;
+    // 300 days old (kept a year), and the last hour.
+    QVERIFY(store.add(key, {sample(kNow - 300 * day, 5, 1), sample(kNow - 300 * day + kPollMs, 6, 1), sample(kNow - 60'000, 3, 0)},
+                      {{kNow - 300 * day, RunEventKind::Start, {}}, {kNow - 60'000, RunEventKind::Start, {}}}));
+    constexpr qint64 kSinceBoot = 5'000'000;
+    QVERIFY(store.applyRetention(ClockReading{kNow, "boot-1", kSinceBoot}));
+    // A history without a clock of its own yet trusts no time past what it holds.
+    QCOMPARE(store.retentionNow(), kNow - 60'000);
+    QCOMPARE(store.hourly(key, 0, kNow).size(), 1);
+
+    QVERIFY(store.applyRetention(ClockReading{wall, boot, kSinceBoot + realElapsed}));
+    // The hour and the event of 300 days ago, and the last hour's sample, which is not folded yet.
+    QCOMPARE(store.hourly(key, 0, kNow - 200 * day).size(), yearOldKept ? 1 : 0);
+    QCOMPARE(store.events(key, 0, kNow - 200 * day).size(), yearOldKept ? 1 : 0);
+    QCOMPARE(store.events(key, kNow - day, kNow).size(), 1);
+    QCOMPARE(store.samples(key, kNow - day, kNow).size(), yearOldKept ? 1 : 0);
+    // The history's clock never runs ahead of the system clock, and no faster than real time proves.
+    QVERIFY(store.retentionNow() <= wall);
+    QVERIFY(store.retentionNow()
+            <= kNow - 60'000 + 2 * realElapsed + (boot == "boot-1" ? 0 : HistoryStore::kUnprovenStepMs));
 }
 
 // One damaged page of an index: the samples are all still there, repaired in place or carried over.
