@@ -161,9 +161,7 @@ private slots:
     void hoverTexts()
     {
         const qint64 t = QDateTime(QDate(2026, 12, 15), QTime(21, 30)).toMSecsSinceEpoch();
-        QCOMPARE(HistoryChartView::pointText("Players", t, 12, false), QString("2026-12-15 21:30\nPlayers: 12"));
-        QCOMPARE(HistoryChartView::pointText("Bots", t, 2.5, true),
-                 QString("2026-12-15 21:30\nBots: 2.5 (mean of the hour)"));
+        QCOMPARE(HistoryChartView::pointText("Players", t, 12), QString("2026-12-15 21:30\nPlayers: 12"));
         const QString text = HistoryChartView::eventText(
             {t, yrl::RunEventKind::AutoKick, QStringLiteral("<b>X</b>\x1b[2J (10.0.0.1:1)")});
         QCOMPARE(text, QString("2026-12-15 21:30:00\nBanned player kicked: <b>X</b>?[2J (10.0.0.1:1)"));

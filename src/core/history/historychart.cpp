@@ -49,48 +49,58 @@ HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &serv
     if (toMs <= fromMs)
         return data;
 
-    // The end of what was drawn last: the end of an hour, or the time of a sample.
-    qint64 last = -1;
+    // One measure for the whole span: each point is the busiest moment of its stretch, whether the
+    // stretch holds samples or hours folded from them (whose maximum is kept). A server that behaves
+    // the same every day looks the same every day, on both sides of the sample window.
+    struct Reading {
+        qint64 timeMs;  // a sample's time, or the start of an hour
+        qint64 endMs;   // when it stops counting: the sample itself, or the end of the hour
+        int humans;
+        int bots;
+        qint64 gapAfterMs; // a following reading further than this marks a gap
+    };
+    QList<Reading> readings;
     const QList<HourlyFigure> hours = store.hourly(server, fromMs - HistoryStore::kHourMs + 1, toMs);
-    for (const HourlyFigure &h : hours) {
-        const qint64 middle = std::max(fromMs, h.hourMs + HistoryStore::kHourMs / 2);
-        if (last >= 0 && h.hourMs - last > HistoryStore::kHourMs)
-            addGap(data, last - HistoryStore::kHourMs / 2, h.hourMs);
-        addPoint(data, middle, h.humansMean, h.botsMean);
-        last = h.hourMs + HistoryStore::kHourMs;
+    readings.reserve(hours.size());
+    for (const HourlyFigure &h : hours)
+        readings.append({std::max(fromMs, h.hourMs), h.hourMs + HistoryStore::kHourMs, h.humansMax, h.botsMax,
+                         HistoryStore::kHourMs});
+    data.hasHourlyFigures = !hours.isEmpty();
+    for (const PollSample &s : store.samples(server, fromMs, toMs)) {
+        if (s.complete)
+            readings.append({s.timeMs, s.timeMs, s.humans, s.bots, kSampleGapMs});
     }
-    data.hasHourlyMeans = !hours.isEmpty();
 
-    const QList<PollSample> samples = store.samples(server, fromMs, toMs);
     const qint64 bucketMs = std::max<qint64>(1, (toMs - fromMs) / std::max(1, maxPoints));
     qint64 bucket = -1;
     qint64 bucketTime = 0;
     int bucketHumans = 0;
     int bucketBots = 0;
+    qint64 last = -1;
+    qint64 gapAfter = 0;
     const auto closeBucket = [&] {
         if (bucket >= 0)
             addPoint(data, bucketTime, bucketHumans, bucketBots);
+        bucket = -1;
     };
-    for (const PollSample &s : samples) {
-        if (!s.complete)
-            continue;
-        if (last >= 0 && s.timeMs - last > kSampleGapMs) {
+    for (const Reading &r : std::as_const(readings)) {
+        if (last >= 0 && r.timeMs - last > gapAfter) {
             closeBucket();
-            bucket = -1;
-            addGap(data, last, s.timeMs);
+            addGap(data, last, r.timeMs);
         }
-        last = s.timeMs;
-        const qint64 index = (s.timeMs - fromMs) / bucketMs;
+        const qint64 index = (r.timeMs - fromMs) / bucketMs;
         if (index != bucket) {
             closeBucket();
             bucket = index;
-            bucketTime = s.timeMs;
-            bucketHumans = s.humans;
-            bucketBots = s.bots;
+            bucketTime = r.timeMs;
+            bucketHumans = r.humans;
+            bucketBots = r.bots;
         } else {
-            bucketHumans = std::max(bucketHumans, s.humans);
-            bucketBots = std::max(bucketBots, s.bots);
+            bucketHumans = std::max(bucketHumans, r.humans);
+            bucketBots = std::max(bucketBots, r.bots);
         }
+        last = r.endMs;
+        gapAfter = r.gapAfterMs;
     }
     closeBucket();
     data.events = store.events(server, fromMs, toMs);

@@ -13,9 +13,9 @@ class HistoryStore;
 // The spans the management window offers.
 enum class HistoryRange { CurrentRun, Day, Week, Quarter };
 
-// What the chart draws for a span: x is milliseconds since the epoch. Where a span holds more samples
-// than the chart has room for, each point stands for the busiest moment of its stretch; hours older
-// than the sample window are drawn by their mean.
+// What the chart draws for a span: x is milliseconds since the epoch. Where a span holds more than the
+// chart has room for, each point stands for the busiest moment of its stretch; hours older than the
+// sample window count by their maximum, so every span draws the same measure.
 struct HistoryChartData {
     qint64 fromMs = 0;
     qint64 toMs = 0;
@@ -23,7 +23,7 @@ struct HistoryChartData {
     QList<QPointF> bots;
     QList<RunEvent> events;
     double highest = 0; // the largest value drawn
-    bool hasHourlyMeans = false;
+    bool hasHourlyFigures = false; // part of the span comes from hours folded by the retention
 };
 
 // Where a span begins. The current run begins at `runStartMs`; before any run, it is empty.

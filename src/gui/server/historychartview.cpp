@@ -80,11 +80,11 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     connect(m_range, &QComboBox::currentIndexChanged, this, &HistoryChartView::refresh);
     connect(m_humans, &QLineSeries::hovered, this, [this](const QPointF &point, bool state) {
         if (state)
-            showTip(pointText(QStringLiteral("Players"), qint64(point.x()), point.y(), m_data.hasHourlyMeans));
+            showTip(pointText(QStringLiteral("Players"), qint64(point.x()), point.y()));
     });
     connect(m_bots, &QLineSeries::hovered, this, [this](const QPointF &point, bool state) {
         if (state)
-            showTip(pointText(QStringLiteral("Bots"), qint64(point.x()), point.y(), m_data.hasHourlyMeans));
+            showTip(pointText(QStringLiteral("Bots"), qint64(point.x()), point.y()));
     });
     connect(m_events, &QScatterSeries::hovered, this, [this](const QPointF &point, bool state) {
         if (!state)
@@ -177,13 +177,10 @@ void HistoryChartView::draw()
     m_countAxis->setTickCount(5);
 }
 
-QString HistoryChartView::pointText(const QString &what, qint64 timeMs, double value, bool hourlyMean)
+QString HistoryChartView::pointText(const QString &what, qint64 timeMs, double value)
 {
     const QString time = QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    const bool whole = std::abs(value - std::round(value)) < 1e-9;
-    const QString count = whole ? QString::number(qint64(std::round(value))) : QString::number(value, 'f', 1);
-    return hourlyMean && !whole ? QStringLiteral("%1\n%2: %3 (mean of the hour)").arg(time, what, count)
-                                : QStringLiteral("%1\n%2: %3").arg(time, what, count);
+    return QStringLiteral("%1\n%2: %3").arg(time, what, QString::number(qint64(std::round(value))));
 }
 
 QString HistoryChartView::eventText(const yrl::RunEvent &event)

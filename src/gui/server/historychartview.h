@@ -49,7 +49,7 @@ public:
     QChartView *chartView() const { return m_view; }
 
     // The hover texts, as plain text for the tooltip.
-    static QString pointText(const QString &what, qint64 timeMs, double value, bool hourlyMean);
+    static QString pointText(const QString &what, qint64 timeMs, double value);
     static QString eventText(const yrl::RunEvent &event);
 
 private:

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMap>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -64,6 +65,7 @@ private slots:
     void unwritableStateFolder();
     void writerQueuesAndWritesInOrder();
     void chartDataFromTheDatabase();
+    void sameDaysLookTheSame();
     void reportsForPeopleAndSpreadsheets();
     void historySpans_data();
     void historySpans();
@@ -523,6 +525,42 @@ void TestHistoryStore::writerQueuesAndWritesInOrder()
     QCOMPARE(store.events(key, 0, kNow * 2).size(), 4);
 }
 
+// A server that behaves the same every day looks the same every day in the 90-day chart: the days
+// before the sample window (folded into hours) peak where the recent ones do.
+void TestHistoryStore::sameDaysLookTheSame()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    QVERIFY(store.open());
+    const QString key = QStringLiteral("/doc");
+    const qint64 day = HistoryStore::kDayMs;
+    const qint64 firstDay = (kNow - 30 * day) / day * day;
+    QList<PollSample> samples;
+    for (qint64 t = firstDay; t < firstDay + 30 * day; t += kPollMs) {
+        // Each evening one short rush of 64 players and 8 bots; otherwise a few.
+        const qint64 inDay = t - t / day * day;
+        const bool rush = inDay >= 20 * HistoryStore::kHourMs && inDay < 20 * HistoryStore::kHourMs + 2 * kPollMs;
+        samples.append(sample(t, rush ? 64 : 10 + int(inDay / HistoryStore::kHourMs) % 5, rush ? 8 : 2));
+    }
+    QVERIFY(store.add(key, samples, {}));
+    QVERIFY(store.applyRetention(firstDay + 30 * day));
+    const HistoryChartData quarter = loadHistoryChart(store, key, firstDay + 30 * day - 90 * day, firstDay + 30 * day, 1500);
+    QVERIFY(quarter.hasHourlyFigures);
+    // The busiest point of each day, players and bots, the same on both sides of the 14-day mark.
+    QMap<qint64, QPair<double, double>> peaks;
+    for (qsizetype i = 0; i < quarter.humans.size(); ++i) {
+        const qint64 d = qint64(quarter.humans.at(i).x()) / day;
+        QPair<double, double> &peak = peaks[d];
+        peak.first = std::max(peak.first, quarter.humans.at(i).y());
+        peak.second = std::max(peak.second, quarter.bots.at(i).y());
+    }
+    QCOMPARE(peaks.size(), 30);
+    for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
+        QCOMPARE(it.value().first, 64.0);
+        QCOMPARE(it.value().second, 8.0);
+    }
+}
+
 void TestHistoryStore::chartDataFromTheDatabase()
 {
     QTemporaryDir dir;
@@ -544,7 +582,7 @@ void TestHistoryStore::chartDataFromTheDatabase()
     QVERIFY(store.applyRetention(kNow));
 
     const HistoryChartData day = loadHistoryChart(store, key, kNow - HistoryStore::kDayMs, kNow, 500);
-    QVERIFY(!day.hasHourlyMeans);
+    QVERIFY(!day.hasHourlyFigures);
     QVERIFY(day.humans.size() <= 500 + 4);
     QCOMPARE(day.humans.size(), day.bots.size());
     // Squeezed into 500 points, the peak is still drawn, and the gap drops to zero.
@@ -560,7 +598,7 @@ void TestHistoryStore::chartDataFromTheDatabase()
     QCOMPARE(day.events.constFirst().kind, RunEventKind::Crash);
 
     const HistoryChartData quarter = loadHistoryChart(store, key, kNow - 90 * HistoryStore::kDayMs, kNow, 1500);
-    QVERIFY(quarter.hasHourlyMeans);
+    QVERIFY(quarter.hasHourlyFigures);
     QVERIFY(quarter.humans.constFirst().x() >= double(kNow - 20 * HistoryStore::kDayMs));
     QCOMPARE(quarter.humans.constFirst().y(), 4.0);
     // Where the hours give way to the samples the line goes on: no drop to zero there.
