@@ -136,6 +136,8 @@ private slots:
         const double busiest = chart->shown().highest;
         chart->setRange(yrl::HistoryRange::CurrentRun);
         QCOMPARE(chart->shown().humans.size(), 1);
+        // One poll is one point, which a line alone would not draw.
+        QVERIFY(qobject_cast<QLineSeries *>(chart->chartView()->chart()->series().at(0))->pointsVisible());
         chart->setRange(yrl::HistoryRange::Quarter);
         QVERIFY(chart->shown().humans.size() > 10);
         QCOMPARE(chart->shown().highest, busiest);

@@ -1,6 +1,9 @@
 #include "historychart.h"
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <limits>
 
 namespace yrl {
 
@@ -105,6 +108,46 @@ HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &serv
     closeBucket();
     data.events = store.events(server, fromMs, toMs);
     return data;
+}
+
+TimeAxisLayout timeAxisLayout(qint64 fromMs, qint64 toMs)
+{
+    constexpr qint64 kMinute = 60'000;
+    const qint64 span = std::max<qint64>(toMs - fromMs, kMinute);
+    struct Step {
+        qint64 upToSpan;
+        qint64 stepMs;
+        const char *format;
+    };
+    // About four to eight ticks for each span.
+    static const Step steps[] = {
+        {30 * kMinute, 5 * kMinute, "HH:mm"},
+        {2 * HistoryStore::kHourMs, 15 * kMinute, "HH:mm"},
+        {8 * HistoryStore::kHourMs, HistoryStore::kHourMs, "HH:mm"},
+        {HistoryStore::kDayMs + HistoryStore::kHourMs, 4 * HistoryStore::kHourMs, "HH:mm"},
+        {3 * HistoryStore::kDayMs, 12 * HistoryStore::kHourMs, "ddd HH:mm"},
+        {15 * HistoryStore::kDayMs, HistoryStore::kDayMs, "ddd d"},
+        {100 * HistoryStore::kDayMs, 15 * HistoryStore::kDayMs, "d MMM"},
+        {std::numeric_limits<qint64>::max(), 30 * HistoryStore::kDayMs, "d MMM"},
+    };
+    const Step *step = steps;
+    while (span > step->upToSpan)
+        ++step;
+    // The first tick: the local midnight before the span, then whole steps of local time from there.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(fromMs);
+    const qint64 midnight = local.date().startOfDay().toMSecsSinceEpoch();
+    qint64 start = step->stepMs >= HistoryStore::kDayMs ? midnight
+                                                        : midnight + (fromMs - midnight) / step->stepMs * step->stepMs;
+    const qint64 ticks = (toMs - start + step->stepMs - 1) / step->stepMs;
+    TimeAxisLayout layout;
+    layout.fromMs = start;
+    layout.toMs = start + std::max<qint64>(1, ticks) * step->stepMs;
+    layout.tickCount = int(std::max<qint64>(1, ticks)) + 1;
+    layout.format = QString::fromLatin1(step->format);
+    // Times of day that come twice on the axis carry their day.
+    if (layout.format == QLatin1String("HH:mm") && layout.toMs - layout.fromMs >= HistoryStore::kDayMs)
+        layout.format = QStringLiteral("ddd HH:mm");
+    return layout;
 }
 
 QList<HourlyFigure> foldHourly(const QList<PollSample> &samples)

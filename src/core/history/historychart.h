@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QString>
 
 namespace yrl {
 
@@ -31,6 +32,16 @@ qint64 historyRangeStart(HistoryRange range, qint64 nowMs, std::optional<qint64>
 
 HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &server, qint64 fromMs, qint64 toMs,
                                   int maxPoints = 1500);
+
+// Where the chart's time axis starts and ends, and its ticks: on whole quarter hours, hours or local
+// midnights, evenly spaced, with a label format that tells them apart.
+struct TimeAxisLayout {
+    qint64 fromMs = 0;
+    qint64 toMs = 0;
+    int tickCount = 2;
+    QString format;
+};
+TimeAxisLayout timeAxisLayout(qint64 fromMs, qint64 toMs);
 
 // Complete samples folded into hourly figures, oldest hour first; incomplete ones are left out.
 QList<HourlyFigure> foldHourly(const QList<PollSample> &samples);

@@ -64,6 +64,8 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_timeAxis = new QDateTimeAxis(m_chart);
     m_countAxis = new QValueAxis(m_chart);
     m_countAxis->setLabelFormat(QStringLiteral("%.0f"));
+    m_timeAxis->setTitleText(QStringLiteral("Time"));
+    m_countAxis->setTitleText(QStringLiteral("Players and bots"));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_countAxis, Qt::AlignLeft);
     for (QXYSeries *series : {static_cast<QXYSeries *>(m_humans), static_cast<QXYSeries *>(m_bots),
@@ -163,14 +165,14 @@ void HistoryChartView::draw()
         marks.append(QPointF(double(event.timeMs), 0));
     m_events->replace(marks);
 
-    const qint64 from = m_data.fromMs;
-    const qint64 to = std::max(m_data.toMs, from + 60'000);
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
-    const qint64 span = to - from;
-    m_timeAxis->setFormat(span <= yrl::HistoryStore::kDayMs ? QStringLiteral("HH:mm")
-                          : span <= 8 * yrl::HistoryStore::kDayMs ? QStringLiteral("ddd HH:mm")
-                                                                   : QStringLiteral("d MMM"));
-    m_timeAxis->setTickCount(7);
+    // Ticks on whole quarter hours, hours and midnights: the axis reaches to the ticks around the span.
+    const yrl::TimeAxisLayout axis = yrl::timeAxisLayout(m_data.fromMs, m_data.toMs);
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(axis.fromMs), QDateTime::fromMSecsSinceEpoch(axis.toMs));
+    m_timeAxis->setFormat(axis.format);
+    m_timeAxis->setTickCount(axis.tickCount);
+    // A run with a single poll so far is a point, which a line alone would not show.
+    m_humans->setPointsVisible(m_data.humans.size() < 3);
+    m_bots->setPointsVisible(m_data.bots.size() < 3);
     // Whole numbers on the ticks: the top is a multiple of the four steps between five ticks.
     const double top = std::max(4.0, std::ceil(m_data.highest * 1.1 / 4) * 4);
     m_countAxis->setRange(0, top);

@@ -66,6 +66,8 @@ private slots:
     void writerQueuesAndWritesInOrder();
     void chartDataFromTheDatabase();
     void sameDaysLookTheSame();
+    void timeTicksOnWholeUnits_data();
+    void timeTicksOnWholeUnits();
     void reportsForPeopleAndSpreadsheets();
     void historySpans_data();
     void historySpans();
@@ -559,6 +561,39 @@ void TestHistoryStore::sameDaysLookTheSame()
         QCOMPARE(it.value().first, 64.0);
         QCOMPARE(it.value().second, 8.0);
     }
+}
+
+// The time axis ticks on whole units of local time, covers the span, and never repeats a label.
+void TestHistoryStore::timeTicksOnWholeUnits_data()
+{
+    QTest::addColumn<qint64>("span");
+    QTest::addColumn<int>("tickMinutes"); // every tick's local time is a whole number of these since midnight
+    QTest::newRow("a run of ten minutes") << qint64(10 * 60'000) << 5;
+    QTest::newRow("a run of 90 minutes") << qint64(90 * 60'000) << 15;
+    QTest::newRow("24 hours") << HistoryStore::kDayMs << 240;
+    QTest::newRow("7 days") << 7 * HistoryStore::kDayMs << 1440;
+    QTest::newRow("90 days") << 90 * HistoryStore::kDayMs << 1440;
+}
+
+void TestHistoryStore::timeTicksOnWholeUnits()
+{
+    QFETCH(qint64, span);
+    QFETCH(int, tickMinutes);
+    // An odd moment: 05:48:13 on a Thursday.
+    const qint64 to = QDateTime(QDate(2026, 12, 17), QTime(5, 48, 13)).toMSecsSinceEpoch();
+    const qint64 from = to - span;
+    const TimeAxisLayout axis = timeAxisLayout(from, to);
+    QVERIFY(axis.fromMs <= from && axis.toMs >= to);
+    QVERIFY2(axis.tickCount >= 3 && axis.tickCount <= 9, qPrintable(QString::number(axis.tickCount)));
+    QStringList labels;
+    for (int i = 0; i < axis.tickCount; ++i) {
+        const qint64 tick = axis.fromMs + (axis.toMs - axis.fromMs) * i / (axis.tickCount - 1);
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(tick);
+        QCOMPARE(local.time().second(), 0);
+        QCOMPARE((local.time().hour() * 60 + local.time().minute()) % tickMinutes, 0);
+        labels << local.toString(axis.format);
+    }
+    QCOMPARE(labels.removeDuplicates(), 0);
 }
 
 void TestHistoryStore::chartDataFromTheDatabase()
