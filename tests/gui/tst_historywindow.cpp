@@ -159,6 +159,50 @@ private slots:
         qunsetenv("STANDIN_ROSTER");
     }
 
+    // A busy rotation's map changes stay in a lane of their own, and only in spans of a day: in 90 days
+    // the crash is the one mark left to find.
+    void mapChangesKeepTheirLane()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("history.sqlite");
+        const QString key = "/srv/busy.yrlmoh";
+        const qint64 now = QDateTime(QDate(2026, 12, 16), QTime(21, 0)).toMSecsSinceEpoch();
+        {
+            yrl::HistoryStore store(path);
+            QVERIFY(store.open());
+            QList<yrl::PollSample> samples;
+            QList<yrl::RunEvent> events;
+            for (qint64 t = now - 3 * yrl::HistoryStore::kDayMs; t < now; t += 30'000) {
+                samples.append({t, 10, 2, "dm/mohdm1", true, {}});
+                if ((t / 30'000) % 40 == 0)
+                    events.append({t, yrl::RunEventKind::MapChange, "dm/mohdm2"});
+            }
+            events.append({now - 2 * yrl::HistoryStore::kDayMs, yrl::RunEventKind::Crash, "gone"});
+            std::sort(events.begin(), events.end(), [](const auto &a, const auto &b) { return a.timeMs < b.timeMs; });
+            QVERIFY(store.add(key, samples, events));
+        }
+        HistoryChartView chart;
+        chart.setNow(now);
+        chart.setRange(yrl::HistoryRange::Day);
+        chart.showServer(path, key, QString());
+        const auto seriesNamed = [&](const QString &name) {
+            for (QAbstractSeries *series : chart.chartView()->chart()->series())
+                if (series->name() == name)
+                    return qobject_cast<QScatterSeries *>(series);
+            return static_cast<QScatterSeries *>(nullptr);
+        };
+        QScatterSeries *events = seriesNamed("Events");
+        QScatterSeries *maps = seriesNamed("Map changes");
+        QVERIFY(events && maps);
+        QCOMPARE(events->count(), 0);
+        QVERIFY(maps->isVisible());
+        QCOMPARE(maps->count(), 72);
+        chart.setRange(yrl::HistoryRange::Quarter);
+        QCOMPARE(events->count(), 1);
+        QVERIFY(!maps->isVisible());
+        QCOMPARE(maps->count(), 0);
+    }
+
     // Hover texts come from the data and show a player's name as text, never as markup.
     void hoverTexts()
     {

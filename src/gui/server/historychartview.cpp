@@ -58,8 +58,16 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_events->setMarkerSize(9);
     m_events->setColor(QColor(0xd6, 0x27, 0x28));
     m_events->setBorderColor(Qt::white);
+    // Map changes come every few minutes on a busy server: a lane of their own along the top, shown in
+    // spans of a day at most, so that crashes, restarts and kicks stay easy to find.
+    m_mapEvents = new QScatterSeries(m_chart);
+    m_mapEvents->setName(QStringLiteral("Map changes"));
+    m_mapEvents->setMarkerSize(6);
+    m_mapEvents->setColor(QColor(0x90, 0x90, 0x90));
+    m_mapEvents->setBorderColor(Qt::white);
     m_chart->addSeries(m_humans);
     m_chart->addSeries(m_bots);
+    m_chart->addSeries(m_mapEvents);
     m_chart->addSeries(m_events);
     m_timeAxis = new QDateTimeAxis(m_chart);
     m_countAxis = new QValueAxis(m_chart);
@@ -69,7 +77,7 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_countAxis, Qt::AlignLeft);
     for (QXYSeries *series : {static_cast<QXYSeries *>(m_humans), static_cast<QXYSeries *>(m_bots),
-                              static_cast<QXYSeries *>(m_events)}) {
+                              static_cast<QXYSeries *>(m_mapEvents), static_cast<QXYSeries *>(m_events)}) {
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_countAxis);
     }
@@ -88,18 +96,23 @@ HistoryChartView::HistoryChartView(QWidget *parent)
         if (state)
             showTip(pointText(QStringLiteral("Bots"), qint64(point.x()), point.y()));
     });
-    connect(m_events, &QScatterSeries::hovered, this, [this](const QPointF &point, bool state) {
-        if (!state)
-            return;
-        // The event nearest the pointer in time.
-        const auto nearest = std::min_element(m_data.events.cbegin(), m_data.events.cend(),
-                                              [&](const yrl::RunEvent &a, const yrl::RunEvent &b) {
-                                                  return std::abs(double(a.timeMs) - point.x())
-                                                         < std::abs(double(b.timeMs) - point.x());
-                                              });
-        if (nearest != m_data.events.cend())
-            showTip(eventText(*nearest));
-    });
+    // The event of the hovered lane nearest the pointer in time.
+    const auto hoverEvent = [this](bool mapLane) {
+        return [this, mapLane](const QPointF &point, bool state) {
+            if (!state)
+                return;
+            const yrl::RunEvent *nearest = nullptr;
+            for (const yrl::RunEvent &event : std::as_const(m_data.events)) {
+                if (isMapEvent(event) == mapLane
+                    && (!nearest || std::abs(double(event.timeMs) - point.x()) < std::abs(double(nearest->timeMs) - point.x())))
+                    nearest = &event;
+            }
+            if (nearest)
+                showTip(eventText(*nearest));
+        };
+    };
+    connect(m_events, &QScatterSeries::hovered, this, hoverEvent(false));
+    connect(m_mapEvents, &QScatterSeries::hovered, this, hoverEvent(true));
     draw();
 }
 
@@ -159,11 +172,16 @@ void HistoryChartView::draw()
 {
     m_humans->replace(m_data.humans);
     m_bots->replace(m_data.bots);
+    // Whole numbers on the ticks: the top is a multiple of the four steps between five ticks.
+    const double top = std::max(4.0, std::ceil(m_data.highest * 1.1 / 4) * 4);
     QList<QPointF> marks;
-    marks.reserve(m_data.events.size());
+    QList<QPointF> mapMarks;
     for (const yrl::RunEvent &event : std::as_const(m_data.events))
-        marks.append(QPointF(double(event.timeMs), 0));
+        (isMapEvent(event) ? mapMarks : marks).append(QPointF(double(event.timeMs), isMapEvent(event) ? top : 0));
     m_events->replace(marks);
+    const bool mapLane = m_data.toMs - m_data.fromMs <= yrl::HistoryStore::kDayMs + 60'000;
+    m_mapEvents->replace(mapLane ? mapMarks : QList<QPointF>());
+    m_mapEvents->setVisible(mapLane);
 
     // Ticks on whole quarter hours, hours and midnights: the axis reaches to the ticks around the span.
     const yrl::TimeAxisLayout axis = yrl::timeAxisLayout(m_data.fromMs, m_data.toMs);
@@ -173,10 +191,13 @@ void HistoryChartView::draw()
     // A run with a single poll so far is a point, which a line alone would not show.
     m_humans->setPointsVisible(m_data.humans.size() < 3);
     m_bots->setPointsVisible(m_data.bots.size() < 3);
-    // Whole numbers on the ticks: the top is a multiple of the four steps between five ticks.
-    const double top = std::max(4.0, std::ceil(m_data.highest * 1.1 / 4) * 4);
     m_countAxis->setRange(0, top);
     m_countAxis->setTickCount(5);
+}
+
+bool HistoryChartView::isMapEvent(const yrl::RunEvent &event)
+{
+    return event.kind == yrl::RunEventKind::MapChange || event.kind == yrl::RunEventKind::AdminMap;
 }
 
 QString HistoryChartView::pointText(const QString &what, qint64 timeMs, double value)

@@ -50,6 +50,8 @@ public:
 
     // The hover texts, as plain text for the tooltip.
     static QString pointText(const QString &what, qint64 timeMs, double value);
+    // Map changes go in a lane of their own.
+    static bool isMapEvent(const yrl::RunEvent &event);
     static QString eventText(const yrl::RunEvent &event);
 
 private:
@@ -63,6 +65,7 @@ private:
     QLineSeries *m_humans = nullptr;
     QLineSeries *m_bots = nullptr;
     QScatterSeries *m_events = nullptr;
+    QScatterSeries *m_mapEvents = nullptr;
     QDateTimeAxis *m_timeAxis = nullptr;
     QValueAxis *m_countAxis = nullptr;
 
