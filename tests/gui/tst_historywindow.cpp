@@ -229,6 +229,52 @@ private slots:
         QVERIFY(yrl::ProgramPreferences::notificationSwitches().autoKick);
     }
 
+    // Save As of a document with a history asks whether the history goes with the new name.
+    void saveAsOffersTheHistory_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("take it along") << 0 << true;
+        QTest::newRow("leave it") << 1 << false;
+    }
+
+    void saveAsOffersTheHistory()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, moved);
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        o.mainWindow->ui.isOnlineServer->setCheckState(Qt::Unchecked);
+        QTemporaryDir docs;
+        const QString first = docs.path() + "/evening.yrlmoh";
+        const QString second = docs.path() + "/evening-2027.yrlmoh";
+        dialogs.fileAnswers.enqueue(first);
+        o.docController->saveAsFile();
+        const QString from = yrl::HistoryStore::documentKey(first);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        {
+            yrl::HistoryStore store(yrl::HistoryStore::defaultPath());
+            QVERIFY(store.open());
+            QVERIFY(store.add(from, {{now - 60'000, 5, 1, "dm/mohdm1", true, {}}}, {}));
+        }
+        const qsizetype alertsBefore = dialogs.alerts.size();
+        dialogs.fileAnswers.enqueue(second);
+        dialogs.alertAnswers.enqueue(answer);
+        o.docController->saveAsFile();
+        QCOMPARE(dialogs.alerts.size(), alertsBefore + 1);
+        QCOMPARE(dialogs.alerts.last().title, QString("Take the player history along?"));
+        yrl::HistoryStore reader(yrl::HistoryStore::defaultPath());
+        QVERIFY(reader.open(false));
+        const QString to = yrl::HistoryStore::documentKey(second);
+        QCOMPARE(reader.samples(to, 0, now + 1).size(), moved ? 1 : 0);
+        QCOMPARE(reader.samples(from, 0, now + 1).size(), moved ? 0 : 1);
+        // Saved again under the same name, nothing is asked.
+        o.docController->saveFile();
+        QCOMPARE(dialogs.alerts.size(), alertsBefore + 1);
+    }
+
     // A run of an unsaved document is charted too, and its first save takes the run's history along:
     // the document then has it, under its own key.
     void unsavedDocumentsRunGoesWithItsSave()

@@ -49,7 +49,7 @@ void HistoryWriter::sampleTaken(const PollSample &sample)
             m_queue.erase(oldest != m_queue.end() ? oldest : m_queue.begin());
             ++m_written;
         }
-        m_queue.push_back(Item{true, sample, {}});
+        m_queue.push_back(Item{true, sample, {}, {}});
         ++m_queued;
     }
     m_wake.notify_one();
@@ -59,8 +59,20 @@ void HistoryWriter::eventHappened(const RunEvent &event)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(Item{false, {}, event});
+        m_queue.push_back(Item{false, {}, event, {}});
         ++m_queued;
+    }
+    m_wake.notify_one();
+}
+
+void HistoryWriter::moveHistoryTo(const QString &serverKey)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        Item item{false, {}, {}, serverKey};
+        m_queue.push_back(item);
+        ++m_queued;
+        m_serverKey = serverKey;
     }
     m_wake.notify_one();
 }
@@ -85,6 +97,7 @@ void HistoryWriter::writeLoop()
     };
 
     std::unique_lock lock(m_mutex);
+    QString key = m_serverKey; // as far as the queue has got
     for (;;) {
         m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
         if (m_queue.empty() && m_stopping)
@@ -94,10 +107,14 @@ void HistoryWriter::writeLoop()
         const WallClock clock = m_wallClock;
         lock.unlock();
 
+        // Samples and events are written in runs between moves of the history, each under its key.
         QList<PollSample> samples;
         QList<RunEvent> events;
+        QList<QString> moves;
         for (const Item &item : batch) {
-            if (item.isSample)
+            if (!item.moveTo.isEmpty())
+                moves.append(item.moveTo);
+            else if (item.isSample)
                 samples.append(item.sample);
             else
                 events.append(item.event);
@@ -124,8 +141,17 @@ void HistoryWriter::writeLoop()
             triedOpen = true;
         }
         bool written = false;
+        if (!store.isOpen() && !moves.isEmpty())
+            key = moves.last();
         if (store.isOpen()) {
-            written = store.add(m_serverKey, samples, events);
+            // A move goes first: the batch was queued around it, and what is new belongs to the new key.
+            for (const QString &to : std::as_const(moves)) {
+                if (!store.renameServer(key, to) && store.servers().contains(key))
+                    emit warning(QStringLiteral("Warning: the player history could not go with the document: %1.")
+                                     .arg(store.problem()));
+                key = to;
+            }
+            written = store.add(key, samples, events);
             if (!written)
                 warnOnce(store.problem());
             // Retention goes by the history's own clock, which a system clock that jumps cannot push.

@@ -26,13 +26,20 @@ public:
     // Writes what is still queued, then ends its thread.
     ~HistoryWriter() override;
 
-    QString serverKey() const { return m_serverKey; }
+    QString serverKey() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_serverKey;
+    }
     QString databasePath() const { return m_databasePath; }
     // The time used for retention; the system clock unless a test sets one. Set before the first write.
     void setWallClock(WallClock clock);
 
     void sampleTaken(const PollSample &sample) override;
     void eventHappened(const RunEvent &event) override;
+    // The history goes on under another key, and what it holds so far goes along: a document saved under
+    // a new name. In order with the samples: nothing queued before lands under the old key afterwards.
+    void moveHistoryTo(const QString &serverKey);
 
     // Blocks until everything queued so far is written or has failed, and stored() has been emitted for
     // what was written. For the end of a program and tests.
@@ -49,14 +56,15 @@ private:
         bool isSample = true;
         PollSample sample;
         RunEvent event;
+        QString moveTo; // not empty: a move of the history, neither sample nor event
     };
     void writeLoop();
 
     const QString m_databasePath;
-    const QString m_serverKey;
+    QString m_serverKey;
     WallClock m_wallClock;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_drained;
     std::deque<Item> m_queue;

@@ -121,10 +121,12 @@ void LaunchController::connectNotificationPrefs()
     }
 }
 
-void LaunchController::documentSaved(const QString &path)
+void LaunchController::documentSaved(const QString &path, const QString &previousPath)
 {
-    if (m_unsavedHistoryKey.isEmpty())
+    if (m_unsavedHistoryKey.isEmpty()) {
+        offerHistoryToNewName(path, previousPath);
         return;
+    }
     const QString from = std::exchange(m_unsavedHistoryKey, QString());
     const QString to = yrl::HistoryStore::documentKey(path);
     yrl::HistoryStore store(yrl::HistoryStore::defaultPath());
@@ -133,6 +135,39 @@ void LaunchController::documentSaved(const QString &path)
         return;
     }
     HistoryChartView *chart = o.managementWindow->ui.historyView;
+    if (chart->serverKey() == from)
+        chart->showServer(store.path(), to, QString());
+}
+
+void LaunchController::offerHistoryToNewName(const QString &path, const QString &previousPath)
+{
+    if (previousPath.isEmpty())
+        return;
+    const QString from = yrl::HistoryStore::documentKey(previousPath);
+    const QString to = yrl::HistoryStore::documentKey(path);
+    if (from == to)
+        return;
+    yrl::HistoryStore store(yrl::HistoryStore::defaultPath());
+    const bool running = m_history && m_history->serverKey() == from;
+    if (!store.open(false) || (!running && !store.servers().contains(from)) || store.servers().contains(to))
+        return;
+    Dialogs &dialogs = Dialogs::instance();
+    const int answer = dialogs.alert(
+        o.mainWindow, QStringLiteral("Take the player history along?"),
+        QStringLiteral("The player history of \u201c%1\u201d can go with \u201c%2\u201d. The old name then begins a "
+                       "history of its own.")
+            .arg(QFileInfo(previousPath).fileName(), QFileInfo(path).fileName()),
+        {QStringLiteral("Take It Along"), QStringLiteral("Leave It")});
+    if (answer != 0)
+        return;
+    HistoryChartView *chart = o.managementWindow->ui.historyView;
+    if (running) {
+        // The run's writer moves it, in order with the samples still on their way.
+        m_history->moveHistoryTo(to);
+    } else if (!store.renameServer(from, to)) {
+        std::fprintf(stderr, "The player history stays with the old name: %s\n", qPrintable(store.problem()));
+        return;
+    }
     if (chart->serverKey() == from)
         chart->showServer(store.path(), to, QString());
 }

@@ -94,7 +94,7 @@ public slots:
 public:
     // The document was saved under `path`: the player history of a run it had before it was saved
     // goes with it. documentReplaced: New or Open put another document in the window.
-    void documentSaved(const QString &path);
+    void documentSaved(const QString &path, const QString &previousPath = QString());
     void documentReplaced();
 
 private:
@@ -133,6 +133,8 @@ private:
     void connectAdminActions();
     // The player history and the notifications of the run about to begin. An empty `historyKey`: this
     // server keeps no history, and `whyNoHistory` says why.
+    // Save As of a document with a history: asks whether the history goes with the new name.
+    void offerHistoryToNewName(const QString &path, const QString &previousPath);
     std::shared_ptr<yrl::RunObserver> prepareWatching(const QString &historyKey, const QString &whyNoHistory,
                                                       const QString &label, bool startsEmpty);
     // The notification switches of the preferences panel.

@@ -203,6 +203,7 @@ void DocController::documentEdited()
 
 bool DocController::saveServerConfig(bool saveAs)
 {
+    const QString previousFileName = currentFileName;
     if (saveAs || currentFileName.isEmpty()) {
         QString chosen =
             Dialogs::instance().saveFile(o.mainWindow, folderOf(currentFileName), kProposedName, kFileFilter);
@@ -234,7 +235,7 @@ bool DocController::saveServerConfig(bool saveAs)
     setDocumentCurrentState();
     showDocumentTitle(o.mainWindow, currentFileName);
     documentState->recent->add(currentFileName);
-    o.launchController->documentSaved(currentFileName);
+    o.launchController->documentSaved(currentFileName, previousFileName);
     warnAboutSampleRconPassword();
     return true;
 }

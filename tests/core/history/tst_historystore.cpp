@@ -60,6 +60,7 @@ private slots:
     void clockJumpsDeleteNothing_data();
     void clockJumpsDeleteNothing();
     void writerFollowsAFileMovedAside();
+    void writerMovesTheHistoryInOrder();
     void busyOrConcurrentOpenLosesNothing();
     void unwritableStateFolder_data();
     void unwritableStateFolder();
@@ -310,6 +311,29 @@ void TestHistoryStore::damagedIndexLosesNoSample()
     // Said either way: rebuilt in place, or moved aside with what it still held carried over.
     QVERIFY2(store.notice().contains(QStringLiteral("rebuilt")) || store.problem().contains(QStringLiteral("carried")),
              qPrintable(store.notice() + store.problem()));
+}
+
+// A running document saved under a new name: what was written and what is still queued all go with it.
+void TestHistoryStore::writerMovesTheHistoryInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    {
+        HistoryWriter writer(path, QStringLiteral("/old.yrlmoh"));
+        writer.setWallClock([] { return kNow; });
+        writer.sampleTaken(sample(kNow, 1, 0));
+        writer.flush();
+        for (int i = 1; i <= 50; ++i) {
+            writer.sampleTaken(sample(kNow + i * kPollMs, 2, 0));
+            if (i == 25)
+                writer.moveHistoryTo(QStringLiteral("/new.yrlmoh"));
+        }
+        QCOMPARE(writer.serverKey(), QStringLiteral("/new.yrlmoh"));
+    }
+    HistoryStore reader(path);
+    QVERIFY(reader.open(false));
+    QCOMPARE(reader.samples(QStringLiteral("/new.yrlmoh"), 0, kNow * 2).size(), 51);
+    QVERIFY(!reader.servers().contains(QStringLiteral("/old.yrlmoh")));
 }
 
 // Another program moves the damaged file aside while a run writes: the run says so and goes on in the
