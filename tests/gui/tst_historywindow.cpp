@@ -203,6 +203,30 @@ private slots:
         QCOMPARE(maps->count(), 0);
     }
 
+    // The clock set back an hour during a run: the chart still reaches the newest poll.
+    void aClockSetBackKeepsTheNewestPolls()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("history.sqlite");
+        const QString key = "/srv/clock.yrlmoh";
+        const qint64 now = QDateTime(QDate(2026, 12, 16), QTime(21, 0)).toMSecsSinceEpoch();
+        {
+            yrl::HistoryStore store(path);
+            QVERIFY(store.open());
+            QList<yrl::PollSample> samples;
+            for (qint64 t = now - 2 * yrl::HistoryStore::kHourMs; t <= now; t += 30'000)
+                samples.append({t, 7, 1, "dm/mohdm1", true, {}});
+            QVERIFY(store.add(key, samples, {}));
+        }
+        HistoryChartView chart;
+        chart.setNow(now - yrl::HistoryStore::kHourMs);
+        chart.setRange(yrl::HistoryRange::Day);
+        chart.showServer(path, key, QString());
+        QVERIFY(chart.shown().toMs >= now);
+        QVERIFY(!chart.shown().humans.isEmpty());
+        QCOMPARE(qint64(chart.shown().humans.constLast().x()), now);
+    }
+
     // Hover texts come from the data and show a player's name as text, never as markup.
     void hoverTexts()
     {

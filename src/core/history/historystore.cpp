@@ -683,6 +683,19 @@ std::optional<qint64> HistoryStore::lastEventTime(const QString &server, RunEven
     return query.value(0).toLongLong();
 }
 
+std::optional<qint64> HistoryStore::newestSampleTime(const QString &server) const
+{
+    const qint64 id = m_open ? serverId(server, false) : -1;
+    if (id < 0)
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT max(t) FROM samples WHERE server = ?"));
+    query.addBindValue(id);
+    if (!query.exec() || !query.next() || query.value(0).isNull())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
 QStringList HistoryStore::servers() const
 {
     QStringList result;

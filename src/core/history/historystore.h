@@ -102,6 +102,8 @@ public:
     QList<RunEvent> events(const QString &server, qint64 fromMs, qint64 toMs) const;
     // The time of the newest event of `kind` (the start of the current run), if there is one.
     std::optional<qint64> lastEventTime(const QString &server, RunEventKind kind) const;
+    // The time of a server's newest sample, as its clock stamped it.
+    std::optional<qint64> newestSampleTime(const QString &server) const;
     QStringList servers() const;
 
 private:

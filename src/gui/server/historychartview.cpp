@@ -131,6 +131,7 @@ void HistoryChartView::showServer(const QString &databasePath, const QString &se
 void HistoryChartView::setRunStart(std::optional<qint64> runStartMs)
 {
     m_runStart = runStartMs;
+    m_sinceRunStart.start();
 }
 
 void HistoryChartView::setNote(const QString &note)
@@ -150,21 +151,28 @@ void HistoryChartView::setRange(HistoryRange range)
 
 void HistoryChartView::refresh()
 {
-    const qint64 now = m_fixedNow.value_or(QDateTime::currentMSecsSinceEpoch());
-    const qint64 from = yrl::historyRangeStart(range(), now, m_runStart);
+    qint64 now = m_fixedNow.value_or(QDateTime::currentMSecsSinceEpoch());
+    if (!m_serverKey.isEmpty() && !m_databasePath.isEmpty() && !m_store) {
+        // Opened once it exists: a new server's history appears with its first poll.
+        auto store = std::make_unique<yrl::HistoryStore>(m_databasePath);
+        if (store->open(false))
+            m_store = std::move(store);
+    }
+    // A clock set back during a run: the span still reaches the newest poll, stamped before the change.
+    if (m_store && !m_serverKey.isEmpty()) {
+        if (const std::optional<qint64> newest = m_store->newestSampleTime(m_serverKey))
+            now = std::max(now, *newest);
+    }
+    qint64 from = yrl::historyRangeStart(range(), now, m_runStart);
+    // The current run is the run, whatever the clock did: it reaches back as far as real time since its
+    // start does, so polls stamped after a clock was set back are part of it.
+    if (range() == HistoryRange::CurrentRun && m_runStart && !m_fixedNow && m_sinceRunStart.isValid())
+        from = std::min(from, QDateTime::currentMSecsSinceEpoch() - m_sinceRunStart.elapsed());
     m_data = yrl::HistoryChartData{};
     m_data.fromMs = from;
     m_data.toMs = now;
-    if (!m_serverKey.isEmpty() && !m_databasePath.isEmpty()) {
-        // Opened once it exists: a new server's history appears with its first poll.
-        if (!m_store) {
-            auto store = std::make_unique<yrl::HistoryStore>(m_databasePath);
-            if (store->open(false))
-                m_store = std::move(store);
-        }
-        if (m_store)
-            m_data = yrl::loadHistoryChart(*m_store, m_serverKey, from, now + 1);
-    }
+    if (m_store && !m_serverKey.isEmpty())
+        m_data = yrl::loadHistoryChart(*m_store, m_serverKey, from, now + 1);
     draw();
 }
 

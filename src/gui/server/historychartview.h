@@ -2,6 +2,7 @@
 
 #include "history/historychart.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -74,5 +75,6 @@ private:
     std::unique_ptr<yrl::HistoryStore> m_store;
     std::optional<qint64> m_runStart;
     std::optional<qint64> m_fixedNow;
+    QElapsedTimer m_sinceRunStart; // real time since the run's start, which no clock change moves
     yrl::HistoryChartData m_data;
 };
