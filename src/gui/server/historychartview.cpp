@@ -22,6 +22,11 @@
 
 using yrl::HistoryRange;
 
+namespace {
+// Points across the chart's width.
+constexpr int kChartPoints = 1500;
+} // namespace
+
 HistoryChartView::HistoryChartView(QWidget *parent)
     : QWidget(parent)
 {
@@ -149,8 +154,19 @@ void HistoryChartView::setRange(HistoryRange range)
     m_range->setCurrentIndex(m_range->findData(int(range)));
 }
 
+void HistoryChartView::pollStored()
+{
+    const qint64 span = m_data.toMs - m_data.fromMs;
+    const qint64 pointMs = span / kChartPoints;
+    if ((range() == HistoryRange::Week || range() == HistoryRange::Quarter) && m_sinceLoad.isValid()
+        && m_sinceLoad.elapsed() < pointMs)
+        return;
+    refresh();
+}
+
 void HistoryChartView::refresh()
 {
+    m_sinceLoad.start();
     qint64 now = m_fixedNow.value_or(QDateTime::currentMSecsSinceEpoch());
     if (!m_serverKey.isEmpty() && !m_databasePath.isEmpty() && !m_store) {
         // Opened once it exists: a new server's history appears with its first poll.
@@ -172,7 +188,7 @@ void HistoryChartView::refresh()
     m_data.fromMs = from;
     m_data.toMs = now;
     if (m_store && !m_serverKey.isEmpty())
-        m_data = yrl::loadHistoryChart(*m_store, m_serverKey, from, now + 1);
+        m_data = yrl::loadHistoryChart(*m_store, m_serverKey, from, now + 1, kChartPoints);
     draw();
 }
 

@@ -39,6 +39,9 @@ public:
     void setNote(const QString &note);
     // Reads the span again and redraws; after each poll.
     void refresh();
+    // A poll was stored: the chart follows it. A long span, whose points each stand for many polls, is
+    // read again only once a new point begins, so a poll costs the window next to nothing there.
+    void pollStored();
     // The time "now" of the spans; the system clock unless set (the screenshot and tests).
     void setNow(std::optional<qint64> nowMs) { m_fixedNow = nowMs; }
 
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<yrl::HistoryStore> m_store;
     std::optional<qint64> m_runStart;
     std::optional<qint64> m_fixedNow;
-    QElapsedTimer m_sinceRunStart; // real time since the run's start, which no clock change moves
+    QElapsedTimer m_sinceRunStart;
+    QElapsedTimer m_sinceLoad; // since the chart was last read from the file // real time since the run's start, which no clock change moves
     yrl::HistoryChartData m_data;
 };

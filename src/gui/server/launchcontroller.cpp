@@ -194,7 +194,7 @@ std::shared_ptr<yrl::RunObserver> LaunchController::prepareWatching(const QStrin
     if (!historyKey.isEmpty()) {
         m_history = std::make_shared<yrl::HistoryWriter>(database, historyKey);
         // Both come from the writer's thread and are handled here, on the main thread.
-        connect(m_history.get(), &yrl::HistoryWriter::stored, chart, &HistoryChartView::refresh);
+        connect(m_history.get(), &yrl::HistoryWriter::stored, chart, &HistoryChartView::pollStored);
         connect(m_history.get(), &yrl::HistoryWriter::warning, this, [this, chart](const QString &line) {
             chart->setNote(line);
             if (const std::shared_ptr<yrl::ServerRun> run = currentRun())
