@@ -640,11 +640,21 @@ private slots:
             QSKIP("the read-only case needs root and unshare (util-linux)");
         }
         // The history's folder as a read-only bind mount, in a mount namespace of the program's own.
-        const QStringList readOnly{"unshare", "-m", "sh", "-c",
-                                   "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"",
-                                   "sh", state + "/yrlmoh"};
+        const QString makeReadOnly = "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\"";
+        QProcess probe;
+        probe.start("unshare", {"-m", "sh", "-c",
+                                makeReadOnly + " && test -s \"$1/history.sqlite\" && ! touch \"$1/.probe\" 2>/dev/null",
+                                "sh", state + "/yrlmoh"});
+        QVERIFY(probe.waitForFinished(kWaitMs));
+        if (probe.exitCode() != 0) {
+            // A chroot, say, where a bind mount of the folder does not show the folder's own files.
+            QSKIP(qPrintable("no read-only bind mount of the history's folder can be made here: "
+                             + QString::fromLocal8Bit(probe.readAllStandardError())));
+        }
+        const QStringList readOnly{"unshare", "-m", "sh", "-c", makeReadOnly + " && shift && exec \"$@\"", "sh",
+                                   state + "/yrlmoh"};
         Program backup(setup, {"--history", key, "--since", "14d"}, environment, {}, readOnly);
-        QCOMPARE(backup.exitCode(), 0);
+        QVERIFY2(backup.exitCode() == 0, qPrintable(backup.err));
         QCOMPARE(int(backup.out.count("dm/mohdm1")), 2);
     }
 
