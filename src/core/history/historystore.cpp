@@ -48,6 +48,20 @@ const char *const kSchema[] = {
 
 } // namespace
 
+namespace {
+
+// A connection that reads the file as it stands: read-only, without locks or the WAL's side files, and
+// never changing it (not even by a checkpoint).
+void readAsItStands(QSqlDatabase &db, const QString &path)
+{
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("immutable=1"));
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+}
+
+} // namespace
+
 QString HistoryStore::defaultPath()
 {
     return programStateFolder() + QStringLiteral("/history.sqlite");
@@ -181,11 +195,7 @@ bool HistoryStore::openFile(bool immutable)
     if (immutable) {
         // A file nobody can change (a backup, a read-only file system): read without the locks and the
         // shared-memory file that a history in WAL mode otherwise needs beside it.
-        QUrl url = QUrl::fromLocalFile(m_path);
-        url.setScheme(QStringLiteral("file"));
-        url.setQuery(QStringLiteral("immutable=1"));
-        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+        readAsItStands(db, m_path);
     } else {
         db.setDatabaseName(m_path);
         // Another writer (a second program, a headless run) holds the lock for a moment at most.
@@ -289,10 +299,7 @@ QString HistoryStore::carryOver(const QString &damaged)
     qsizetype events = 0;
     {
         QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), from);
-        QUrl url = QUrl::fromLocalFile(damaged);
-        url.setQuery(QStringLiteral("immutable=1"));
-        old.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        old.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+        readAsItStands(old, damaged);
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (old.open() && beginWriting(db)) {
             struct Table {

@@ -645,11 +645,17 @@ void RconLink::stop()
     m_running.store(false);
 }
 
+int RconLink::commandSpacingMs() const
+{
+    // The sibling engines allow each address a burst of ten requests, then one a second, for rcon and
+    // getstatus together; a command with its echo is two.
+    return m_marked ? m_timing.spacingMs : std::max(m_timing.spacingMs, m_timing.siblingSpacingMs);
+}
+
 int RconLink::answerWaitMs() const
 {
     // Commands queued before the poll go out first, one per spacing; then the answer, confirmed or not.
-    const int spacing = m_marked ? m_timing.spacingMs : std::max(m_timing.spacingMs, m_timing.siblingSpacingMs);
-    return 3 * (spacing + m_timing.answerTimeoutMs) + m_timing.answerTimeoutMs + 500;
+    return 3 * (commandSpacingMs() + m_timing.answerTimeoutMs) + m_timing.answerTimeoutMs + 500;
 }
 
 bool RconLink::answersNow() const
@@ -767,9 +773,7 @@ void RconLink::loop()
     QByteArray lastClosedChallenge; // of the last answer closed without its echo
     qint64 quitSentMs = 0;
     QByteArray buffer;
-    // The sibling engines allow each address a burst of ten requests, then one a second, for rcon and
-    // getstatus together; a command with its echo is two.
-    const qint64 spacing = m_marked ? m_timing.spacingMs : std::max(m_timing.spacingMs, m_timing.siblingSpacingMs);
+    const qint64 spacing = commandSpacingMs();
 
     const auto addStray = [&](const QByteArray &text, qint64 now) {
         if (now - strayWindowMs >= 60000) {

@@ -154,6 +154,7 @@ public:
 
 private:
     struct OpenAnswer;
+    int commandSpacingMs() const;
     void loop();
     void emitText(const QByteArray &text);
     void wake();
