@@ -159,8 +159,8 @@ private slots:
         qunsetenv("STANDIN_ROSTER");
     }
 
-    // A busy rotation's map changes stay in a lane of their own, and only in spans of a day: in 90 days
-    // the crash is the one mark left to find.
+    // A busy rotation's map changes stay in a lane of their own, and only in spans of a day; in 90 days
+    // the crash stands apart from the kicks.
     void mapChangesKeepTheirLane()
     {
         QTemporaryDir dir;
@@ -178,6 +178,8 @@ private slots:
                     events.append({t, yrl::RunEventKind::MapChange, "dm/mohdm2"});
             }
             events.append({now - 2 * yrl::HistoryStore::kDayMs, yrl::RunEventKind::Crash, "gone"});
+            for (int hour = 1; hour < 72; hour += 5)
+                events.append({now - hour * yrl::HistoryStore::kHourMs, yrl::RunEventKind::AutoKick, "Banned"});
             std::sort(events.begin(), events.end(), [](const auto &a, const auto &b) { return a.timeMs < b.timeMs; });
             QVERIFY(store.add(key, samples, events));
         }
@@ -191,14 +193,18 @@ private slots:
                     return qobject_cast<QScatterSeries *>(series);
             return static_cast<QScatterSeries *>(nullptr);
         };
-        QScatterSeries *events = seriesNamed("Events");
+        QScatterSeries *events = seriesNamed("Crashes and restarts");
+        QScatterSeries *others = seriesNamed("Other events");
         QScatterSeries *maps = seriesNamed("Map changes");
-        QVERIFY(events && maps);
+        QVERIFY(events && others && maps);
         QCOMPARE(events->count(), 0);
+        QCOMPARE(others->count(), 5);
         QVERIFY(maps->isVisible());
         QCOMPARE(maps->count(), 72);
         chart.setRange(yrl::HistoryRange::Quarter);
+        // Among the kicks, the crash has a mark of its own.
         QCOMPARE(events->count(), 1);
+        QCOMPARE(others->count(), 15);
         QVERIFY(!maps->isVisible());
         QCOMPARE(maps->count(), 0);
     }

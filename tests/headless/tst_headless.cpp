@@ -593,7 +593,8 @@ private slots:
     }
 
     // The history command as documented: a span of two weeks lists every poll, a host is found whatever
-    // its letter case, a local time that happens twice says its offset, and a history on a read-only
+    // its letter case, a local time that happens twice says its offset, hours in a half-hour zone say
+    // they are hours of UTC, and a history on a read-only
     // file system (a backup) is read as it stands.
     void historyReportsAsDocumented()
     {
@@ -633,6 +634,12 @@ private slots:
         QCOMPARE(year.exitCode(), 0);
         QVERIFY2(year.out.contains("2026-10-25 02:00:00 +02:00") && year.out.contains("2026-10-25 02:00:00 +01:00"),
                  qPrintable(year.out));
+        // Where the offset is not whole hours, the hourly rows say whose hours they are.
+        Program india(setup, {"--history", key, "--since", "365d"}, {"XDG_STATE_HOME=" + state, "TZ=IST-5:30"});
+        QCOMPARE(india.exitCode(), 0);
+        QVERIFY2(india.out.contains(", by the hour (hours of UTC, which begin at :30 in this time zone)\n")
+                     && india.out.contains("2026-10-25 05:30:00"),
+                 qPrintable(india.out));
 
         if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty()) {
             if (qEnvironmentVariableIsSet("CI"))

@@ -13,6 +13,15 @@ namespace {
 // drops to zero between them rather than pretending players stayed.
 constexpr qint64 kSampleGapMs = 150 * 1000;
 
+// A reading as the chart's points take it: a stretch of samples, or an hour folded by the retention.
+struct Reading {
+    qint64 timeMs;     // the first sample's time, or the start of an hour
+    qint64 endMs;      // when it stops counting: the last sample, or the end of the hour
+    int humans;        // the busiest moment
+    int bots;
+    qint64 gapAfterMs; // a following reading further than this marks a gap
+};
+
 void addPoint(HistoryChartData &data, qint64 timeMs, double humans, double bots)
 {
     data.humans.append(QPointF(double(timeMs), humans));
@@ -20,10 +29,30 @@ void addPoint(HistoryChartData &data, qint64 timeMs, double humans, double bots)
     data.highest = std::max({data.highest, humans, bots});
 }
 
-void addGap(HistoryChartData &data, qint64 afterMs, qint64 beforeMs)
+// One measure for the whole span: each point is the busiest moment of its stretch, whether the stretch
+// holds samples or hours folded from them (whose maximum is kept). A gap drops the line to zero and
+// begins a new point.
+void addReading(HistoryChartData &data, const Reading &r)
 {
-    addPoint(data, afterMs + 1, 0, 0);
-    addPoint(data, beforeMs - 1, 0, 0);
+    HistoryChartData::Follow &f = data.follow;
+    if (f.lastEndMs >= 0 && r.timeMs - f.lastEndMs > f.gapAfterMs) {
+        addPoint(data, f.lastEndMs + 1, 0, 0);
+        addPoint(data, r.timeMs - 1, 0, 0);
+        f.lastStretch = -1;
+    }
+    const qint64 stretch = (r.timeMs - f.anchorMs) / f.stretchMs;
+    if (stretch == f.lastStretch && !data.humans.isEmpty()) {
+        QPointF &humans = data.humans.last();
+        QPointF &bots = data.bots.last();
+        humans.setY(std::max(humans.y(), double(r.humans)));
+        bots.setY(std::max(bots.y(), double(r.bots)));
+        data.highest = std::max({data.highest, humans.y(), bots.y()});
+    } else {
+        addPoint(data, r.timeMs, r.humans, r.bots);
+        f.lastStretch = stretch;
+    }
+    f.lastEndMs = r.endMs;
+    f.gapAfterMs = r.gapAfterMs;
 }
 
 } // namespace
@@ -51,63 +80,75 @@ HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &serv
     data.toMs = toMs;
     if (toMs <= fromMs)
         return data;
+    HistoryChartData::Follow &f = data.follow;
+    f.anchorMs = fromMs;
+    f.stretchMs = std::max<qint64>(1, (toMs - fromMs) / std::max(1, maxPoints));
 
-    // One measure for the whole span: each point is the busiest moment of its stretch, whether the
-    // stretch holds samples or hours folded from them (whose maximum is kept). A server that behaves
-    // the same every day looks the same every day, on both sides of the sample window.
-    struct Reading {
-        qint64 timeMs;  // a sample's time, or the start of an hour
-        qint64 endMs;   // when it stops counting: the sample itself, or the end of the hour
-        int humans;
-        int bots;
-        qint64 gapAfterMs; // a following reading further than this marks a gap
-    };
-    QList<Reading> readings;
+    // One snapshot of the file, so following it later neither misses nor repeats a row.
+    const bool snapshot = store.beginReading();
+    f.rows = store.rowMark();
     const QList<HourlyFigure> hours = store.hourly(server, fromMs - HistoryStore::kHourMs + 1, toMs);
-    readings.reserve(hours.size());
     for (const HourlyFigure &h : hours)
-        readings.append({std::max(fromMs, h.hourMs), h.hourMs + HistoryStore::kHourMs, h.humansMax, h.botsMax,
-                         HistoryStore::kHourMs});
+        addReading(data, {std::max(fromMs, h.hourMs), h.hourMs + HistoryStore::kHourMs, h.humansMax, h.botsMax,
+                          HistoryStore::kHourMs});
     data.hasHourlyFigures = !hours.isEmpty();
-    for (const PollSample &s : store.samples(server, fromMs, toMs)) {
-        if (s.complete)
-            readings.append({s.timeMs, s.timeMs, s.humans, s.bots, kSampleGapMs});
-    }
-
-    const qint64 bucketMs = std::max<qint64>(1, (toMs - fromMs) / std::max(1, maxPoints));
-    qint64 bucket = -1;
-    qint64 bucketTime = 0;
-    int bucketHumans = 0;
-    int bucketBots = 0;
-    qint64 last = -1;
-    qint64 gapAfter = 0;
-    const auto closeBucket = [&] {
-        if (bucket >= 0)
-            addPoint(data, bucketTime, bucketHumans, bucketBots);
-        bucket = -1;
-    };
-    for (const Reading &r : std::as_const(readings)) {
-        if (last >= 0 && r.timeMs - last > gapAfter) {
-            closeBucket();
-            addGap(data, last, r.timeMs);
-        }
-        const qint64 index = (r.timeMs - fromMs) / bucketMs;
-        if (index != bucket) {
-            closeBucket();
-            bucket = index;
-            bucketTime = r.timeMs;
-            bucketHumans = r.humans;
-            bucketBots = r.bots;
-        } else {
-            bucketHumans = std::max(bucketHumans, r.humans);
-            bucketBots = std::max(bucketBots, r.bots);
-        }
-        last = r.endMs;
-        gapAfter = r.gapAfterMs;
-    }
-    closeBucket();
+    // The samples come already gathered into the points' stretches, split at gaps, so 14 days of polls
+    // are a few thousand rows here.
+    for (const SampleStretch &s : store.sampleStretches(server, fromMs, toMs, f.stretchMs, kSampleGapMs))
+        addReading(data, {s.firstMs, s.lastMs, s.humansMax, s.botsMax, kSampleGapMs});
     data.events = store.events(server, fromMs, toMs);
+    if (snapshot)
+        store.endReading();
+    f.valid = true;
     return data;
+}
+
+bool followHistoryChart(const HistoryStore &store, const QString &server, HistoryChartData &data, qint64 fromMs,
+                        qint64 toMs, int maxPoints)
+{
+    HistoryChartData::Follow &f = data.follow;
+    if (!f.valid || toMs < data.toMs || (toMs - f.anchorMs) / f.stretchMs > 2 * qint64(std::max(1, maxPoints)))
+        return false;
+    QList<PollSample> samples;
+    QList<RunEvent> events;
+    HistoryStore::RowMark rows = f.rows;
+    if (!store.writtenAfter(server, rows, samples, events))
+        return false;
+    for (const PollSample &s : std::as_const(samples)) {
+        if (s.complete && s.timeMs < f.lastEndMs)
+            return false; // stamped before what is drawn: read the span again
+    }
+    f.rows = rows;
+    for (const PollSample &s : std::as_const(samples)) {
+        if (s.complete && s.timeMs < toMs)
+            addReading(data, {s.timeMs, s.timeMs, s.humans, s.bots, kSampleGapMs});
+    }
+    for (const RunEvent &e : std::as_const(events)) {
+        if (e.timeMs >= toMs)
+            continue;
+        const auto at = std::upper_bound(data.events.begin(), data.events.end(), e.timeMs,
+                                         [](qint64 t, const RunEvent &o) { return t < o.timeMs; });
+        data.events.insert(at, e);
+    }
+    // The span's start moves on with its end.
+    if (fromMs > data.fromMs) {
+        qsizetype drop = 0;
+        while (drop < data.humans.size() && data.humans.at(drop).x() < double(fromMs))
+            ++drop;
+        if (drop > 0) {
+            data.humans.remove(0, drop);
+            data.bots.remove(0, drop);
+            data.highest = 0;
+            for (qsizetype i = 0; i < data.humans.size(); ++i)
+                data.highest = std::max({data.highest, data.humans.at(i).y(), data.bots.at(i).y()});
+        }
+        const auto firstKept = std::find_if(data.events.begin(), data.events.end(),
+                                            [&](const RunEvent &e) { return e.timeMs >= fromMs; });
+        data.events.erase(data.events.begin(), firstKept);
+        data.fromMs = fromMs;
+    }
+    data.toMs = toMs;
+    return true;
 }
 
 TimeAxisLayout timeAxisLayout(qint64 fromMs, qint64 toMs)

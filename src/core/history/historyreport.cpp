@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <limits>
 
@@ -44,6 +45,28 @@ QString csvTime(qint64 ms)
 {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
     return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u',' + offsetText(local.offsetFromUtc());
+}
+
+// "by 1 h 5 min": how far a clock went back, to the minute (a poll's own interval is below that).
+QString durationText(qint64 ms)
+{
+    const qint64 minutes = (ms + 30'000) / 60'000;
+    if (minutes < 1)
+        return QStringLiteral("by less than a minute");
+    if (minutes < 60)
+        return QStringLiteral("by %1 min").arg(minutes);
+    if (minutes % 60 == 0)
+        return QStringLiteral("by %1 h").arg(minutes / 60);
+    return QStringLiteral("by %1 h %2 min").arg(minutes / 60).arg(minutes % 60);
+}
+
+// The hours are hours of UTC; where the local offset is not whole hours they begin at :30 or :45.
+QString utcHoursNote(qint64 ms)
+{
+    const int minutes = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc() / 60 % 60;
+    if (minutes == 0)
+        return QString();
+    return QStringLiteral(" (hours of UTC, which begin at :%1 in this time zone)").arg(std::abs(minutes), 2, 10, QChar(u'0'));
 }
 
 QString eventText(const RunEvent &event)
@@ -92,9 +115,11 @@ QString csvField(const QString &text)
 QString historyReport(const HistoryStore &store, const QString &server, qint64 fromMs, qint64 toMs, bool csv)
 {
     QString out;
-    const QList<PollSample> samples = store.samples(server, fromMs, toMs);
     // Within the sample window every sample is there; further back only hours are.
     const bool hourlyMode = toMs - fromMs > HistoryStore::kSampleKeepMs;
+    // Polls are listed as they were written: where the clock was set back, the polls stamped by it come
+    // after the ones before the change, not in among them.
+    const QList<PollSample> samples = store.samples(server, fromMs, toMs, !hourlyMode);
 
     if (hourlyMode) {
         QList<HourlyFigure> hours = store.hourly(server, fromMs / HistoryStore::kHourMs * HistoryStore::kHourMs, toMs);
@@ -115,7 +140,7 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                 hours.append(r);
             }
         }
-        const QList<RunEvent> events = store.events(server, fromMs, toMs);
+        QList<RunEvent> events = store.events(server, fromMs, toMs);
         qsizetype e = 0;
         if (csv) {
             out += QStringLiteral("hour,utc_offset,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max,event\n");
@@ -138,8 +163,11 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
             eventRows(std::numeric_limits<qint64>::max());
             return out;
         }
-        out += QStringLiteral("Player history of %1 from %2 to %3, by the hour\n")
-                   .arg(printableLine(server), textTime(fromMs), textTime(toMs));
+        // A rotation changes the map every few minutes: by the hour those lines would bury the rest.
+        // The administrator's own map changes stay.
+        const qsizetype rotation = events.removeIf([](const RunEvent &event) { return event.kind == RunEventKind::MapChange; });
+        out += QStringLiteral("Player history of %1 from %2 to %3, by the hour%4\n")
+                   .arg(printableLine(server), textTime(fromMs), textTime(toMs), utcHoursNote(fromMs));
         out += QStringLiteral("%1  %2  %3  %4\n")
                    .arg(QStringLiteral("hour"), -19)
                    .arg(QStringLiteral("samples"), 7)
@@ -160,19 +188,39 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
         eventLines(std::numeric_limits<qint64>::max());
         if (hours.isEmpty() && events.isEmpty())
             out += QStringLiteral("(no samples in this span)\n");
+        if (rotation > 0)
+            out += QStringLiteral("(%1 map changes of the rotation are left out by the hour; --since 14d or less lists them)\n")
+                       .arg(rotation);
         return out;
     }
 
-    const QList<RunEvent> events = store.events(server, fromMs, toMs);
+    // Events go among the polls written around them: each list is in the order it was written, and a
+    // step back of its clock begins a new stretch. An event is due before the first poll after it within
+    // the same stretch, and before any poll of a later one.
+    const QList<RunEvent> events = store.events(server, fromMs, toMs, true);
+    QList<int> eventStretch;
+    for (qsizetype i = 0; i < events.size(); ++i)
+        eventStretch.append(i == 0 ? 0 : eventStretch.last() + (events.at(i).timeMs < events.at(i - 1).timeMs ? 1 : 0));
     qsizetype e = 0;
+    int stretch = 0;
+    const auto eventsBefore = [&](const PollSample &s, const std::function<void(const RunEvent &)> &put) {
+        for (; e < events.size() && (eventStretch.at(e) < stretch || (eventStretch.at(e) == stretch && events.at(e).timeMs <= s.timeMs)); ++e)
+            put(events.at(e));
+    };
+    const auto eventsLeft = [&](const std::function<void(const RunEvent &)> &put) {
+        for (; e < events.size(); ++e)
+            put(events.at(e));
+    };
     if (csv) {
         out += QStringLiteral("time,utc_offset,humans,bots,map,complete,event\n");
-        const auto eventRows = [&](qint64 untilMs) {
-            for (; e < events.size() && events.at(e).timeMs <= untilMs; ++e)
-                out += QStringLiteral("%1,,,,,%2\n").arg(csvTime(events.at(e).timeMs), csvField(eventText(events.at(e))));
+        const auto eventRow = [&](const RunEvent &event) {
+            out += QStringLiteral("%1,,,,,%2\n").arg(csvTime(event.timeMs), csvField(eventText(event)));
         };
-        for (const PollSample &s : samples) {
-            eventRows(s.timeMs);
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const PollSample &s = samples.at(i);
+            if (i > 0 && s.timeMs < samples.at(i - 1).timeMs)
+                ++stretch;
+            eventsBefore(s, eventRow);
             out += QStringLiteral("%1,%2,%3,%4,%5,\n")
                        .arg(csvTime(s.timeMs))
                        .arg(s.humans)
@@ -180,7 +228,7 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                        .arg(csvField(printableLine(s.map)))
                        .arg(s.complete ? 1 : 0);
         }
-        eventRows(std::numeric_limits<qint64>::max());
+        eventsLeft(eventRow);
         return out;
     }
     out += QStringLiteral("Player history of %1 from %2 to %3\n").arg(printableLine(server), textTime(fromMs), textTime(toMs));
@@ -190,18 +238,22 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                .arg(QStringLiteral("bots"), 4)
                .arg(QStringLiteral("map"));
     const auto eventLine = [&](const RunEvent &event) {
-        return QStringLiteral("%1  * %2\n").arg(textTime(event.timeMs), -19).arg(eventText(event));
+        out += QStringLiteral("%1  * %2\n").arg(textTime(event.timeMs), -19).arg(eventText(event));
     };
-    for (const PollSample &s : samples) {
-        for (; e < events.size() && events.at(e).timeMs <= s.timeMs; ++e)
-            out += eventLine(events.at(e));
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const PollSample &s = samples.at(i);
+        if (i > 0 && s.timeMs < samples.at(i - 1).timeMs) {
+            ++stretch;
+            out += QStringLiteral("(the clock was set back %1 here; the polls below are stamped by it)\n")
+                       .arg(durationText(samples.at(i - 1).timeMs - s.timeMs));
+        }
+        eventsBefore(s, eventLine);
         if (s.complete)
             out += QStringLiteral("%1  %2  %3  %4\n").arg(textTime(s.timeMs), -19).arg(s.humans, 6).arg(s.bots, 4).arg(printableLine(s.map));
         else
             out += QStringLiteral("%1  (no answer)\n").arg(textTime(s.timeMs), -19);
     }
-    for (; e < events.size(); ++e)
-        out += eventLine(events.at(e));
+    eventsLeft(eventLine);
     if (samples.isEmpty() && events.isEmpty())
         out += QStringLiteral("(no samples in this span)\n");
     return out;

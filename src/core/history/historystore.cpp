@@ -575,22 +575,25 @@ bool HistoryStore::retain(const std::function<std::optional<qint64>(QSqlQuery &)
     bool ok = now.has_value();
     if (ok) {
         const qint64 nowMs = *now;
-        // Whole hours only: an hour is folded at once, never half of it now and half later.
+        // Whole hours only: an hour is folded at once, never half of it now and half later. Each
+        // statement goes server by server ("server IN ...") so it walks the (server, time) index from
+        // the start of each server's rows instead of scanning the whole table every hour.
         const qint64 sampleCut = (nowMs - kSampleKeepMs) / kHourMs * kHourMs;
         const qint64 yearCut = nowMs - kHourlyKeepMs;
         ok = run(QStringLiteral(
                      "INSERT INTO hourly(server, hour, samples, humans_min, humans_sum, humans_max, bots_min, bots_sum, bots_max)"
                      " SELECT server, (t / %1) * %1 AS h, count(*), min(humans), sum(humans), max(humans),"
-                     " min(bots), sum(bots), max(bots) FROM samples WHERE t < ? AND complete = 1 GROUP BY server, h"
+                     " min(bots), sum(bots), max(bots) FROM samples WHERE server IN (SELECT id FROM servers) AND t < ?"
+                     " AND complete = 1 GROUP BY server, h"
                      " ON CONFLICT(server, hour) DO UPDATE SET samples = samples + excluded.samples,"
                      " humans_min = min(humans_min, excluded.humans_min), humans_sum = humans_sum + excluded.humans_sum,"
                      " humans_max = max(humans_max, excluded.humans_max), bots_min = min(bots_min, excluded.bots_min),"
                      " bots_sum = bots_sum + excluded.bots_sum, bots_max = max(bots_max, excluded.bots_max)")
                      .arg(kHourMs),
                  {sampleCut})
-             && run(QStringLiteral("DELETE FROM samples WHERE t < ?"), {sampleCut})
-             && run(QStringLiteral("DELETE FROM hourly WHERE hour < ?"), {yearCut})
-             && run(QStringLiteral("DELETE FROM events WHERE t < ?"), {yearCut});
+             && run(QStringLiteral("DELETE FROM samples WHERE server IN (SELECT id FROM servers) AND t < ?"), {sampleCut})
+             && run(QStringLiteral("DELETE FROM hourly WHERE server IN (SELECT id FROM servers) AND hour < ?"), {yearCut})
+             && run(QStringLiteral("DELETE FROM events WHERE server IN (SELECT id FROM servers) AND t < ?"), {yearCut});
     }
     if (!ok) {
         fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
@@ -623,15 +626,45 @@ QSqlQuery HistoryStore::rangeQuery(const QString &sql, const QString &server, qi
     return query;
 }
 
-QList<PollSample> HistoryStore::samples(const QString &server, qint64 fromMs, qint64 toMs) const
+QList<PollSample> HistoryStore::samples(const QString &server, qint64 fromMs, qint64 toMs, bool asWritten) const
 {
     QList<PollSample> result;
     QSqlQuery query = rangeQuery(QStringLiteral("SELECT t, humans, bots, map, complete FROM samples"
-                                                " WHERE server = ? AND t >= ? AND t < ? ORDER BY t"),
+                                                " WHERE server = ? AND t >= ? AND t < ? ORDER BY %1")
+                                     .arg(asWritten ? QStringLiteral("rowid") : QStringLiteral("t")),
                                  server, fromMs, toMs);
     while (query.next())
         result.append(PollSample{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
                                  query.value(3).toString(), query.value(4).toInt() != 0, {}});
+    return result;
+}
+
+QList<SampleStretch> HistoryStore::sampleStretches(const QString &server, qint64 fromMs, qint64 toMs,
+                                                   qint64 stretchMs, qint64 gapMs) const
+{
+    QList<SampleStretch> result;
+    stretchMs = std::max<qint64>(1, stretchMs);
+    // Only the three numbers the chart needs, read straight from SQLite's values: this is the hot loop
+    // of a long span's chart.
+    QSqlQuery query = rangeQuery(QStringLiteral("SELECT t, humans, bots FROM samples"
+                                                " WHERE server = ? AND t >= ? AND t < ? AND complete = 1 ORDER BY t"),
+                                 server, fromMs, toMs);
+    qint64 stretch = -1;
+    while (query.next()) {
+        const qint64 t = query.value(0).toLongLong();
+        const int humans = query.value(1).toInt();
+        const int bots = query.value(2).toInt();
+        const qint64 index = (t - fromMs) / stretchMs;
+        if (result.isEmpty() || index != stretch || t - result.last().lastMs > gapMs) {
+            result.append(SampleStretch{t, t, humans, bots});
+            stretch = index;
+        } else {
+            SampleStretch &s = result.last();
+            s.lastMs = t;
+            s.humansMax = std::max(s.humansMax, humans);
+            s.botsMax = std::max(s.botsMax, bots);
+        }
+    }
     return result;
 }
 
@@ -658,12 +691,13 @@ QList<HourlyFigure> HistoryStore::hourly(const QString &server, qint64 fromMs, q
     return result;
 }
 
-QList<RunEvent> HistoryStore::events(const QString &server, qint64 fromMs, qint64 toMs) const
+QList<RunEvent> HistoryStore::events(const QString &server, qint64 fromMs, qint64 toMs, bool asWritten) const
 {
     QList<RunEvent> result;
     QSqlQuery query = rangeQuery(
-        QStringLiteral("SELECT t, kind, detail FROM events WHERE server = ? AND t >= ? AND t < ? ORDER BY t"), server,
-        fromMs, toMs);
+        QStringLiteral("SELECT t, kind, detail FROM events WHERE server = ? AND t >= ? AND t < ? ORDER BY %1")
+            .arg(asWritten ? QStringLiteral("rowid") : QStringLiteral("t")),
+        server, fromMs, toMs);
     while (query.next()) {
         RunEvent e;
         // A kind this version does not know (a newer program wrote it) is left out.
@@ -674,6 +708,87 @@ QList<RunEvent> HistoryStore::events(const QString &server, qint64 fromMs, qint6
         result.append(e);
     }
     return result;
+}
+
+bool HistoryStore::beginReading() const
+{
+    return m_open && QSqlQuery(QSqlDatabase::database(m_connection, false)).exec(QStringLiteral("BEGIN"));
+}
+
+void HistoryStore::endReading() const
+{
+    if (m_open)
+        QSqlQuery(QSqlDatabase::database(m_connection, false)).exec(QStringLiteral("COMMIT"));
+}
+
+HistoryStore::RowMark HistoryStore::rowMark() const
+{
+    RowMark mark;
+    if (!m_open)
+        return mark;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (query.exec(QStringLiteral("SELECT (SELECT max(rowid) FROM samples), (SELECT max(rowid) FROM events)"))
+        && query.next()) {
+        mark.samples = query.value(0).toLongLong();
+        mark.events = query.value(1).toLongLong();
+    }
+    return mark;
+}
+
+bool HistoryStore::writtenAfter(const QString &server, RowMark &mark, QList<PollSample> &samples,
+                                QList<RunEvent> &events) const
+{
+    const qint64 id = m_open ? serverId(server, false) : -1;
+    if (id < 0)
+        return m_open;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const bool snapshot = beginReading();
+    const RowMark newest = rowMark();
+    // Rows numbered below the mark again: the table was emptied (all of it folded into hours) and
+    // numbering began anew.
+    if (newest.samples < mark.samples)
+        mark.samples = 0;
+    if (newest.events < mark.events)
+        mark.events = 0;
+    bool ok = true;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // The range of row numbers is what keeps this cheap: "+server" keeps SQLite from walking all of the
+    // server's rows through the (server, time) index instead. Rows of other servers come in between.
+    query.prepare(QStringLiteral("SELECT t, humans, bots, map, complete FROM samples"
+                                 " WHERE rowid > ? AND rowid <= ? AND +server = ? ORDER BY rowid"));
+    query.addBindValue(mark.samples);
+    query.addBindValue(newest.samples);
+    query.addBindValue(id);
+    if (query.exec()) {
+        while (query.next())
+            samples.append(PollSample{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
+                                      query.value(3).toString(), query.value(4).toInt() != 0, {}});
+    } else {
+        ok = fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
+    }
+    query.prepare(QStringLiteral("SELECT t, kind, detail FROM events"
+                                 " WHERE rowid > ? AND rowid <= ? AND +server = ? ORDER BY rowid"));
+    query.addBindValue(mark.events);
+    query.addBindValue(newest.events);
+    query.addBindValue(id);
+    if (ok && query.exec()) {
+        while (query.next()) {
+            RunEvent e;
+            if (!runEventFromName(query.value(1).toString(), e.kind))
+                continue;
+            e.timeMs = query.value(0).toLongLong();
+            e.detail = query.value(2).toString();
+            events.append(e);
+        }
+    } else if (ok) {
+        ok = fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
+    }
+    if (snapshot)
+        endReading();
+    if (ok)
+        mark = newest;
+    return ok;
 }
 
 std::optional<qint64> HistoryStore::lastEventTime(const QString &server, RunEventKind kind) const

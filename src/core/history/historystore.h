@@ -28,6 +28,15 @@ struct HourlyFigure {
     int botsMax = 0;
 };
 
+// Consecutive complete samples within one stretch of time, as the chart draws them: the first and last
+// sample's time and the busiest moment.
+struct SampleStretch {
+    qint64 firstMs = 0;
+    qint64 lastMs = 0;
+    int humansMax = 0;
+    int botsMax = 0;
+};
+
 // What the machine says the time is, with its own count of the real time that passed: the time since
 // boot goes on in suspend and never jumps when the clock is set.
 struct ClockReading {
@@ -96,10 +105,30 @@ public:
     qint64 retentionNow() const { return m_retentionNow; }
     static constexpr qint64 kUnprovenStepMs = kDayMs;
 
-    // Oldest first; `fromMs` inclusive, `toMs` exclusive.
-    QList<PollSample> samples(const QString &server, qint64 fromMs, qint64 toMs) const;
+    // Oldest first; `fromMs` inclusive, `toMs` exclusive. `asWritten`: in the order they were written
+    // instead, which differs from the order of their times only where the clock was set back.
+    QList<PollSample> samples(const QString &server, qint64 fromMs, qint64 toMs, bool asWritten = false) const;
+    // The complete samples of [fromMs, toMs) in stretches of `stretchMs` counted from `fromMs`, oldest
+    // first. A stretch also ends where two samples are more than `gapMs` apart, so a gap is never
+    // hidden inside one. Done by the database, so a long span costs the caller a few rows.
+    QList<SampleStretch> sampleStretches(const QString &server, qint64 fromMs, qint64 toMs, qint64 stretchMs,
+                                         qint64 gapMs) const;
     QList<HourlyFigure> hourly(const QString &server, qint64 fromMs, qint64 toMs) const;
-    QList<RunEvent> events(const QString &server, qint64 fromMs, qint64 toMs) const;
+    QList<RunEvent> events(const QString &server, qint64 fromMs, qint64 toMs, bool asWritten = false) const;
+    // Where a reader has got to in the file: the newest row of samples and of events, of every server.
+    struct RowMark {
+        qint64 samples = 0;
+        qint64 events = 0;
+    };
+    // Reads between beginReading() and endReading() see the file as it stood at the first of them, what
+    // other programs write meanwhile included or not as a whole.
+    bool beginReading() const;
+    void endReading() const;
+    RowMark rowMark() const;
+    // What was written for a server after `mark`, in the order it was written (whatever the clock
+    // stamped); `mark` moves past it. False (with problem()) when the file cannot be read.
+    bool writtenAfter(const QString &server, RowMark &mark, QList<PollSample> &samples, QList<RunEvent> &events) const;
+
     // The time of the newest event of `kind` (the start of the current run), if there is one.
     std::optional<qint64> lastEventTime(const QString &server, RunEventKind kind) const;
     // The time of a server's newest sample, as its clock stamped it.

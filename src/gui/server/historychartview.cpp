@@ -58,11 +58,18 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_bots = new QLineSeries(m_chart);
     m_bots->setName(QStringLiteral("Bots"));
     m_bots->setPen(QPen(QColor(0x2c, 0xa0, 0x2c), 1.5));
+    // Crashes and restarts are what an administrator looks for: red and larger than the rest of the
+    // events (starts, stops, kicks and bans), which a busy server has many of.
     m_events = new QScatterSeries(m_chart);
-    m_events->setName(QStringLiteral("Events"));
-    m_events->setMarkerSize(9);
+    m_events->setName(QStringLiteral("Crashes and restarts"));
+    m_events->setMarkerSize(10);
     m_events->setColor(QColor(0xd6, 0x27, 0x28));
     m_events->setBorderColor(Qt::white);
+    m_otherEvents = new QScatterSeries(m_chart);
+    m_otherEvents->setName(QStringLiteral("Other events"));
+    m_otherEvents->setMarkerSize(7);
+    m_otherEvents->setColor(QColor(0x94, 0x67, 0xbd));
+    m_otherEvents->setBorderColor(Qt::white);
     // Map changes come every few minutes on a busy server: a lane of their own along the top, shown in
     // spans of a day at most, so that crashes, restarts and kicks stay easy to find.
     m_mapEvents = new QScatterSeries(m_chart);
@@ -73,6 +80,7 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_chart->addSeries(m_humans);
     m_chart->addSeries(m_bots);
     m_chart->addSeries(m_mapEvents);
+    m_chart->addSeries(m_otherEvents);
     m_chart->addSeries(m_events);
     m_timeAxis = new QDateTimeAxis(m_chart);
     m_countAxis = new QValueAxis(m_chart);
@@ -82,7 +90,8 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_countAxis, Qt::AlignLeft);
     for (QXYSeries *series : {static_cast<QXYSeries *>(m_humans), static_cast<QXYSeries *>(m_bots),
-                              static_cast<QXYSeries *>(m_mapEvents), static_cast<QXYSeries *>(m_events)}) {
+                              static_cast<QXYSeries *>(m_mapEvents), static_cast<QXYSeries *>(m_otherEvents),
+                              static_cast<QXYSeries *>(m_events)}) {
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_countAxis);
     }
@@ -102,13 +111,13 @@ HistoryChartView::HistoryChartView(QWidget *parent)
             showTip(pointText(QStringLiteral("Bots"), qint64(point.x()), point.y()));
     });
     // The event of the hovered lane nearest the pointer in time.
-    const auto hoverEvent = [this](bool mapLane) {
-        return [this, mapLane](const QPointF &point, bool state) {
+    const auto hoverEvent = [this](EventLane lane) {
+        return [this, lane](const QPointF &point, bool state) {
             if (!state)
                 return;
             const yrl::RunEvent *nearest = nullptr;
             for (const yrl::RunEvent &event : std::as_const(m_data.events)) {
-                if (isMapEvent(event) == mapLane
+                if (laneOf(event) == lane
                     && (!nearest || std::abs(double(event.timeMs) - point.x()) < std::abs(double(nearest->timeMs) - point.x())))
                     nearest = &event;
             }
@@ -116,8 +125,9 @@ HistoryChartView::HistoryChartView(QWidget *parent)
                 showTip(eventText(*nearest));
         };
     };
-    connect(m_events, &QScatterSeries::hovered, this, hoverEvent(false));
-    connect(m_mapEvents, &QScatterSeries::hovered, this, hoverEvent(true));
+    connect(m_events, &QScatterSeries::hovered, this, hoverEvent(EventLane::Crashes));
+    connect(m_otherEvents, &QScatterSeries::hovered, this, hoverEvent(EventLane::Other));
+    connect(m_mapEvents, &QScatterSeries::hovered, this, hoverEvent(EventLane::Maps));
     draw();
 }
 
@@ -156,17 +166,20 @@ void HistoryChartView::setRange(HistoryRange range)
 
 void HistoryChartView::pollStored()
 {
-    const qint64 span = m_data.toMs - m_data.fromMs;
-    const qint64 pointMs = span / kChartPoints;
-    if ((range() == HistoryRange::Week || range() == HistoryRange::Quarter) && m_sinceLoad.isValid()
-        && m_sinceLoad.elapsed() < pointMs)
-        return;
+    // What the poll added is read and drawn on top of what is there: a handful of rows, whatever the
+    // span. Only a clock set back, or a span that grew far past its points, reads the span again.
+    if (m_store && !m_serverKey.isEmpty()) {
+        const auto [from, now] = span();
+        if (yrl::followHistoryChart(*m_store, m_serverKey, m_data, from, now + 1, kChartPoints)) {
+            draw();
+            return;
+        }
+    }
     refresh();
 }
 
-void HistoryChartView::refresh()
+std::pair<qint64, qint64> HistoryChartView::span()
 {
-    m_sinceLoad.start();
     qint64 now = m_fixedNow.value_or(QDateTime::currentMSecsSinceEpoch());
     if (!m_serverKey.isEmpty() && !m_databasePath.isEmpty() && !m_store) {
         // Opened once it exists: a new server's history appears with its first poll.
@@ -184,6 +197,12 @@ void HistoryChartView::refresh()
     // start does, so polls stamped after a clock was set back are part of it.
     if (range() == HistoryRange::CurrentRun && m_runStart && !m_fixedNow && m_sinceRunStart.isValid())
         from = std::min(from, QDateTime::currentMSecsSinceEpoch() - m_sinceRunStart.elapsed());
+    return {from, now};
+}
+
+void HistoryChartView::refresh()
+{
+    const auto [from, now] = span();
     m_data = yrl::HistoryChartData{};
     m_data.fromMs = from;
     m_data.toMs = now;
@@ -199,10 +218,17 @@ void HistoryChartView::draw()
     // Whole numbers on the ticks: the top is a multiple of the four steps between five ticks.
     const double top = std::max(4.0, std::ceil(m_data.highest * 1.1 / 4) * 4);
     QList<QPointF> marks;
+    QList<QPointF> otherMarks;
     QList<QPointF> mapMarks;
-    for (const yrl::RunEvent &event : std::as_const(m_data.events))
-        (isMapEvent(event) ? mapMarks : marks).append(QPointF(double(event.timeMs), isMapEvent(event) ? top : 0));
+    for (const yrl::RunEvent &event : std::as_const(m_data.events)) {
+        switch (laneOf(event)) {
+        case EventLane::Crashes: marks.append(QPointF(double(event.timeMs), 0)); break;
+        case EventLane::Other: otherMarks.append(QPointF(double(event.timeMs), 0)); break;
+        case EventLane::Maps: mapMarks.append(QPointF(double(event.timeMs), top)); break;
+        }
+    }
     m_events->replace(marks);
+    m_otherEvents->replace(otherMarks);
     const bool mapLane = m_data.toMs - m_data.fromMs <= yrl::HistoryStore::kDayMs + 60'000;
     m_mapEvents->replace(mapLane ? mapMarks : QList<QPointF>());
     m_mapEvents->setVisible(mapLane);
@@ -222,6 +248,20 @@ void HistoryChartView::draw()
 bool HistoryChartView::isMapEvent(const yrl::RunEvent &event)
 {
     return event.kind == yrl::RunEventKind::MapChange || event.kind == yrl::RunEventKind::AdminMap;
+}
+
+HistoryChartView::EventLane HistoryChartView::laneOf(const yrl::RunEvent &event)
+{
+    if (isMapEvent(event))
+        return EventLane::Maps;
+    switch (event.kind) {
+    case yrl::RunEventKind::Crash:
+    case yrl::RunEventKind::Restart:
+    case yrl::RunEventKind::RestartGaveUp:
+        return EventLane::Crashes;
+    default:
+        return EventLane::Other;
+    }
 }
 
 QString HistoryChartView::pointText(const QString &what, qint64 timeMs, double value)

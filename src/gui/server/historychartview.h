@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QChart;
 class QChartView;
@@ -39,8 +40,7 @@ public:
     void setNote(const QString &note);
     // Reads the span again and redraws; after each poll.
     void refresh();
-    // A poll was stored: the chart follows it. A long span, whose points each stand for many polls, is
-    // read again only once a new point begins, so a poll costs the window next to nothing there.
+    // A poll was stored: the chart follows it, reading only what was written since.
     void pollStored();
     // The time "now" of the spans; the system clock unless set (the screenshot and tests).
     void setNow(std::optional<qint64> nowMs) { m_fixedNow = nowMs; }
@@ -54,11 +54,16 @@ public:
 
     // The hover texts, as plain text for the tooltip.
     static QString pointText(const QString &what, qint64 timeMs, double value);
-    // Map changes go in a lane of their own.
+    // Map changes go in a lane of their own along the top; crashes and restarts are marked apart from
+    // the other events along the bottom.
+    enum class EventLane { Maps, Crashes, Other };
     static bool isMapEvent(const yrl::RunEvent &event);
+    static EventLane laneOf(const yrl::RunEvent &event);
     static QString eventText(const yrl::RunEvent &event);
 
 private:
+    // Where the chosen span begins and ends now.
+    std::pair<qint64, qint64> span();
     void draw();
     void showTip(const QString &text);
 
@@ -68,7 +73,8 @@ private:
     QChart *m_chart = nullptr;
     QLineSeries *m_humans = nullptr;
     QLineSeries *m_bots = nullptr;
-    QScatterSeries *m_events = nullptr;
+    QScatterSeries *m_events = nullptr; // crashes and restarts
+    QScatterSeries *m_otherEvents = nullptr;
     QScatterSeries *m_mapEvents = nullptr;
     QDateTimeAxis *m_timeAxis = nullptr;
     QValueAxis *m_countAxis = nullptr;
@@ -78,7 +84,6 @@ private:
     std::unique_ptr<yrl::HistoryStore> m_store;
     std::optional<qint64> m_runStart;
     std::optional<qint64> m_fixedNow;
-    QElapsedTimer m_sinceRunStart;
-    QElapsedTimer m_sinceLoad; // since the chart was last read from the file // real time since the run's start, which no clock change moves
+    QElapsedTimer m_sinceRunStart; // real time since the run's start, which no clock change moves
     yrl::HistoryChartData m_data;
 };

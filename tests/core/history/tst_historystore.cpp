@@ -66,10 +66,12 @@ private slots:
     void unwritableStateFolder();
     void writerQueuesAndWritesInOrder();
     void chartDataFromTheDatabase();
+    void chartFollowsNewPolls();
     void sameDaysLookTheSame();
     void timeTicksOnWholeUnits_data();
     void timeTicksOnWholeUnits();
     void reportsForPeopleAndSpreadsheets();
+    void reportThroughAClockSetBack();
     void historySpans_data();
     void historySpans();
 };
@@ -632,8 +634,10 @@ void TestHistoryStore::chartDataFromTheDatabase()
     QList<PollSample> samples;
     const qint64 gapFrom = kNow - 6 * HistoryStore::kHourMs;
     const qint64 peak = kNow - 3 * HistoryStore::kHourMs;
+    // Five days ago a crash left four minutes without polls: far less than a point of the 90 days.
+    const qint64 shortGap = kNow - 5 * HistoryStore::kDayMs;
     for (qint64 t = kNow - 20 * HistoryStore::kDayMs; t < kNow; t += kPollMs) {
-        if (t >= gapFrom && t < gapFrom + HistoryStore::kHourMs)
+        if ((t >= gapFrom && t < gapFrom + HistoryStore::kHourMs) || (t >= shortGap && t < shortGap + 4 * 60'000))
             continue;
         samples.append(sample(t, t == peak ? 31 : 4, 2));
     }
@@ -666,11 +670,80 @@ void TestHistoryStore::chartDataFromTheDatabase()
         return p.y() == 0 && std::abs(p.x() - folded) < 2.0 * HistoryStore::kHourMs;
     }));
     QCOMPARE(quarter.highest, 31.0);
+    // The short gap still drops the line to zero, and the points keep their order around it.
+    QCOMPARE(std::count_if(quarter.humans.cbegin(), quarter.humans.cend(),
+                           [&](const QPointF &p) {
+                               return p.y() == 0 && p.x() > double(shortGap - kPollMs)
+                                      && p.x() < double(shortGap + 4 * 60'000);
+                           }),
+             2);
+    for (qsizetype i = 1; i < quarter.humans.size(); ++i)
+        QVERIFY(quarter.humans.at(i).x() >= quarter.humans.at(i - 1).x());
 
     // The current run before any run: nothing to draw.
     const qint64 from = historyRangeStart(HistoryRange::CurrentRun, kNow, std::nullopt);
     QVERIFY(loadHistoryChart(store, key, from, kNow).humans.isEmpty());
     QCOMPARE(historyRangeStart(HistoryRange::Week, kNow, std::nullopt), kNow - 7 * HistoryStore::kDayMs);
+}
+
+void TestHistoryStore::chartFollowsNewPolls()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    HistoryStore writer(path);
+    QVERIFY(writer.open());
+    HistoryStore reader(path);
+    QVERIFY(reader.open(false));
+    const QString key = QStringLiteral("/doc");
+    const QString other = QStringLiteral("/other");
+
+    // A stretch of 60 s per point: 1500 points read, then 100 more followed poll by poll.
+    constexpr qint64 stretch = 60'000;
+    const qint64 from = kNow - 1500 * stretch;
+    QList<PollSample> before;
+    for (qint64 t = from; t < kNow; t += kPollMs)
+        before.append(sample(t, int((t / kPollMs) % 7), 1));
+    QVERIFY(writer.add(key, before, {{from + 1000, RunEventKind::Start, {}}}));
+    HistoryChartData followed = loadHistoryChart(reader, key, from, kNow, 1500);
+    QVERIFY(followed.follow.valid);
+
+    // Each poll as a run writes it: a peak, a four-minute gap, an incomplete answer, an event, and
+    // another server's polls in between.
+    const qint64 to = kNow + 100 * stretch;
+    for (qint64 t = kNow; t < to; t += kPollMs) {
+        const qint64 step = (t - kNow) / kPollMs;
+        if (step >= 60 && step < 68)
+            continue;
+        const bool complete = step != 90;
+        QList<RunEvent> events;
+        if (step == 70)
+            events.append({t, RunEventKind::Restart, {}});
+        QVERIFY(writer.add(key, {sample(t, step == 30 ? 40 : 3, 2, QStringLiteral("dm/mohdm6"), complete)}, events));
+        QVERIFY(writer.add(other, {sample(t, 63, 0)}, {{t, RunEventKind::Crash, {}}}));
+        QVERIFY(followHistoryChart(reader, key, followed, from, t + 1, 1500));
+    }
+    // The same points as the whole span read at once with the same stretches.
+    const HistoryChartData whole = loadHistoryChart(reader, key, from, from + 1600 * stretch, 1600);
+    QCOMPARE(followed.humans, whole.humans);
+    QCOMPARE(followed.bots, whole.bots);
+    QCOMPARE(followed.highest, 40.0);
+    QCOMPARE(followed.events.size(), 2);
+    QCOMPARE(followed.events.constLast().kind, RunEventKind::Restart);
+
+    // The span's start moves on: what falls out of it goes, the peak stays.
+    const qint64 later = from + 200 * stretch;
+    QVERIFY(writer.add(key, {sample(to, 3, 2)}, {}));
+    QVERIFY(followHistoryChart(reader, key, followed, later, to + 1, 1500));
+    QVERIFY(followed.humans.constFirst().x() >= double(later));
+    QVERIFY(followed.events.size() == 1);
+    QCOMPARE(followed.highest, 40.0);
+
+    // A poll stamped before the last one drawn (the clock was set back): the chart must be read again.
+    QVERIFY(writer.add(key, {sample(to - HistoryStore::kHourMs, 3, 2)}, {}));
+    QVERIFY(!followHistoryChart(reader, key, followed, later, to + 1, 1500));
+    // So must a span that has grown far past the points it was read with.
+    HistoryChartData run = loadHistoryChart(reader, key, kNow - 10 * stretch, kNow, 10);
+    QVERIFY(!followHistoryChart(reader, key, run, kNow - 10 * stretch, kNow + 30 * stretch, 10));
 }
 
 void TestHistoryStore::reportsForPeopleAndSpreadsheets()
@@ -721,7 +794,56 @@ void TestHistoryStore::reportsForPeopleAndSpreadsheets()
     QCOMPARE(hourRows.filter(QRegularExpression(QStringLiteral(",2,3,4\\.0,5,1,1\\.5,2,$"))).size(), 1);
     const QString hourlyText = historyReport(store, key, kNow - 30 * HistoryStore::kDayMs, kNow, false);
     QVERIFY2(hourlyText.contains(QStringLiteral("* start: launched")), qPrintable(hourlyText));
-    QVERIFY(hourlyText.contains(QStringLiteral("* map: dm/x?]2;owned??FAKE")));
+    // By the hour the rotation's map changes are counted, not listed; the CSV keeps them.
+    QVERIFY(!hourlyText.contains(QStringLiteral("* map:")));
+    QVERIFY2(hourlyText.contains(QStringLiteral("(1 map changes of the rotation are left out by the hour")),
+             qPrintable(hourlyText));
+    QCOMPARE(hourRows.filter(QStringLiteral("map: dm/x?]2;owned??FAKE")).size(), 1);
+}
+
+// The clock set back an hour in the middle of a run: the report lists the polls as they came, says
+// where the clock went back, and keeps each event with the polls written around it.
+void TestHistoryStore::reportThroughAClockSetBack()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    QVERIFY(store.open());
+    const QString key = QStringLiteral("/doc");
+    const qint64 back = HistoryStore::kHourMs;
+    // Before the change: 12:00 to 12:01:30, a kick at 12:01:00.
+    QVERIFY(store.add(key, {sample(kNow, 1, 0), sample(kNow + kPollMs, 2, 0)}, {}));
+    QVERIFY(store.add(key, {sample(kNow + 2 * kPollMs, 3, 0)}, {{kNow + 2 * kPollMs - 1, RunEventKind::Kick, QStringLiteral("A")}}));
+    QVERIFY(store.add(key, {sample(kNow + 3 * kPollMs, 4, 0)}, {}));
+    // After it, stamped an hour earlier: 11:02 to 11:03, a crash at 11:02:30.
+    const qint64 after = kNow + 4 * kPollMs - back;
+    QVERIFY(store.add(key, {sample(after, 5, 0)}, {{after + kPollMs - 1, RunEventKind::Crash, QStringLiteral("B")}}));
+    QVERIFY(store.add(key, {sample(after + kPollMs, 6, 0), sample(after + 2 * kPollMs, 7, 0)}, {}));
+
+    const QString text = historyReport(store, key, kNow - 2 * back, kNow + back, false);
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    QStringList counts;
+    for (const QString &line : lines) {
+        if (line.startsWith(u'('))
+            counts << QStringLiteral("note");
+        else if (line.contains(QStringLiteral("* ")))
+            counts << line.section(QStringLiteral("* "), 1);
+        else if (line.contains(QStringLiteral("obj/obj_team2")))
+            counts << line.section(u' ', 2, -1, QString::SectionSkipEmpty).section(u' ', 0, 0);
+    }
+    QCOMPARE(counts, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("kick: A"), QStringLiteral("3"),
+                                  QStringLiteral("4"), QStringLiteral("note"), QStringLiteral("5"), QStringLiteral("crash: B"),
+                                  QStringLiteral("6"), QStringLiteral("7")}));
+    QVERIFY2(text.contains(QStringLiteral("(the clock was set back by 1 h here; the polls below are stamped by it)")),
+             qPrintable(text));
+
+    // The CSV in the same order, without the note.
+    const QStringList rows = historyReport(store, key, kNow - 2 * back, kNow + back, true).split(u'\n', Qt::SkipEmptyParts);
+    QStringList csvOrder;
+    for (const QString &row : rows.mid(1))
+        csvOrder << (row.endsWith(u',') ? row.section(u',', 2, 2) : row.section(u',', -1));
+    QCOMPARE(csvOrder, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("kick: A"), QStringLiteral("3"),
+                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("crash: B"), QStringLiteral("6"),
+                                    QStringLiteral("7")}));
 }
 
 void TestHistoryStore::historySpans_data()
