@@ -133,7 +133,10 @@ void BM_QuarterIntoTheChart(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         view.refresh();
-        view.grab(); // the paint the window would do
+        // The layout the chart does in posted events, and the paint the window would do.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        view.grab();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     state.counters["points"] = double(view.shown().humans.size());
