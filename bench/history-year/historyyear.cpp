@@ -26,6 +26,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QChartView>
+#include <QGraphicsScene>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -173,7 +175,7 @@ Figures figures(std::vector<double> values)
 
 // What the window does once the chart has changed: the chart lays out its axes and series in posted
 // events, then paints.
-QPixmap painted(QWidget &view)
+QPixmap laidOutAndPainted(QWidget &view)
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -206,8 +208,8 @@ void measureChart(const Year &year, const QString &screenshots)
 {
     const Server &busiest = year.servers.front();
     std::printf("\nChart of %s on the window's thread (milliseconds: median / p99 / max)\n", qPrintable(busiest.key));
-    std::printf("%-12s %8s %22s %22s %22s %7s\n", "span", "points", "open (switch + paint)", "poll: chart's update",
-                "poll: update + paint", "polls");
+    std::printf("%-12s %8s %22s %22s %22s %9s\n", "span", "points", "open (switch + paint)", "poll: chart's update",
+                "poll: update + paint", "painted");
     // The polls are written into a copy, so every span follows the same three hours.
     const std::vector<HistoryRange> ranges = {HistoryRange::CurrentRun, HistoryRange::Day, HistoryRange::Week,
                                               HistoryRange::Quarter};
@@ -226,38 +228,49 @@ void measureChart(const Year &year, const QString &screenshots)
         for (int i = 0; i < 7; ++i) {
             // From another span to this one, as a click in the selector does, and the paint that follows.
             view.setRange(range == HistoryRange::Day ? HistoryRange::CurrentRun : HistoryRange::Day);
-            painted(view);
+            laidOutAndPainted(view);
             QElapsedTimer timer;
             timer.start();
             view.setRange(range);
-            painted(view);
+            laidOutAndPainted(view);
             opens.push_back(timer.nsecsElapsed() / 1e6);
         }
         if (!screenshots.isEmpty()) {
             const QString name = QStringLiteral("%1/history-%2.png")
                                      .arg(screenshots, QString::fromLatin1(rangeName(range)).replace(u' ', u'-'));
-            painted(view).save(name);
+            laidOutAndPainted(view).save(name);
         }
         const qsizetype points = view.shown().humans.size();
 
         HistoryStore writer(copy);
         writer.open();
-        std::vector<double> updates, painted;
+        std::vector<double> updates, withPaint;
+        // The window paints only when the chart's scene says something in it changed.
+        bool changed = false;
+        QObject::connect(view.chartView()->scene(), &QGraphicsScene::changed, [&changed] { changed = true; });
         const int polls = 360; // three hours
+        int repaints = 0;
         for (int i = 1; i <= polls; ++i) {
             const qint64 t = year.now + i * kPollMs;
             writer.add(busiest.key, {{t, humansAt(busiest, t, 0), 0, kRotation.front(), true, {}}}, {});
             view.setNow(t);
+            changed = false;
             QElapsedTimer timer;
             timer.start();
             followPoll(view);
             updates.push_back(timer.nsecsElapsed() / 1e6);
-            painted(view);
-            painted.push_back(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (changed) {
+                view.grab();
+                ++repaints;
+            }
+            withPaint.push_back(timer.nsecsElapsed() / 1e6);
         }
-        const Figures o = figures(opens), u = figures(updates), p = figures(painted);
-        std::printf("%-12s %8lld %8.1f/%6.1f/%6.1f %8.2f/%6.1f/%6.1f %8.1f/%6.1f/%6.1f %7d\n", rangeName(range),
-                    qlonglong(points), o.median, o.p99, o.max, u.median, u.p99, u.max, p.median, p.p99, p.max, polls);
+        const Figures o = figures(opens), u = figures(updates), p = figures(withPaint);
+        std::printf("%-12s %8lld %8.1f/%6.1f/%6.1f %8.2f/%6.1f/%6.1f %8.1f/%6.1f/%6.1f %4d/%d\n", rangeName(range),
+                    qlonglong(points), o.median, o.p99, o.max, u.median, u.p99, u.max, p.median, p.p99, p.max, repaints,
+                    polls);
         QFile::remove(copy);
         QFile::remove(copy + QStringLiteral("-wal"));
         QFile::remove(copy + QStringLiteral("-shm"));

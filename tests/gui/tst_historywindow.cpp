@@ -209,6 +209,39 @@ private slots:
         QCOMPARE(maps->count(), 0);
     }
 
+    // Following polls in a long span: the drawn line always matches the data, whether a poll raised
+    // the last point, left it as it was, or began a new one.
+    void followingPollsKeepsTheLineTrue()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("history.sqlite");
+        const QString key = "/srv/follow.yrlmoh";
+        const qint64 now = QDateTime(QDate(2026, 12, 16), QTime(21, 0)).toMSecsSinceEpoch();
+        yrl::HistoryStore store(path);
+        QVERIFY(store.open());
+        QList<yrl::PollSample> samples;
+        for (qint64 t = now - 2 * yrl::HistoryStore::kDayMs; t < now; t += 30'000)
+            samples.append({t, 5, 1, "dm/mohdm1", true, {}});
+        QVERIFY(store.add(key, samples, {}));
+        HistoryChartView chart;
+        chart.setNow(now);
+        chart.setRange(yrl::HistoryRange::Quarter);
+        chart.showServer(path, key, QString());
+        const auto *humans = qobject_cast<QLineSeries *>(chart.chartView()->chart()->series().at(0));
+        QVERIFY(humans);
+        // A point of 90 days is 1.44 hours: 200 polls raise it, leave it, and begin new ones.
+        for (int i = 1; i <= 200; ++i) {
+            const qint64 t = now + i * 30'000;
+            const int count = i == 3 ? 40 : (i % 50 == 0 ? 12 : 5);
+            QVERIFY(store.add(key, {{t, count, 1, "dm/mohdm1", true, {}}}, i == 100 ? QList<yrl::RunEvent>{{t, yrl::RunEventKind::Crash, {}}} : QList<yrl::RunEvent>{}));
+            chart.setNow(t);
+            chart.pollStored();
+            QCOMPARE(humans->points(), chart.shown().humans);
+        }
+        QCOMPARE(chart.shown().highest, 40.0);
+        QCOMPARE(chart.shown().events.size(), 1);
+    }
+
     // The clock set back an hour during a run: the chart still reaches the newest poll.
     void aClockSetBackKeepsTheNewestPolls()
     {

@@ -58,6 +58,7 @@ struct TimeAxisLayout {
     qint64 toMs = 0;
     int tickCount = 2;
     QString format;
+    bool operator==(const TimeAxisLayout &) const = default;
 };
 TimeAxisLayout timeAxisLayout(qint64 fromMs, qint64 toMs);
 

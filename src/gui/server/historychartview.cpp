@@ -164,14 +164,47 @@ void HistoryChartView::setRange(HistoryRange range)
     m_range->setCurrentIndex(m_range->findData(int(range)));
 }
 
+namespace {
+// What a poll can change of a drawn chart. In a long span most polls change none of it (the last point
+// already stands for a busier moment, the axis keeps its ticks), and then nothing is drawn again.
+struct ChartLook {
+    qsizetype points = 0;
+    QPointF first, lastHumans, lastBots;
+    qsizetype events = 0;
+    qint64 firstEvent = 0, lastEvent = 0;
+    double highest = 0;
+    yrl::TimeAxisLayout axis;
+    bool operator==(const ChartLook &) const = default;
+
+    explicit ChartLook(const yrl::HistoryChartData &data)
+        : points(data.humans.size())
+        , events(data.events.size())
+        , highest(data.highest)
+        , axis(yrl::timeAxisLayout(data.fromMs, data.toMs))
+    {
+        if (events > 0) {
+            firstEvent = data.events.constFirst().timeMs;
+            lastEvent = data.events.constLast().timeMs;
+        }
+        if (points > 0) {
+            first = data.humans.constFirst();
+            lastHumans = data.humans.constLast();
+            lastBots = data.bots.constLast();
+        }
+    }
+};
+} // namespace
+
 void HistoryChartView::pollStored()
 {
     // What the poll added is read and drawn on top of what is there: a handful of rows, whatever the
     // span. Only a clock set back, or a span that grew far past its points, reads the span again.
     if (m_store && !m_serverKey.isEmpty()) {
         const auto [from, now] = span();
+        const ChartLook before(m_data);
         if (yrl::followHistoryChart(*m_store, m_serverKey, m_data, from, now + 1, kChartPoints)) {
-            draw();
+            if (!(ChartLook(m_data) == before))
+                draw();
             return;
         }
     }
@@ -230,6 +263,9 @@ void HistoryChartView::draw()
     m_events->replace(marks);
     m_otherEvents->replace(otherMarks);
     const bool mapLane = m_data.toMs - m_data.fromMs <= yrl::HistoryStore::kDayMs + 60'000;
+    // Smooth lines where they are lines; the 7 and 90 days are a dense comb of a point per pixel or
+    // two, which smoothing only blurs while it doubles the cost of each paint.
+    m_view->setRenderHint(QPainter::Antialiasing, mapLane);
     m_mapEvents->replace(mapLane ? mapMarks : QList<QPointF>());
     m_mapEvents->setVisible(mapLane);
 
