@@ -168,23 +168,33 @@ TimeAxisLayout timeAxisLayout(qint64 fromMs, qint64 toMs)
         {HistoryStore::kDayMs + HistoryStore::kHourMs, 4 * HistoryStore::kHourMs, "HH:mm"},
         {3 * HistoryStore::kDayMs, 12 * HistoryStore::kHourMs, "ddd HH:mm"},
         {15 * HistoryStore::kDayMs, HistoryStore::kDayMs, "ddd d"},
-        {100 * HistoryStore::kDayMs, 15 * HistoryStore::kDayMs, "d MMM"},
+        {120 * HistoryStore::kDayMs, 15 * HistoryStore::kDayMs, "d MMM"}, // 90 days and the rest of its first step
         {std::numeric_limits<qint64>::max(), 30 * HistoryStore::kDayMs, "d MMM"},
     };
     const Step *step = steps;
     while (span > step->upToSpan)
         ++step;
+    TimeAxisLayout layout;
+    layout.format = QString::fromLatin1(step->format);
+    if (step->stepMs >= HistoryStore::kDayMs) {
+        // Steps of days end at the midnight after the span, so its newest day stands at the right edge
+        // rather than up to a step before it; the first tick is as many steps back as reach the start.
+        const QDate lastDay = QDateTime::fromMSecsSinceEpoch(toMs - 1).date();
+        const qint64 end = lastDay.addDays(1).startOfDay().toMSecsSinceEpoch();
+        const qint64 ticks = std::max<qint64>(1, (end - fromMs + step->stepMs - 1) / step->stepMs);
+        layout.fromMs = end - ticks * step->stepMs;
+        layout.toMs = end;
+        layout.tickCount = int(ticks) + 1;
+        return layout;
+    }
     // The first tick: the local midnight before the span, then whole steps of local time from there.
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(fromMs);
     const qint64 midnight = local.date().startOfDay().toMSecsSinceEpoch();
-    qint64 start = step->stepMs >= HistoryStore::kDayMs ? midnight
-                                                        : midnight + (fromMs - midnight) / step->stepMs * step->stepMs;
+    const qint64 start = midnight + (fromMs - midnight) / step->stepMs * step->stepMs;
     const qint64 ticks = (toMs - start + step->stepMs - 1) / step->stepMs;
-    TimeAxisLayout layout;
     layout.fromMs = start;
     layout.toMs = start + std::max<qint64>(1, ticks) * step->stepMs;
     layout.tickCount = int(std::max<qint64>(1, ticks)) + 1;
-    layout.format = QString::fromLatin1(step->format);
     // Times of day that come twice on the axis carry their day.
     if (layout.format == QLatin1String("HH:mm") && layout.toMs - layout.fromMs >= HistoryStore::kDayMs)
         layout.format = QStringLiteral("ddd HH:mm");

@@ -226,6 +226,9 @@ std::pair<qint64, qint64> HistoryChartView::span()
             now = std::max(now, *newest);
     }
     qint64 from = yrl::historyRangeStart(range(), now, m_runStart);
+    // The days before the span that its axis shows anyway are drawn too, rather than left blank.
+    if (range() == HistoryRange::Week || range() == HistoryRange::Quarter)
+        from = std::min(from, yrl::timeAxisLayout(from, now + 1).fromMs);
     // The current run is the run, whatever the clock did: it reaches back as far as real time since its
     // start does, so polls stamped after a clock was set back are part of it.
     if (range() == HistoryRange::CurrentRun && m_runStart && !m_fixedNow && m_sinceRunStart.isValid())

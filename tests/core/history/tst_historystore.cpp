@@ -610,6 +610,9 @@ void TestHistoryStore::timeTicksOnWholeUnits()
     const qint64 from = to - span;
     const TimeAxisLayout axis = timeAxisLayout(from, to);
     QVERIFY(axis.fromMs <= from && axis.toMs >= to);
+    // The newest moment stands near the right edge: at most a tick's step (a day) away from it.
+    QVERIFY2(axis.toMs - to <= qint64(tickMinutes) * 60'000,
+             qPrintable(QDateTime::fromMSecsSinceEpoch(axis.toMs).toString(Qt::ISODate)));
     QVERIFY2(axis.tickCount >= 3 && axis.tickCount <= 9, qPrintable(QString::number(axis.tickCount)));
     QStringList labels;
     for (int i = 0; i < axis.tickCount; ++i) {
