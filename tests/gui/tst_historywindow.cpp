@@ -217,12 +217,12 @@ private slots:
         const QString path = dir.filePath("history.sqlite");
         const QString key = "/srv/follow.yrlmoh";
         const qint64 now = QDateTime(QDate(2026, 12, 16), QTime(21, 0)).toMSecsSinceEpoch();
-        yrl::HistoryStore store(path);
-        QVERIFY(store.open());
+        auto store = std::make_unique<yrl::HistoryStore>(path);
+        QVERIFY(store->open());
         QList<yrl::PollSample> samples;
         for (qint64 t = now - 2 * yrl::HistoryStore::kDayMs; t < now; t += 30'000)
             samples.append({t, 5, 1, "dm/mohdm1", true, {}});
-        QVERIFY(store.add(key, samples, {}));
+        QVERIFY(store->add(key, samples, {}));
         HistoryChartView chart;
         chart.setNow(now);
         chart.setRange(yrl::HistoryRange::Quarter);
@@ -233,13 +233,28 @@ private slots:
         for (int i = 1; i <= 200; ++i) {
             const qint64 t = now + i * 30'000;
             const int count = i == 3 ? 40 : (i % 50 == 0 ? 12 : 5);
-            QVERIFY(store.add(key, {{t, count, 1, "dm/mohdm1", true, {}}}, i == 100 ? QList<yrl::RunEvent>{{t, yrl::RunEventKind::Crash, {}}} : QList<yrl::RunEvent>{}));
+            QVERIFY(store->add(key, {{t, count, 1, "dm/mohdm1", true, {}}}, i == 100 ? QList<yrl::RunEvent>{{t, yrl::RunEventKind::Crash, {}}} : QList<yrl::RunEvent>{}));
             chart.setNow(t);
             chart.pollStored();
             QCOMPARE(humans->points(), chart.shown().humans);
         }
         QCOMPARE(chart.shown().highest, 40.0);
         QCOMPARE(chart.shown().events.size(), 1);
+
+        // Another program moves the file aside and the run's writer goes on in a new one: the chart
+        // follows it there.
+        store.reset();
+        QVERIFY(QFile::rename(path, path + ".damaged-test"));
+        QFile::remove(path + "-wal");
+        QFile::remove(path + "-shm");
+        store = std::make_unique<yrl::HistoryStore>(path);
+        QVERIFY(store->open());
+        const qint64 later = now + 300 * 30'000;
+        QVERIFY(store->add(key, {{later, 33, 0, "dm/mohdm1", true, {}}}, {}));
+        chart.setNow(later);
+        chart.pollStored();
+        QCOMPARE(chart.shown().humans.size(), 1);
+        QCOMPARE(chart.shown().highest, 33.0);
     }
 
     // The clock set back an hour during a run: the chart still reaches the newest poll.

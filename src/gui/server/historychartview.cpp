@@ -197,6 +197,13 @@ struct ChartLook {
 
 void HistoryChartView::pollStored()
 {
+    // A history another program moved aside (it found the file damaged): the writer goes on in the new
+    // file, and so does the chart.
+    if (m_store && m_store->fileReplaced()) {
+        m_store.reset();
+        refresh();
+        return;
+    }
     // What the poll added is read and drawn on top of what is there: a handful of rows, whatever the
     // span. Only a clock set back, or a span that grew far past its points, reads the span again.
     if (m_store && !m_serverKey.isEmpty()) {
