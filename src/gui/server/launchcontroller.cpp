@@ -240,15 +240,6 @@ void LaunchController::launchGameInit()
     Ui::MainWindow &ui = o.mainWindow->ui;
     Ui::ManagementWindow &man = o.managementWindow->ui;
     Dialogs &dialogs = Dialogs::instance();
-    if (gameProcessRuns()) {
-        dialogs.beep();
-        if (dialogs.alert(o.mainWindow, QStringLiteral("Cannot launch the server"),
-                          QStringLiteral("The dedicated server process is already running. Please quit the process."),
-                          {QStringLiteral("OK"), QStringLiteral("Online help")})
-            == 1)
-            dialogs.openUrl(QUrl(Preferences::productUrl()));
-        return;
-    }
     if (m_supervisor->gameIsRunning())
         return;
     ProgramState &state = *o.state;
@@ -609,11 +600,6 @@ void LaunchController::checkBotsValue()
         ui.botsLabel->setText(QStringLiteral("0"));
         o.managementWindow->ui.manSetBotsLabel->setText(ui.botsLabel->text());
     }
-}
-
-void LaunchController::checkBotsValueAction()
-{
-    checkBotsValue();
 }
 
 void LaunchController::rconCommand()

@@ -33,8 +33,6 @@ public:
     void awakeFromNib();
 
     void launchGameInit();
-    // Hooks for a server started outside this program and for the online server list.
-    bool gameProcessRuns() const { return false; }
 
     // Builds main/yrlmoh.cfg from the window and writes it; on failure beeps and shows the alert.
     bool writeServerConfigFile();
@@ -105,7 +103,6 @@ private:
 public slots:
     void rconCommand();
     void quitGame();
-    void checkBotsValueAction();
 
     // --- Slots: live administration ---
     void manKickPlayer();
