@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and prints their figures. Takes a few minutes (the idle measurement alone is 120 s).
+# Builds the benchmarks and prints their figures. Takes several minutes (the idle measurement alone is 120 s,
+# a year of history about a minute, the window's responsiveness about 75 s).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${YRL_BENCH_BUILD_DIR:-$root/build-bench}
@@ -13,5 +14,7 @@ done
 [ -x "$bin/bench_consoleflood" ] && "$bin/bench_consoleflood"
 [ -x "$bin/bench_remotepoll" ] && "$bin/bench_remotepoll"
 [ -x "$bin/bench_history" ] && "$bin/bench_history"
+[ -x "$bin/bench_history_year" ] && "$bin/bench_history_year"
+[ -x "$bin/bench_responsiveness" ] && "$bin/bench_responsiveness"
 "$root/bench/startup/run.sh" "$bin"
 "$bin/bench_idlesupervision" "${IDLE_SECONDS:-120}"
