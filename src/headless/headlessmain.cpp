@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace yrl {
@@ -58,7 +59,8 @@ int printHistory(const HistoryOptions &options)
             std::fprintf(stderr, "The history knows these servers:\n  %s\n", qPrintable(servers.join(QStringLiteral("\n  "))));
         return HeadlessRunner::kExitServerFailed;
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Polls stamped before the clock was set back still count as the newest, as in the chart.
+    const qint64 now = std::max(QDateTime::currentMSecsSinceEpoch(), store.newestSampleTime(key).value_or(0));
     // The span ends with now, included, and is exactly as long as asked.
     const QString report = historyReport(store, key, now + 1 - options.spanMs, now + 1, options.csv);
     // A read that failed half-way must not pass for an empty span.

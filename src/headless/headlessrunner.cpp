@@ -255,18 +255,23 @@ bool HeadlessRunner::checkGameFolder()
     return false;
 }
 
+LiveAdmin::ZeroBotsQuestion HeadlessRunner::zeroBotsWarning()
+{
+    // Nobody can answer the window's question here: it is printed, and the run goes on like "Never mind".
+    return [this](int bots, int max) {
+        m_output->notice(QStringLiteral("Warning: %1. %2 (%3)")
+                             .arg(QLatin1String(LiveAdmin::kMoreBotsTitle), LiveAdmin::moreBotsMessage(bots, max),
+                                  QLatin1String(LiveAdmin::kNeverMindButton)));
+        return false;
+    };
+}
+
 void HeadlessRunner::prepareSettings()
 {
     m_settings = m_document;
     m_productHost = ProgramPreferences::productHost();
     checkServMessNow(m_settings);
-    // Nobody can answer the window's question here; the run goes on like "Never mind".
-    LiveAdmin::checkBotsValue(m_settings.botsLabel, leadingInt(m_settings.maxPlayersLabel), [this](int bots, int max) {
-        m_output->notice(QStringLiteral("Warning: %1. %2 (%3)")
-                             .arg(QLatin1String(LiveAdmin::kMoreBotsTitle), LiveAdmin::moreBotsMessage(bots, max),
-                                  QLatin1String(LiveAdmin::kNeverMindButton)));
-        return false;
-    });
+    LiveAdmin::checkBotsValue(m_settings.botsLabel, leadingInt(m_settings.maxPlayersLabel), zeroBotsWarning());
     // The server knows the password as the configuration file writes it.
     m_output->setSecret(quotedConfigValue(m_settings.setRconPass));
 }
@@ -498,13 +503,7 @@ void HeadlessRunner::handleInput(const HeadlessInput &input)
         break;
     case Kind::Bots: {
         const BotsChange change =
-            admin.changeBotsAmount(input.text, leadingInt(m_settings.maxPlayersLabel), [this](int bots, int max) {
-                m_output->notice(QStringLiteral("Warning: %1. %2 (%3)")
-                                     .arg(QLatin1String(LiveAdmin::kMoreBotsTitle),
-                                          LiveAdmin::moreBotsMessage(bots, max),
-                                          QLatin1String(LiveAdmin::kNeverMindButton)));
-                return false;
-            });
+            admin.changeBotsAmount(input.text, leadingInt(m_settings.maxPlayersLabel), zeroBotsWarning());
         outcome = change.outcome;
         if (outcome == AdminOutcome::Done)
             m_settings.botsLabel = change.botsLabel; // a restart keeps the number

@@ -3,6 +3,7 @@
 #include "headlesscommandline.h"
 #include "run/restartpolicy.h"
 #include "document/serversettings.h"
+#include "run/liveadmin.h"
 #include "run/rconlink.h"
 
 #include <QObject>
@@ -53,6 +54,8 @@ signals:
     void finished(int exitCode);
 
 private:
+    // The "More bots than players" question, as a warning line answered "Never mind".
+    LiveAdmin::ZeroBotsQuestion zeroBotsWarning();
     enum class State { Idle, Launching, Running, WaitingToRestart, Finished };
 
     bool loadDocument();

@@ -93,13 +93,23 @@ HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &serv
                           HistoryStore::kHourMs});
     data.hasHourlyFigures = !hours.isEmpty();
     // The samples come already gathered into the points' stretches, split at gaps, so 14 days of polls
-    // are a few thousand rows here.
-    for (const SampleStretch &s : store.sampleStretches(server, fromMs, toMs, f.stretchMs, kSampleGapMs))
+    // are a few thousand rows here. Whatever the snapshot holds after the span's end (stamped ahead of
+    // the clock, or written since the caller looked at it) is taken too: the row mark is past it, so
+    // following would never see it again.
+    constexpr qint64 kEnd = std::numeric_limits<qint64>::max();
+    const QList<SampleStretch> stretches = store.sampleStretches(server, fromMs, kEnd, f.stretchMs, kSampleGapMs);
+    for (const SampleStretch &s : stretches)
         addReading(data, {s.firstMs, s.lastMs, s.humansMax, s.botsMax, kSampleGapMs});
-    data.events = store.events(server, fromMs, toMs);
+    data.events = store.events(server, fromMs, kEnd);
     if (snapshot)
         store.endReading();
-    f.valid = true;
+    if (!stretches.isEmpty())
+        data.toMs = std::max(data.toMs, stretches.constLast().lastMs + 1);
+    if (!data.events.isEmpty())
+        data.toMs = std::max(data.toMs, data.events.constLast().timeMs + 1);
+    // Nothing read: the history may yet come under this name (a history being moved to it), with rows
+    // below the mark. Read it whole again next time instead.
+    f.valid = !hours.isEmpty() || !stretches.isEmpty() || !data.events.isEmpty();
     return data;
 }
 
@@ -107,25 +117,31 @@ bool followHistoryChart(const HistoryStore &store, const QString &server, Histor
                         qint64 toMs, int maxPoints)
 {
     HistoryChartData::Follow &f = data.follow;
-    if (!f.valid || toMs < data.toMs || (toMs - f.anchorMs) / f.stretchMs > 2 * qint64(std::max(1, maxPoints)))
+    if (!f.valid || (toMs - f.anchorMs) / f.stretchMs > 2 * qint64(std::max(1, maxPoints)))
         return false;
+    toMs = std::max(toMs, data.toMs);
     QList<PollSample> samples;
     QList<RunEvent> events;
     HistoryStore::RowMark rows = f.rows;
     if (!store.writtenAfter(server, rows, samples, events))
         return false;
+    // A poll stamped before one already drawn or read (the clock was set back): read the span again.
+    qint64 newest = f.lastEndMs;
     for (const PollSample &s : std::as_const(samples)) {
-        if (s.complete && s.timeMs < f.lastEndMs)
-            return false; // stamped before what is drawn: read the span again
+        if (!s.complete)
+            continue;
+        if (s.timeMs < newest)
+            return false;
+        newest = s.timeMs;
     }
     f.rows = rows;
     for (const PollSample &s : std::as_const(samples)) {
-        if (s.complete && s.timeMs < toMs)
+        if (s.complete)
             addReading(data, {s.timeMs, s.timeMs, s.humans, s.bots, kSampleGapMs});
     }
+    toMs = std::max(toMs, newest + 1);
     for (const RunEvent &e : std::as_const(events)) {
-        if (e.timeMs >= toMs)
-            continue;
+        toMs = std::max(toMs, e.timeMs + 1);
         const auto at = std::upper_bound(data.events.begin(), data.events.end(), e.timeMs,
                                          [](qint64 t, const RunEvent &o) { return t < o.timeMs; });
         data.events.insert(at, e);

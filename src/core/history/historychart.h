@@ -41,13 +41,16 @@ struct HistoryChartData {
 // Where a span begins. The current run begins at `runStartMs`; before any run, it is empty.
 qint64 historyRangeStart(HistoryRange range, qint64 nowMs, std::optional<qint64> runStartMs);
 
+// The span [fromMs, toMs) as points; rows stamped after toMs (a clock set back) are taken too, and
+// the span's end moves to them.
 HistoryChartData loadHistoryChart(const HistoryStore &store, const QString &server, qint64 fromMs, qint64 toMs,
                                   int maxPoints = 1500);
 
 // Adds to `data` what was written since it was read, for the span [fromMs, toMs), whose end has moved on:
 // the points that begin meanwhile, and the events. Points and events before `fromMs` are dropped. False
-// when the chart must be read again instead: a new poll is stamped before the last one drawn (the clock
-// was set back), or the span has grown to twice the points it was read with.
+// when the chart must be read again instead: a new poll is stamped before one already read (the clock
+// was set back), the span has grown to twice the points it was read with, or the first reading found
+// nothing (a history may yet be moved under this name).
 bool followHistoryChart(const HistoryStore &store, const QString &server, HistoryChartData &data, qint64 fromMs,
                         qint64 toMs, int maxPoints = 1500);
 

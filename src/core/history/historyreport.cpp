@@ -198,9 +198,14 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
     // step back of its clock begins a new stretch. An event is due before the first poll after it within
     // the same stretch, and before any poll of a later one.
     const QList<RunEvent> events = store.events(server, fromMs, toMs, true);
+    // Events of one moment may be written a few milliseconds out of the order of their stamps (they come
+    // from two threads); only a step back longer than a poll's interval is the clock's.
+    constexpr qint64 kClockStepMs = 150'000;
     QList<int> eventStretch;
     for (qsizetype i = 0; i < events.size(); ++i)
-        eventStretch.append(i == 0 ? 0 : eventStretch.last() + (events.at(i).timeMs < events.at(i - 1).timeMs ? 1 : 0));
+        eventStretch.append(i == 0 ? 0
+                                   : eventStretch.last()
+                                         + (events.at(i).timeMs < events.at(i - 1).timeMs - kClockStepMs ? 1 : 0));
     qsizetype e = 0;
     int stretch = 0;
     const auto eventsBefore = [&](const PollSample &s, const std::function<void(const RunEvent &)> &put) {

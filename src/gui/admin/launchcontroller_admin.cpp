@@ -107,18 +107,10 @@ void LaunchController::changeBotsAmount()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
     Ui::ManagementWindow &man = o.managementWindow->ui;
-    const auto askZeroBots = [this](int bots, int maxPlayers) {
-        Dialogs &dialogs = Dialogs::instance();
-        dialogs.beep();
-        return dialogs.alert(o.managementWindow, QString::fromLatin1(LiveAdmin::kMoreBotsTitle),
-                             LiveAdmin::moreBotsMessage(bots, maxPlayers),
-                             {QString::fromLatin1(LiveAdmin::kZeroBotsButton),
-                              QString::fromLatin1(LiveAdmin::kNeverMindButton)})
-               == 0;
-    };
     const yrl::BotsChange change = LiveAdmin(*m_supervisor)
                                        .changeBotsAmount(man.manSetBotsLabel->text(),
-                                                         yrl::leadingInt(ui.maxPlayersLabel->text()), askZeroBots);
+                                                         yrl::leadingInt(ui.maxPlayersLabel->text()),
+                                                         zeroBotsQuestion(o.managementWindow));
     if (change.outcome == AdminOutcome::Refused) {
         Dialogs::instance().beep();
         return;
@@ -127,6 +119,19 @@ void LaunchController::changeBotsAmount()
         return;
     ui.botsLabel->setText(change.botsLabel);
     man.manSetBotsLabel->setText(change.manSetBotsLabel);
+}
+
+std::function<bool(int, int)> LaunchController::zeroBotsQuestion(QWidget *parent) const
+{
+    return [parent](int bots, int maxPlayers) {
+        Dialogs &dialogs = Dialogs::instance();
+        dialogs.beep();
+        return dialogs.alert(parent, QString::fromLatin1(LiveAdmin::kMoreBotsTitle),
+                             LiveAdmin::moreBotsMessage(bots, maxPlayers),
+                             {QString::fromLatin1(LiveAdmin::kZeroBotsButton),
+                              QString::fromLatin1(LiveAdmin::kNeverMindButton)})
+               == 0;
+    };
 }
 
 void LaunchController::focusRconCommand()

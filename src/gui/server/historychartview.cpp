@@ -165,6 +165,12 @@ void HistoryChartView::setRange(HistoryRange range)
 }
 
 namespace {
+// A day at most (and the minute a poll may add): map changes get their lane, lines their smoothing.
+bool isShortSpan(const yrl::HistoryChartData &data)
+{
+    return data.toMs - data.fromMs <= yrl::HistoryStore::kDayMs + 60'000;
+}
+
 // What a poll can change of a drawn chart. In a long span most polls change none of it (the last point
 // already stands for a busier moment, the axis keeps its ticks), and then nothing is drawn again.
 struct ChartLook {
@@ -174,6 +180,7 @@ struct ChartLook {
     qint64 firstEvent = 0, lastEvent = 0;
     double highest = 0;
     yrl::TimeAxisLayout axis;
+    bool shortSpan = false; // the map lane and smoothing are on
     bool operator==(const ChartLook &) const = default;
 
     explicit ChartLook(const yrl::HistoryChartData &data)
@@ -181,6 +188,7 @@ struct ChartLook {
         , events(data.events.size())
         , highest(data.highest)
         , axis(yrl::timeAxisLayout(data.fromMs, data.toMs))
+        , shortSpan(isShortSpan(data))
     {
         if (events > 0) {
             firstEvent = data.events.constFirst().timeMs;
@@ -272,7 +280,7 @@ void HistoryChartView::draw()
     }
     m_events->replace(marks);
     m_otherEvents->replace(otherMarks);
-    const bool mapLane = m_data.toMs - m_data.fromMs <= yrl::HistoryStore::kDayMs + 60'000;
+    const bool mapLane = isShortSpan(m_data);
     // Smooth lines where they are lines; the 7 and 90 days are a dense comb of a point per pixel or
     // two, which smoothing only blurs while it doubles the cost of each paint.
     m_view->setRenderHint(QPainter::Antialiasing, mapLane);

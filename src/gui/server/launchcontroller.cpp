@@ -22,6 +22,7 @@
 #include "playertablemodel.h"
 #include "run/serverrun.h"
 #include "settings/doccontroller.h"
+#include "run/liveadmin.h"
 #include "run/supervisor.h"
 
 #include <QDateTime>
@@ -581,25 +582,13 @@ bool LaunchController::writeServerConfigFile()
 void LaunchController::checkBotsValue()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    if (ui.botsLabel->text().isEmpty())
-        ui.botsLabel->setText(QStringLiteral("0"));
-    const int bots = yrl::leadingInt(ui.botsLabel->text());
-    const int maxPlayers = yrl::leadingInt(ui.maxPlayersLabel->text());
-    if (maxPlayers == 0 || bots < maxPlayers)
-        return;
-    Dialogs &dialogs = Dialogs::instance();
-    dialogs.beep();
-    const int answer = dialogs.alert(
-        o.mainWindow, QStringLiteral("More bots than players"),
-        QStringLiteral("The amount of bots (%1) is equal to, or bigger than the maximum amount of players (%2). "
-                       "Your server will be FULL with bots and no additional players will be able to join.")
-            .arg(bots)
-            .arg(maxPlayers),
-        {QStringLiteral("Zero bots"), QStringLiteral("Never mind")});
-    if (answer == 0) {
-        ui.botsLabel->setText(QStringLiteral("0"));
-        o.managementWindow->ui.manSetBotsLabel->setText(ui.botsLabel->text());
-    }
+    QString bots = ui.botsLabel->text();
+    const bool zeroed = yrl::LiveAdmin::checkBotsValue(bots, yrl::leadingInt(ui.maxPlayersLabel->text()),
+                                                       zeroBotsQuestion(o.mainWindow));
+    if (bots != ui.botsLabel->text())
+        ui.botsLabel->setText(bots);
+    if (zeroed)
+        o.managementWindow->ui.manSetBotsLabel->setText(bots);
 }
 
 void LaunchController::rconCommand()

@@ -60,6 +60,8 @@ public:
     // --- Live administration (admin/launchcontroller_admin.cpp) ---
     // The row of playerTable the kick and ban act on: -1 unless exactly one row is selected.
     int selectedPlayerRow() const;
+    // The "More bots than players" question, asked over `parent` with its beep: true for "Zero bots".
+    std::function<bool(int bots, int maxPlayers)> zeroBotsQuestion(QWidget *parent) const;
 
     // yrl::RunHost: called by the engine from any thread, carried out on the main thread.
     yrl::RunOptions options() override;

@@ -747,6 +747,22 @@ void TestHistoryStore::chartFollowsNewPolls()
     // So must a span that has grown far past the points it was read with.
     HistoryChartData run = loadHistoryChart(reader, key, kNow - 10 * stretch, kNow, 10);
     QVERIFY(!followHistoryChart(reader, key, run, kNow - 10 * stretch, kNow + 30 * stretch, 10));
+
+    // A kick stamped ahead of the span's end (the clock went back after it) is read with the span, not
+    // left behind the row mark for good; nor is one that follows it.
+    const QString ahead = QStringLiteral("/ahead");
+    QVERIFY(writer.add(ahead, {sample(kNow, 3, 0)}, {{kNow + 10'000, RunEventKind::Kick, QStringLiteral("A")}}));
+    HistoryChartData clockBack = loadHistoryChart(reader, ahead, kNow - HistoryStore::kHourMs, kNow + 1, 1500);
+    QCOMPARE(clockBack.events.size(), 1);
+    QVERIFY(writer.add(ahead, {}, {{kNow + 20'000, RunEventKind::Crash, {}}}));
+    QVERIFY(followHistoryChart(reader, ahead, clockBack, kNow - HistoryStore::kHourMs, kNow + 1, 1500));
+    QCOMPARE(clockBack.events.size(), 2);
+    QVERIFY(clockBack.toMs > kNow + 20'000);
+
+    // A name without a history yet is read whole next time: a history moved to it keeps its past.
+    HistoryChartData empty = loadHistoryChart(reader, QStringLiteral("/moved-here"), kNow - HistoryStore::kHourMs, kNow, 1500);
+    QVERIFY(writer.renameServer(ahead, QStringLiteral("/moved-here")));
+    QVERIFY(!followHistoryChart(reader, QStringLiteral("/moved-here"), empty, kNow - HistoryStore::kHourMs, kNow, 1500));
 }
 
 void TestHistoryStore::reportsForPeopleAndSpreadsheets()
@@ -847,6 +863,18 @@ void TestHistoryStore::reportThroughAClockSetBack()
     QCOMPARE(csvOrder, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("kick: A"), QStringLiteral("3"),
                                     QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("crash: B"), QStringLiteral("6"),
                                     QStringLiteral("7")}));
+
+    // Two events of one moment written a millisecond out of order (two threads) are no clock change:
+    // the events after them keep their places.
+    const QString other = QStringLiteral("/other");
+    QVERIFY(store.add(other, {sample(kNow, 1, 0)}, {{kNow + 10, RunEventKind::AdminMap, QStringLiteral("m")},
+                                                    {kNow + 9, RunEventKind::MapChange, QStringLiteral("m")}}));
+    QVERIFY(store.add(other, {sample(kNow + kPollMs, 2, 0)}, {{kNow + kPollMs + 5, RunEventKind::Kick, QStringLiteral("K")}}));
+    QVERIFY(store.add(other, {sample(kNow + 2 * kPollMs, 3, 0)}, {}));
+    const QString ordered = historyReport(store, other, kNow - back, kNow + back, false);
+    QVERIFY2(ordered.indexOf(QStringLiteral("* kick: K")) < ordered.lastIndexOf(QStringLiteral("obj/obj_team2"))
+                 && !ordered.contains(QStringLiteral("set back")),
+             qPrintable(ordered));
 }
 
 void TestHistoryStore::historySpans_data()
