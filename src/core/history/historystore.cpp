@@ -46,6 +46,27 @@ const char *const kSchema[] = {
     "CREATE INDEX events_by_time ON events(server, t)",
 };
 
+// The rows of "SELECT t, humans, bots, map, complete ..." and of "SELECT t, kind, detail ...".
+void readSamples(QSqlQuery &query, QList<PollSample> &into)
+{
+    while (query.next())
+        into.append(PollSample{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
+                               query.value(3).toString(), query.value(4).toInt() != 0, {}});
+}
+
+void readEvents(QSqlQuery &query, QList<RunEvent> &into)
+{
+    while (query.next()) {
+        RunEvent e;
+        // A kind this version does not know (a newer program wrote it) is left out.
+        if (!runEventFromName(query.value(1).toString(), e.kind))
+            continue;
+        e.timeMs = query.value(0).toLongLong();
+        e.detail = query.value(2).toString();
+        into.append(e);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -633,9 +654,7 @@ QList<PollSample> HistoryStore::samples(const QString &server, qint64 fromMs, qi
                                                 " WHERE server = ? AND t >= ? AND t < ? ORDER BY %1")
                                      .arg(asWritten ? QStringLiteral("rowid") : QStringLiteral("t")),
                                  server, fromMs, toMs);
-    while (query.next())
-        result.append(PollSample{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
-                                 query.value(3).toString(), query.value(4).toInt() != 0, {}});
+    readSamples(query, result);
     return result;
 }
 
@@ -698,15 +717,7 @@ QList<RunEvent> HistoryStore::events(const QString &server, qint64 fromMs, qint6
         QStringLiteral("SELECT t, kind, detail FROM events WHERE server = ? AND t >= ? AND t < ? ORDER BY %1")
             .arg(asWritten ? QStringLiteral("rowid") : QStringLiteral("t")),
         server, fromMs, toMs);
-    while (query.next()) {
-        RunEvent e;
-        // A kind this version does not know (a newer program wrote it) is left out.
-        if (!runEventFromName(query.value(1).toString(), e.kind))
-            continue;
-        e.timeMs = query.value(0).toLongLong();
-        e.detail = query.value(2).toString();
-        result.append(e);
-    }
+    readEvents(query, result);
     return result;
 }
 
@@ -761,9 +772,7 @@ bool HistoryStore::writtenAfter(const QString &server, RowMark &mark, QList<Poll
     query.addBindValue(newest.samples);
     query.addBindValue(id);
     if (query.exec()) {
-        while (query.next())
-            samples.append(PollSample{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
-                                      query.value(3).toString(), query.value(4).toInt() != 0, {}});
+        readSamples(query, samples);
     } else {
         ok = fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
     }
@@ -773,14 +782,7 @@ bool HistoryStore::writtenAfter(const QString &server, RowMark &mark, QList<Poll
     query.addBindValue(newest.events);
     query.addBindValue(id);
     if (ok && query.exec()) {
-        while (query.next()) {
-            RunEvent e;
-            if (!runEventFromName(query.value(1).toString(), e.kind))
-                continue;
-            e.timeMs = query.value(0).toLongLong();
-            e.detail = query.value(2).toString();
-            events.append(e);
-        }
+        readEvents(query, events);
     } else if (ok) {
         ok = fail(QStringLiteral("cannot read %1").arg(m_path), query.lastError());
     }
