@@ -6,7 +6,6 @@
 #include "run/consolereader.h"
 #include "document/fieldrules.h"
 #include "maps/gamefolder.h"
-#include "headlesshost.h"
 #include "history/historystore.h"
 #include "history/historywriter.h"
 #include "history/runrecord.h"
@@ -20,6 +19,7 @@
 #include "run/serverprocess.h"
 #include "run/serverrun.h"
 #include "document/settingsdocument.h"
+#include "run/session.h"
 #include "run/supervisor.h"
 #include "program/terminationsignals.h"
 
@@ -43,18 +43,6 @@ constexpr int kNotificationSettleMs = 2000;
 // Input lines longer than this are nobody's typing.
 constexpr qsizetype kMaxInputLine = 16 * 1024;
 
-RunOptions runOptions(const ServerSettings &s)
-{
-    RunOptions options;
-    options.servMessEnabled = s.enableServMess;
-    options.leadMessEnabled = s.leadMessEnabled;
-    options.autoKickEnabled = s.enableAutoKick;
-    options.servMessTime = leadingInt(s.servMessTime);
-    options.servMessWait = leadingInt(s.servMessWait);
-    options.signOnEnabled = s.showInYRLServerList && s.isOnlineServer;
-    return options;
-}
-
 int seconds(RestartPolicy::Duration duration)
 {
     return int(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
@@ -76,8 +64,8 @@ HeadlessRunner::HeadlessRunner(const HeadlessOptions &options, QObject *parent)
 
 HeadlessRunner::~HeadlessRunner()
 {
-    // A server still running here was given up on (a second stop signal): the Supervisor ends it.
-    m_supervisor.reset();
+    // A server still running here was given up on (a second stop signal): the session ends it.
+    m_session.reset();
     if (!m_gameFolder.isEmpty())
         removeServerConfig(m_gameFolder);
     delete m_input;
@@ -108,12 +96,18 @@ bool HeadlessRunner::start()
         prepareSettings();
     }
 
-    m_host = std::make_unique<HeadlessHost>(*m_output, runOptions(m_settings),
-                                            BanList(m_settings.banList).setBanListString());
-    m_supervisor = std::make_unique<Supervisor>(*m_host);
+    m_session = std::make_unique<Session>();
+    m_session->setOptions(runOptions(m_settings));
+    m_session->setBannedListString(BanList(m_settings.banList).setBanListString());
+    connect(m_session.get(), &Session::stateChanged, this, &HeadlessRunner::onStateChanged);
+    // Whether the log was restarted matters to a view of the whole log, not to a stream of it.
+    connect(m_session.get(), &Session::consoleChanged, this, [this](const QString &text) { m_output->console(text); });
+    connect(m_session.get(), &Session::questionAsked, this, &HeadlessRunner::onQuestion);
+    connect(m_session.get(), &Session::finished, this, &HeadlessRunner::onRunFinished);
+    // A restart keeps the number of bots set during the run.
+    connect(m_session.get(), &Session::botsChanged, this,
+            [this](const QString &botsLabel) { m_settings.botsLabel = botsLabel; });
     prepareWatching();
-    // runFinished comes from the supervision thread.
-    connect(m_supervisor.get(), &Supervisor::runFinished, this, &HeadlessRunner::onRunFinished, Qt::QueuedConnection);
 
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::terminationRequested, this, &HeadlessRunner::onTerminationSignal);
@@ -259,11 +253,51 @@ LiveAdmin::ZeroBotsQuestion HeadlessRunner::zeroBotsWarning()
 {
     // Nobody can answer the window's question here: it is printed, and the run goes on like "Never mind".
     return [this](int bots, int max) {
-        m_output->notice(QStringLiteral("Warning: %1. %2 (%3)")
-                             .arg(QLatin1String(LiveAdmin::kMoreBotsTitle), LiveAdmin::moreBotsMessage(bots, max),
-                                  QLatin1String(LiveAdmin::kNeverMindButton)));
+        warnAboutBots(LiveAdmin::moreBotsMessage(bots, max));
         return false;
     };
+}
+
+void HeadlessRunner::warnAboutBots(const QString &message)
+{
+    m_output->notice(QStringLiteral("Warning: %1. %2 (%3)")
+                         .arg(QLatin1String(LiveAdmin::kMoreBotsTitle), message, QLatin1String(LiveAdmin::kNeverMindButton)));
+}
+
+void HeadlessRunner::onQuestion(const SessionQuestion &question)
+{
+    // Nobody is there to ask. A ban or a quit typed or signalled is the administrator's decision
+    // already; a server full of bots is warned about and left as it was.
+    if (question.kind == SessionQuestion::Kind::ZeroBots) {
+        warnAboutBots(question.message);
+        m_session->answer(question.id, false);
+        return;
+    }
+    m_session->answer(question.id, true);
+}
+
+void HeadlessRunner::onStateChanged()
+{
+    const SessionState &state = m_session->state();
+    if (state.launchStatus != m_lastLaunchStatus) {
+        m_lastLaunchStatus = state.launchStatus;
+        if (!state.launchStatus.isEmpty())
+            noticeIfChanged(m_lastStatus, state.launchStatus);
+    }
+    if (!state.status.isEmpty())
+        noticeIfChanged(m_lastStatus, state.status);
+    if (!state.currentMap.isEmpty())
+        noticeIfChanged(m_lastMap, QStringLiteral("Map: ") + state.currentMap);
+    if (!state.playerCountText.isEmpty())
+        noticeIfChanged(m_lastPlayerCount, QStringLiteral("Players: ") + state.playerCountText);
+}
+
+void HeadlessRunner::noticeIfChanged(QString &last, const QString &text)
+{
+    if (text == last)
+        return;
+    last = text;
+    m_output->notice(text);
 }
 
 void HeadlessRunner::prepareSettings()
@@ -281,8 +315,11 @@ void HeadlessRunner::beginLaunch()
     if (m_state == State::Finished)
         return;
     m_state = State::Launching;
-    m_host->beginRun();
-    m_supervisor->prepareRun(m_remote ? QString() : serverConsoleBanner(m_productHost));
+    m_lastStatus.clear();
+    m_lastMap.clear();
+    m_lastPlayerCount.clear();
+    m_lastLaunchStatus.clear();
+    m_session->prepareRun(m_remote ? QString() : serverConsoleBanner(m_productHost));
     m_launchTimer.start(m_remote ? 0 : kLaunchPauseMs);
 }
 
@@ -297,8 +334,8 @@ void HeadlessRunner::finishLaunch()
         parameters.servMessText = m_settings.servMessText;
         parameters.productHost = m_productHost;
         parameters.observer = m_observers;
-        m_banStringAtLaunch = m_host->bannedListString();
-        if (!m_supervisor->connectRemote(std::make_shared<RconLink>(*m_remote, m_rconPassword, m_remoteMarked),
+        m_banStringAtLaunch = m_session->bannedListString();
+        if (!m_session->connectRemote(std::make_shared<RconLink>(*m_remote, m_rconPassword, m_remoteMarked),
                                          parameters)) {
             m_output->notice(QStringLiteral("Cannot connect to %1.").arg(m_remote->label()));
             finish(kExitServerFailed);
@@ -317,17 +354,10 @@ void HeadlessRunner::finishLaunch()
     }
     m_output->notice(QStringLiteral("LAUNCHING"));
 
-    LaunchParameters parameters;
-    parameters.gameFolder = m_gameFolder;
-    parameters.netPort = netPortNumber(m_settings.netPortLabel);
-    parameters.onlineServer = m_settings.isOnlineServer;
-    parameters.signOn = m_settings.showInYRLServerList && m_settings.isOnlineServer;
-    parameters.serverName = m_settings.serverName;
-    parameters.servMessText = m_settings.servMessText;
-    parameters.productHost = m_productHost;
+    LaunchParameters parameters = launchParameters(m_settings, m_gameFolder, m_productHost);
     parameters.observer = m_observers;
-    m_banStringAtLaunch = m_host->bannedListString();
-    if (!m_supervisor->launch(parameters)) {
+    m_banStringAtLaunch = m_session->bannedListString();
+    if (!m_session->launch(parameters)) {
         m_output->notice(QStringLiteral("Cannot launch the server."));
         finish(kExitServerFailed);
         return;
@@ -340,7 +370,7 @@ void HeadlessRunner::onRunFinished()
     if (m_state != State::Running)
         return;
     m_output->flushConsole();
-    const std::shared_ptr<ServerRun> run = m_supervisor->run();
+    const std::shared_ptr<ServerRun> run = m_session->run();
     if (run && run->banListChanged()) {
         if (m_options.documentPath.isEmpty())
             m_output->notice(QStringLiteral("The bans of this session were sent to the server; with no settings "
@@ -362,7 +392,7 @@ void HeadlessRunner::onRunFinished()
         finish(kExitQuit);
         return;
     }
-    if (!m_host->seenRunning()) {
+    if (!m_session->state().serverSeenRunning) {
         m_output->notice(QStringLiteral("The server could not be launched."));
         finish(kExitServerFailed);
         return;
@@ -393,7 +423,7 @@ void HeadlessRunner::writeBackBans()
 {
     // The document may have been edited while the server ran: the addresses banned in this run go onto
     // the list it holds now, not onto the one it held at the launch.
-    const QString now = m_host->bannedListString();
+    const QString now = m_session->bannedListString();
     const QString added = now.startsWith(m_banStringAtLaunch) ? now.mid(m_banStringAtLaunch.size()) : now;
     BanList banned;
     banned.getBanlistFromBanlistString(added);
@@ -417,7 +447,7 @@ void HeadlessRunner::writeBackBans()
     m_output->notice(QStringLiteral("The bans of this run were saved to \"%1\".").arg(m_options.documentPath));
     m_document = document;
     m_settings.banList = document.banList;
-    m_host->setBannedListString(BanList(document.banList).setBanListString());
+    m_session->setBannedListString(BanList(document.banList).setBanListString());
 }
 
 void HeadlessRunner::onInput(const QByteArray &chunk)
@@ -463,12 +493,10 @@ void HeadlessRunner::handleInput(const HeadlessInput &input)
     default:
         break;
     }
-    if (m_state != State::Running || !m_supervisor->gameIsRunning()) {
+    if (m_state != State::Running || !m_session->gameIsRunning()) {
         m_output->reply(QStringLiteral("The server is not running; nothing was sent.\n"));
         return;
     }
-    const std::shared_ptr<ServerRun> run = m_supervisor->run();
-    LiveAdmin admin(*m_supervisor);
     const QString rowText = QString::number(input.row + 1);
     AdminOutcome outcome = AdminOutcome::Done;
     switch (input.kind) {
@@ -476,41 +504,35 @@ void HeadlessRunner::handleInput(const HeadlessInput &input)
         // "/quit" ends the run as the administrator's decision: no restart follows.
         if (input.isServerQuit())
             m_quitRequested = true;
-        m_supervisor->rconCommand(input.text);
+        m_session->command(input.text);
         return;
     case Kind::Players:
-        if (!m_host->polled())
+        if (m_session->state().playerCountText.isEmpty())
             m_output->reply(QStringLiteral("No status answer yet: the first status poll comes %1 seconds after the "
                                            "start.\n")
                                 .arg(Supervisor::kPollSeconds));
         else
-            m_output->reply(playerTableText(run->playerArray()));
+            m_output->reply(playerTableText(m_session->state().players));
         return;
     case Kind::Kick:
-        outcome = admin.manKickPlayer(input.row);
+        outcome = m_session->kick(input.row);
         break;
     case Kind::Ban:
-        outcome = admin.manBanPlayer(input.row, LiveAdmin::alwaysYes(),
-                                     [this](const QString &text) { m_host->setBannedListString(text); });
+        outcome = m_session->ban(input.row);
         if (outcome == AdminOutcome::Ignored)
             m_output->reply(QStringLiteral("The player in row %1 has no usable address and cannot be banned.\n")
                                 .arg(rowText));
         break;
     case Kind::Map:
-        outcome = admin.changeMap(input.text);
+        outcome = m_session->changeMap(input.text);
         if (outcome == AdminOutcome::Refused)
             m_output->reply(QStringLiteral("\"%1\" is not a usable map name; nothing was sent.\n").arg(input.text));
         break;
-    case Kind::Bots: {
-        const BotsChange change =
-            admin.changeBotsAmount(input.text, leadingInt(m_settings.maxPlayersLabel), zeroBotsWarning());
-        outcome = change.outcome;
-        if (outcome == AdminOutcome::Done)
-            m_settings.botsLabel = change.botsLabel; // a restart keeps the number
-        else if (outcome == AdminOutcome::Refused)
+    case Kind::Bots:
+        outcome = m_session->changeBots(input.text, leadingInt(m_settings.maxPlayersLabel));
+        if (outcome == AdminOutcome::Refused)
             m_output->reply(QStringLiteral("The number of bots must be digits only; nothing was sent.\n"));
         break;
-    }
     default:
         break;
     }
@@ -549,15 +571,15 @@ void HeadlessRunner::quitServer()
     }
     if (m_remote) {
         // A server elsewhere is left running: !quit and the stop signals end the session only.
-        m_supervisor->disconnectRemote();
+        m_session->disconnectRemote();
         return;
     }
-    if (m_quitRequested && m_supervisor->run() && m_supervisor->run()->weHaveToQuit()) {
+    if (m_quitRequested && m_session->run() && m_session->run()->weHaveToQuit()) {
         m_output->reply(QStringLiteral("The server is already quitting.\n"));
         return;
     }
     m_quitRequested = true;
-    m_supervisor->requestQuit();
+    m_session->requestQuit();
 }
 
 void HeadlessRunner::finish(int exitCode)

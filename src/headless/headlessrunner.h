@@ -16,14 +16,14 @@ namespace yrl {
 
 class ConsoleReader;
 class DesktopNotifier;
-class HeadlessHost;
 class HistoryWriter;
 class RunNotifications;
 class RunObserverList;
 class HeadlessOutput;
-class Supervisor;
+class Session;
 class TerminationSignals;
 struct HeadlessInput;
+struct SessionQuestion;
 
 // With --connect it administers a server that runs elsewhere instead, over the game's remote console:
 // the same supervision, no process and no file of ours on that host, and !quit only disconnects.
@@ -33,6 +33,9 @@ struct HeadlessInput;
 // Standard input carries the administrator's lines, SIGTERM and SIGINT quit the server like the quit
 // action, and with --restart-on-crash a server that ended by itself is started again. Bans made
 // during a run are written back into the document when the run ends.
+//
+// It is a view of one Session: the session's state changes become notice lines (each only when it
+// differs from the last one), its console goes to the output, and its questions are answered by rule.
 class HeadlessRunner : public QObject
 {
     Q_OBJECT
@@ -56,6 +59,10 @@ signals:
 private:
     // The "More bots than players" question, as a warning line answered "Never mind".
     LiveAdmin::ZeroBotsQuestion zeroBotsWarning();
+    void warnAboutBots(const QString &message);
+    void onStateChanged();
+    void onQuestion(const SessionQuestion &question);
+    void noticeIfChanged(QString &last, const QString &text);
     enum class State { Idle, Launching, Running, WaitingToRestart, Finished };
 
     bool loadDocument();
@@ -88,8 +95,12 @@ private:
     QString m_banStringAtLaunch; // the one-string ban list the current run started with
 
     std::unique_ptr<HeadlessOutput> m_output;
-    std::unique_ptr<HeadlessHost> m_host;
-    std::unique_ptr<Supervisor> m_supervisor;
+    std::unique_ptr<Session> m_session;
+    // What the notices said last in this run.
+    QString m_lastStatus;
+    QString m_lastMap;
+    QString m_lastPlayerCount;
+    QString m_lastLaunchStatus;
     std::shared_ptr<HistoryWriter> m_history;
     std::unique_ptr<DesktopNotifier> m_notifier;
     std::shared_ptr<RunObserverList> m_observers;

@@ -1,6 +1,7 @@
 // Live administration from the windows: the management window's kick, ban, map and bot controls and
-// the ban list editor of the main window. A prepared run with a recording process stands in for the
-// server, except in the one end-to-end test against the stand-in server.
+// the ban list editor of the main window. A run of a recording process, on a clock that makes its
+// first poll come at once, stands in for the server, except in the one end-to-end test against the
+// stand-in server.
 
 #include "admin/commandlineedit.h"
 #include "aids/statusline.h"
@@ -12,7 +13,9 @@
 #include "server/launchcontroller.h"
 #include "run/serverrun.h"
 #include "settings/doccontroller.h"
+#include "run/session.h"
 #include "run/supervisor.h"
+#include "fastrunclock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,24 +33,45 @@
 
 namespace {
 
+// Takes the lines from the supervision thread; the test reads them on its own.
 class RecordingProcess : public yrl::ConsoleChannel
 {
 public:
-    QStringList lines;
     // Answers "status" the way a server does: into the console, while the poll waits for it.
     std::function<void()> answerStatus;
 
+    QStringList lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.clear();
+    }
+
     bool start() override { return true; }
     QString errorText() const override { return {}; }
-    bool isRunning() override { return true; }
+    bool isRunning() override { return m_running; }
     void writeLine(const QString &line) override
     {
-        lines << line;
+        {
+            std::lock_guard lock(m_mutex);
+            m_lines << line;
+        }
         if (line == QLatin1String("status") && answerStatus)
-            std::exchange(answerStatus, nullptr)();
+            answerStatus();
+        if (line == QLatin1String("quit"))
+            m_running = false;
     }
     int readFd() const override { return -1; }
-    void stop() override {}
+    void stop() override { m_running = false; }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+    std::atomic<bool> m_running{true};
 };
 
 QString playerLine(const char *num, int score, const char *name, const char *address)
@@ -102,6 +126,7 @@ class TestAdmin : public QObject
         ScriptedDialogs dialogs;
         MainInterface iface;
         std::shared_ptr<RecordingProcess> process = std::make_shared<RecordingProcess>();
+        std::shared_ptr<FastRunClock> clock = std::make_shared<FastRunClock>();
         const Outlets &o = iface.outlets();
         Ui::MainWindow &ui = o.mainWindow->ui;
         Ui::ManagementWindow &man = o.managementWindow->ui;
@@ -110,22 +135,45 @@ class TestAdmin : public QObject
         {
             QSettings().setValue("gameAppPath", gameFolder);
             iface.start();
-            // What the launch does before the server runs.
+            // The editor's buttons work only with auto-kick on. No lines of the run's own: the test
+            // sees the requests' lines alone.
+            ui.enableAutoKick->setChecked(true);
+            o.docController->applyAutoKickInterlock();
+            ui.leadMessEnabled->setChecked(false);
+            ui.enableServMess->setChecked(false);
+            // What the launch does before the server runs, then the run itself, whose first poll
+            // comes at once. From then on the clock is real: the next poll is half a minute away.
+            o.launchController->setRunClock(clock);
+            o.launchController->settingsChanged(o.docController->currentSettings());
             o.launchController->applyRunningState();
-            o.launchController->supervisor()->prepareRun(QString());
+            yrl::Session &session = *o.launchController->session();
+            session.supervisor().setProcessFactory(
+                [p = process](const QString &, const QStringList &, const QString &) { return p; });
+            session.prepareRun(QString());
             const auto run = o.launchController->currentRun();
-            run->setProcess(process);
             QString block = "map: dm/mohdm1\n"
                             "num score ping name            lastmsg address               qport rate\n"
                             "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
             for (const QString &p : kPlayers)
                 block += p + u'\n';
-            process->answerStatus = [run, block] { run->appendConsoleText(block + u'\n'); };
-            run->pollServer();
-            process->lines.clear();
-            // The editor's buttons work only with auto-kick on.
-            ui.enableAutoKick->setChecked(true);
-            o.docController->applyAutoKickInterlock();
+            process->answerStatus = [run, block, c = clock] {
+                c->setScale(1);
+                run->appendConsoleText(block + u'\n');
+            };
+            session.launch(yrl::LaunchParameters{gameFolder, 12203});
+            QTest::qWaitFor([&] { return man.playerTable->model()->rowCount() == kPlayers.size(); });
+            process->clear();
+        }
+        // Every line the requests so far have sent: a last line of the test's own goes out behind them.
+        QStringList sentSoFar()
+        {
+            // Straight onto the queue: a request would change the status line the test looks at.
+            o.launchController->currentRun()->queueLines({{"end-of-requests", 0}});
+            if (!QTest::qWaitFor([&] { return process->lines().contains("end-of-requests"); }))
+                return {"the end of the requests did not come"};
+            QStringList lines = process->lines();
+            lines.removeAll("end-of-requests");
+            return lines;
         }
         QString shownName(int row) const { return man.playerTable->model()->index(row, 3).data().toString(); }
         void setBanList(const QStringList &addresses)
@@ -166,12 +214,12 @@ private slots:
         p.man.playerTable->selectRow(0);
         fromMenu ? p.ui.kickMenuItem->trigger() : p.man.kickButton->click();
         // Field 0 holds "  7": the kick line carries the bare number.
-        QCOMPARE(p.process->lines,
-                 (QStringList{"say ---- The admin is kicking " + padded("Sniper") + "...", "clientkick 7"}));
-        QCOMPARE(p.shownName(0), QString("------- KICKED!"));
+        QTRY_COMPARE(p.process->lines(),
+                     (QStringList{"say ---- The admin is kicking " + padded("Sniper") + "...", "clientkick 7"}));
+        QTRY_COMPARE(p.shownName(0), QString("------- KICKED!"));
         QCOMPARE(p.man.manServerStatus->text(), "Kicked: " + padded("Sniper"));
         QCOMPARE(statusLineColour(p.man.manServerStatus), StatusColour::Blue);
-        QVERIFY(!spinnerTurning(p.man.manSpinner));
+        QTRY_VERIFY(!spinnerTurning(p.man.manSpinner));
     }
 
     void nothingSelectedDoesNothing()
@@ -180,7 +228,7 @@ private slots:
         p.man.playerTable->clearSelection();
         p.man.kickButton->click();
         p.man.banButton->click();
-        QVERIFY(p.process->lines.isEmpty());
+        QVERIFY(p.sentSoFar().isEmpty());
         QVERIFY(p.dialogs.alerts.isEmpty());
         QCOMPARE(p.dialogs.beeps, 0);
     }
@@ -225,15 +273,15 @@ private slots:
                      "The player is named: " + padded("Medic") + "\nClick OK to ban this player immediately.");
             QCOMPARE(p.dialogs.alerts[0].buttons, (QStringList{"OK", "Cancel"}));
         }
-        QCOMPARE(p.process->lines, lines);
+        QCOMPARE(p.sentSoFar(), lines);
         QCOMPARE(p.ui.bannedListString->text(), listAfter);
         QCOMPARE(p.o.launchController->currentRun()->banListChanged(), !lines.isEmpty());
         // The document's own list takes the ban at once, so it lands even when the run ends first.
         QCOMPARE(p.o.docController->banListArray.join(' '), listAfter);
         QCOMPARE(p.o.docController->serverEdited, !lines.isEmpty());
         if (!lines.isEmpty())
-            QCOMPARE(p.man.manServerStatus->text(), "BANNED: " + padded("Medic"));
-        QCOMPARE(p.shownName(row) == QLatin1String("------- KICKED!"), !autoKick && !lines.isEmpty());
+            QTRY_COMPARE(p.man.manServerStatus->text(), "BANNED: " + padded("Medic"));
+        QTRY_COMPARE(p.shownName(row) == QLatin1String("------- KICKED!"), !autoKick && !lines.isEmpty());
     }
 
     void mapSelection()
@@ -244,15 +292,15 @@ private slots:
         QVERIFY(p.man.mapSelectorButton->isEnabled());
         QVERIFY(p.ui.mapMenuItem->isEnabled());
         p.man.mapSelectorButton->click();
-        QCOMPARE(p.process->lines, (QStringList{"say ---- The admin is changing the current map...", "map dm/mohdm1"}));
-        QCOMPARE(p.man.manServerStatus->text(), QString("Changing the current map..."));
-        QVERIFY(!spinnerTurning(p.man.manSpinner));
+        QTRY_COMPARE(p.process->lines(), (QStringList{"say ---- The admin is changing the current map...", "map dm/mohdm1"}));
+        QTRY_COMPARE(p.man.manServerStatus->text(), QString("Changing the current map..."));
+        QTRY_VERIFY(!spinnerTurning(p.man.manSpinner));
 
         // A map name that would carry a second command is refused.
-        p.process->lines.clear();
+        p.process->clear();
         p.man.mapSelector->setCurrentIndex(2);
         p.ui.mapMenuItem->trigger();
-        QVERIFY(p.process->lines.isEmpty());
+        QVERIFY(p.sentSoFar().isEmpty());
         QCOMPARE(p.dialogs.beeps, 1);
 
         p.man.mapSelector->setCurrentIndex(0);
@@ -301,9 +349,9 @@ private slots:
         if (alerts)
             QCOMPARE(p.dialogs.alerts[0].buttons, (QStringList{"Zero bots", "Never mind"}));
         QCOMPARE(p.dialogs.beeps, beeps);
+        QCOMPARE(p.sentSoFar(), lines);
         QCOMPARE(p.ui.botsLabel->text(), botsAfter);
         QCOMPARE(p.man.manSetBotsLabel->text(), fieldAfter);
-        QCOMPARE(p.process->lines, lines);
     }
 
     void addIP_data()
@@ -422,10 +470,13 @@ private slots:
         p.setBanList(list);
         p.o.docController->serverEdited = false;
         p.ui.bannedListString->setText("10.0.0.1 203.");
-        // What the end of a run with bans asks of the window.
-        p.o.launchController->reloadBanList();
+        // The run reads the document's list, not the field; the end of the run changes neither.
+        QCOMPARE(p.o.launchController->session()->bannedListString(), list.join(' '));
+        p.o.launchController->currentRun()->setBanListChanged();
+        p.o.launchController->session()->requestQuit();
+        QTRY_VERIFY(!p.o.launchController->runInProgress());
         QCOMPARE(p.o.docController->banListArray, list);
-        QCOMPARE(p.o.launchController->bannedListString(), list.join(' '));
+        QCOMPARE(p.o.launchController->session()->bannedListString(), list.join(' '));
         QVERIFY(!p.o.docController->serverEdited);
     }
 
@@ -437,7 +488,7 @@ private slots:
         p.man.rconSendButton->click();
         field->setText("hello");
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(p.process->lines, (QStringList{"status", "say hello"}));
+        QCOMPARE(p.sentSoFar(), (QStringList{"status", "say hello"}));
         QTest::keyClick(field, Qt::Key_Up);
         QCOMPARE(field->text(), QString("/status"));
         QTest::keyClick(field, Qt::Key_Down);

@@ -167,9 +167,12 @@ private slots:
         ui.launchButton->click();
         QVERIFY(o.launchController->runInProgress());
         QCOMPARE(table->rowCount(), 0);
-        QSignalSpy endedAgain(o.launchController, &LaunchController::runEnded);
-        o.launchController->quitServerThenDo([] {});
-        QVERIFY(endedAgain.wait(kWaitMs));
+        // Stopped in its pause before the server starts: the launch ends at once, and what waited goes on.
+        bool wentOn = false;
+        o.launchController->quitServerThenDo([&wentOn] { wentOn = true; });
+        QVERIFY(wentOn);
+        QVERIFY(!o.launchController->runInProgress());
+        QVERIFY(ui.launchButton->isEnabled());
         qunsetenv("STANDIN_ROSTER");
         qunsetenv("STANDIN_RECORD");
     }
@@ -205,7 +208,8 @@ private slots:
         iface.start();
         const Outlets &o = iface.outlets();
         o.mainWindow->ui.launchButton->click();
-        QCOMPARE(dialogs.alerts.size(), 1);
+        // The configuration is written after the launch's pause.
+        QTRY_COMPARE(dialogs.alerts.size(), 1);
         QCOMPARE(dialogs.alerts[0].title, QString("Cannot launch the server"));
         QVERIFY(o.mainWindow->ui.launchButton->isEnabled());
         QVERIFY(o.mainWindow->ui.quitMenuItem->isEnabled());

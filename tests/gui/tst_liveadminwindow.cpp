@@ -10,6 +10,7 @@
 #include "settings/doccontroller.h"
 #include "document/settingsdocument.h"
 #include "run/consolechannel.h"
+#include "run/session.h"
 #include "run/supervisor.h"
 
 #include <QDir>
@@ -134,14 +135,16 @@ private slots:
         iface.start();
         const Outlets &o = iface.outlets();
         QTableView *table = o.managementWindow->ui.playerTable;
-        yrl::Supervisor *supervisor = o.launchController->supervisor();
-        QVERIFY(supervisor->prepareRun(QString()));
-        const std::shared_ptr<yrl::ServerRun> run = supervisor->run();
+        yrl::Session *session = o.launchController->session();
+        QVERIFY(session->prepareRun(QString()));
+        const std::shared_ptr<yrl::ServerRun> run = session->run();
         auto process = std::make_shared<AnsweringProcess>();
         run->setProcess(process);
         const auto poll = [&](const QStringList &players) {
             process->answerStatus = [&run, block = statusBlock(players)] { run->appendConsoleText(block); };
             run->pollServer();
+            // The window shows what the session tells it.
+            QCoreApplication::processEvents();
         };
 
         poll({playerLine(1, 3, "Alice", "10.0.0.1:12203"), playerLine(2, 7, "Bob", "10.0.0.2:12203")});
@@ -173,8 +176,13 @@ private slots:
         iface.start();
         const Outlets &o = iface.outlets();
         const QString markup = QStringLiteral("<b>dm/mohdm1</b><img src=x>");
-        o.launchController->setCurrentMap(markup);
-        o.launchController->setManServerName(markup);
+        yrl::Session *session = o.launchController->session();
+        QVERIFY(session->prepareRun(QString()));
+        session->run()->update([&](yrl::SessionState &state) {
+            state.currentMap = markup;
+            state.serverName = markup;
+        });
+        QCoreApplication::processEvents();
         for (const QLabel *label : {o.managementWindow->ui.manCurrentMap, o.managementWindow->ui.manServerName}) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
             QCOMPARE(label->text(), markup);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace yrl {
 
@@ -17,6 +20,18 @@ public:
     virtual TimePoint now() const = 0;
     // Blocks the calling thread for the duration (a virtual clock only moves its time on).
     virtual void pause(Duration duration) = 0;
+    // Pauses like pause(), but a real clock ends the pause as soon as `woken` holds; `changed` is
+    // notified whenever it may have come to hold, under `lock`. A virtual clock pauses all of it:
+    // whatever woke the pause is taken up at its end.
+    virtual void pauseUnlessWoken(Duration duration, std::condition_variable &changed,
+                                  std::unique_lock<std::mutex> &lock, const std::function<bool()> &woken)
+    {
+        (void)changed;
+        (void)woken;
+        lock.unlock();
+        pause(duration);
+        lock.lock();
+    }
 
     // A timer has passed when its point in time lies strictly before the present moment.
     bool hasPassed(TimePoint due) const { return due < now(); }

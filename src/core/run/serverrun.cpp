@@ -1,12 +1,8 @@
 #include "serverrun.h"
 
-#include "run/silentrunhost.h"
-
 #include "run/autokick.h"
 #include "run/consolechannel.h"
 #include "run/leaderlines.h"
-#include "run/runclock.h"
-#include "run/runhost.h"
 #include "run/saytext.h"
 #include "document/serversettings.h"
 #include "history/runrecord.h"
@@ -19,38 +15,92 @@ namespace yrl {
 
 namespace {
 
-// Stands in for the windows once the program is leaving.
-using DetachedHost = SilentRunHost;
+std::atomic<quint64> nextRunId{1};
 
 } // namespace
 
-ServerRun::ServerRun(RunHost &host, std::shared_ptr<RunClock> clock)
-    : m_host(&host)
+ServerRun::ServerRun(std::shared_ptr<RunClock> clock)
+    : m_id(nextRunId.fetch_add(1))
     , m_clock(std::move(clock))
 {
 }
 
 ServerRun::~ServerRun() = default;
 
-RunHost &ServerRun::host()
+void ServerRun::setListener(Listener *listener)
 {
-    static DetachedHost detached;
-    return m_hostDetached.load() ? detached : *m_host;
+    m_listener.store(listener);
 }
 
-void ServerRun::detachHost()
+void ServerRun::detachListener()
 {
-    m_hostDetached.store(true);
+    m_listenerDetached.store(true);
+    {
+        // The listener is only ever called under one of these locks.
+        std::scoped_lock lock(m_stateMutex, m_consoleMutex);
+        m_listener.store(nullptr);
+    }
+    wake();
+}
+
+SessionState ServerRun::state() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_state;
+}
+
+void ServerRun::update(const std::function<void(SessionState &)> &change)
+{
+    std::lock_guard lock(m_stateMutex);
+    SessionState changed = m_state;
+    change(changed);
+    if (changed == m_state)
+        return;
+    m_state = std::move(changed);
+    // Told under the lock, so the listener hears of the states in the order they were made.
+    if (Listener *listener = m_listener.load())
+        listener->runStateChanged(*this, m_state);
+}
+
+void ServerRun::setOptions(const RunOptions &options)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_options = options;
+}
+
+RunOptions ServerRun::options() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_options;
+}
+
+void ServerRun::setBannedListString(const QString &text)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_bannedListString = text;
+}
+
+QString ServerRun::bannedListString() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_bannedListString;
+}
+
+// Called with the console's lock held, so the listener hears of the pieces in their order.
+void ServerRun::tellConsole(const QString &text, bool replaceAll)
+{
+    if (Listener *listener = m_listener.load())
+        listener->runConsoleChanged(*this, text, replaceAll);
 }
 
 void ServerRun::resetConsole(const QString &banner)
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_consoleMutex);
         m_console.reset(banner);
         m_consoleOpen = true;
+        tellConsole(banner, true);
     }
-    host().consoleChanged(banner, true);
 }
 
 void ServerRun::appendConsoleChunk(const QByteArray &chunk)
@@ -59,13 +109,13 @@ void ServerRun::appendConsoleChunk(const QByteArray &chunk)
         return;
     bool replaced;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_consoleMutex);
         if (!m_consoleOpen)
             return;
         replaced = m_console.text().size() > ConsoleLog::kBound;
         m_console.appendChunk(chunk);
+        tellConsole(QString::fromLatin1(chunk), replaced);
     }
-    host().consoleChanged(QString::fromLatin1(chunk), replaced);
 }
 
 namespace {
@@ -79,7 +129,7 @@ void ServerRun::appendErrorChunk(const QByteArray &chunk)
     QByteArray lines;
     bool replaced = false;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_consoleMutex);
         if (!m_consoleOpen)
             return;
         m_errorLine += chunk;
@@ -102,15 +152,15 @@ void ServerRun::appendErrorChunk(const QByteArray &chunk)
             lines.prepend('\n');
         replaced = text.size() > ConsoleLog::kBound;
         m_console.appendChunk(lines);
+        tellConsole(QString::fromLatin1(lines), replaced);
     }
-    host().consoleChanged(QString::fromLatin1(lines), replaced);
 }
 
 void ServerRun::flushErrorOutput()
 {
     QByteArray rest;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_consoleMutex);
         rest.swap(m_errorLine);
     }
     if (!rest.isEmpty())
@@ -122,57 +172,71 @@ void ServerRun::appendConsoleText(const QString &text)
     if (text.isEmpty())
         return;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_consoleMutex);
         m_console.appendText(text);
+        // Our own lines keep the log's tail, which a view already shows: only the new lines go to it.
+        tellConsole(text, false);
     }
-    // Our own lines keep the log's tail, which a view already shows: only the new lines go to it.
-    host().consoleChanged(text, false);
 }
 
 QString ServerRun::consoleText() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_consoleMutex);
     return m_console.text();
 }
 
 void ServerRun::closeConsole()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_consoleMutex);
     m_consoleOpen = false;
 }
 
 QList<PlayerEntry> ServerRun::playerArray() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_players;
+    std::lock_guard lock(m_stateMutex);
+    return m_state.players;
 }
 
 qsizetype ServerRun::playerCount() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_players.size();
+    std::lock_guard lock(m_stateMutex);
+    return m_state.players.size();
 }
 
 std::optional<PlayerEntry> ServerRun::playerAt(qsizetype row) const
 {
-    std::lock_guard lock(m_mutex);
-    if (row < 0 || row >= m_players.size())
+    std::lock_guard lock(m_stateMutex);
+    if (row < 0 || row >= m_state.players.size())
         return std::nullopt;
-    return m_players.at(row);
+    return m_state.players.at(row);
 }
 
-bool ServerRun::markPlayerKicked(qsizetype row, const QString &mark)
+bool ServerRun::markPlayerKicked(qsizetype row, const PlayerEntry &entry, const QString &mark)
 {
-    std::lock_guard lock(m_mutex);
-    if (row < 0 || row >= m_players.size())
-        return false;
-    m_players[row].kickedMark = mark;
-    return true;
+    bool marked = false;
+    // A poll may have rebuilt the list meanwhile; the mark belongs to the entry that was acted on,
+    // not to whoever stands at that row now.
+    update([&](SessionState &state) {
+        // The same five fields: a mark set meanwhile does not make it somebody else.
+        using Fields = std::array<QString, 5>;
+        if (row < 0 || row >= state.players.size()
+            || static_cast<const Fields &>(state.players.at(row)) != static_cast<const Fields &>(entry))
+            return;
+        state.players[row].kickedMark = mark;
+        marked = true;
+    });
+    return marked;
 }
 
 int ServerRun::shownPlayerCount() const
 {
     return m_shownPlayerCount.load();
+}
+
+void ServerRun::setWeHaveToDisconnect(bool disconnect)
+{
+    m_weHaveToDisconnect.store(disconnect);
+    wake();
 }
 
 void ServerRun::setProcess(std::shared_ptr<ConsoleChannel> process)
@@ -185,6 +249,57 @@ std::shared_ptr<ConsoleChannel> ServerRun::process() const
 {
     std::lock_guard lock(m_processMutex);
     return m_process;
+}
+
+void ServerRun::wake()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_woken = true;
+    }
+    m_queueChanged.notify_all();
+}
+
+void ServerRun::queueLines(const QList<OutgoingLine> &lines)
+{
+    if (lines.isEmpty())
+        return;
+    {
+        // Busy and the queue change together, so the end of an earlier batch cannot clear busy
+        // while these lines still wait.
+        std::lock_guard lock(m_queueMutex);
+        m_queue.insert(m_queue.end(), lines.begin(), lines.end());
+        m_woken = true;
+        update([](SessionState &state) { state.busy = true; });
+    }
+    m_queueChanged.notify_all();
+}
+
+void ServerRun::waitForWork(RunClock::Duration duration)
+{
+    std::unique_lock lock(m_queueMutex);
+    if (!m_woken)
+        m_clock->pauseUnlessWoken(duration, m_queueChanged, lock, [this] { return m_woken; });
+    m_woken = false;
+}
+
+void ServerRun::sendQueued()
+{
+    for (;;) {
+        OutgoingLine next;
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_queue.empty()) {
+                update([](SessionState &state) { state.busy = false; });
+                return;
+            }
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (const std::shared_ptr<ConsoleChannel> target = process())
+            target->writeLine(next.line);
+        m_clock->pause(RunClock::Duration(next.pauseAfterMs));
+    }
 }
 
 void ServerRun::talkToServer(const QString &line)
@@ -204,14 +319,14 @@ void ServerRun::pollServer()
 {
     qint64 mark;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_consoleMutex);
         mark = m_console.streamEnd();
     }
     talkToServer(QStringLiteral("status"));
     // Only an answer to this poll counts: an older block still in the log may name slots that other
     // players hold by now. Parsed from a copy, so the main thread's output is not held up meanwhile.
     const auto answerSoFar = [&] {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_consoleMutex);
         return parseStatusLog(m_console.textSince(mark));
     };
     StatusPollResult result = answerSoFar();
@@ -246,60 +361,68 @@ void ServerRun::pollServer()
         }
     }
 
-    RunHost &h = host();
-    if (result.sawNotRunning)
-        h.setManServerStatus(QStringLiteral("The server is not running."), StatusColour::Red);
-    if (dropped())
-        return;
-    if (!result.foundStart) {
-        if (answerWaitMs > 0)
-            h.setManServerStatus(QStringLiteral("The server does not answer."), StatusColour::Red);
+    if (dropped()) {
+        if (result.sawNotRunning)
+            update([](SessionState &state) {
+                state.status = QStringLiteral("The server is not running.");
+                state.statusKind = StatusKind::NotAnswering;
+            });
         return;
     }
-    h.setManSpinner(false);
-    h.setManServerStatus(QStringLiteral("The server is running."), StatusColour::Black);
-    if (!result.rebuilt)
-        return;
-
-    h.setCurrentMap(result.map);
-    const qsizetype count = result.players.size();
+    const QString countText = result.rebuilt ? playerCountText(result) : QString();
+    if (result.rebuilt)
+        m_shownPlayerCount.store(leadingInt(countText));
     {
-        std::lock_guard lock(m_mutex);
-        m_players = result.players;
-        m_playersFresh = true;
+        std::lock_guard lock(m_stateMutex);
+        m_playersFresh = m_playersFresh || result.rebuilt;
     }
-    const QString countText = playerCountText(result);
-    m_shownPlayerCount.store(leadingInt(countText));
-    h.setPlayerCountText(countText);
-    h.updateApplicationBadge(static_cast<int>(count));
-    h.reloadPlayerTable();
+    update([&](SessionState &state) {
+        if (result.sawNotRunning) {
+            state.status = QStringLiteral("The server is not running.");
+            state.statusKind = StatusKind::NotAnswering;
+        }
+        if (!result.foundStart) {
+            if (answerWaitMs > 0) {
+                state.status = QStringLiteral("The server does not answer.");
+                state.statusKind = StatusKind::NotAnswering;
+            }
+            return;
+        }
+        state.status = QStringLiteral("The server is running.");
+        state.statusKind = StatusKind::Running;
+        if (!result.rebuilt)
+            return;
+        state.currentMap = result.map;
+        state.players = result.players;
+        state.playerCountText = countText;
+        state.playerCount = int(result.players.size());
+    });
 }
 
 void ServerRun::autoKickPlayers()
 {
+    const QStringList banList = bannedListString().split(u' ', Qt::SkipEmptyParts);
+    QList<AutoKickAction> actions;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_stateMutex);
         if (!std::exchange(m_playersFresh, false))
             return;
     }
-    RunHost &h = host();
-    const QStringList banList = h.bannedListString().split(u' ', Qt::SkipEmptyParts);
-    QList<AutoKickAction> actions;
-    {
-        std::lock_guard lock(m_mutex);
-        actions = autoKickPlan(m_players, banList);
-    }
+    update([&](SessionState &state) { actions = autoKickPlan(state.players, banList); });
     for (const AutoKickAction &action : std::as_const(actions)) {
-        h.setManSpinner(true);
         const QString name = readableText(action.statusName);
-        h.setManServerStatus(QStringLiteral("AUTOKICKED: ") + name, StatusColour::Blue);
+        update([&](SessionState &state) {
+            state.busy = true;
+            state.status = QStringLiteral("AUTOKICKED: ") + name;
+            state.statusKind = StatusKind::Answering;
+        });
         reportEvent(RunEventKind::AutoKick,
                     QStringLiteral("%1 (%2)").arg(printableLine(name.trimmed()), printableLine(action.address)));
         talkToServer(action.sayLine);
         talkToServer(action.kickLine);
-        h.reloadPlayerTable();
     }
-    h.setManSpinner(false);
+    if (!actions.isEmpty())
+        sendQueued();
 }
 
 void ServerRun::sendLeaderMessages()
@@ -311,31 +434,26 @@ void ServerRun::sendLeaderMessages()
 
 void ServerRun::rconCommand(const QString &typed)
 {
-    RunHost &h = host();
-    h.setManSpinner(true);
-    h.setManServerStatus(QStringLiteral("A message was sent by the admin."), StatusColour::Blue);
-    talkToServer(adminInputLine(typed));
-    h.setManSpinner(false);
-}
-
-bool ServerRun::quitGame()
-{
-    if (shownPlayerCount() != 0 && !host().confirmQuitWithPlayers())
-        return false;
-    requestQuit();
-    return true;
+    update([](SessionState &state) {
+        state.status = QStringLiteral("A message was sent by the admin.");
+        state.statusKind = StatusKind::Answering;
+    });
+    queueLines({{adminInputLine(typed), kTalkPauseMs}});
 }
 
 void ServerRun::requestQuit()
 {
-    RunHost &h = host();
-    h.setManSpinner(true);
-    h.setManQuitButtonEnabled(false);
-    h.setManServerStatus(QStringLiteral("Please wait, server is going down..."), StatusColour::Blue);
-    say(QStringLiteral("---- The admin is quitting the server..."));
-    if (!weHaveToQuit())
+    update([](SessionState &state) {
+        state.busy = true;
+        state.quitting = true;
+        state.status = QStringLiteral("Please wait, server is going down...");
+        state.statusKind = StatusKind::Answering;
+    });
+    queueLines({{QStringLiteral("say ") + neutraliseSayText(QStringLiteral("---- The admin is quitting the server...")),
+                 kTalkPauseMs}});
+    if (!m_weHaveToQuit.exchange(true))
         reportEvent(RunEventKind::AdminQuit);
-    setWeHaveToQuit(true);
+    wake();
 }
 
 void ServerRun::reportEvent(RunEventKind kind, const QString &detail)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "run/consolelog.h"
+#include "run/runclock.h"
+#include "run/sessionstate.h"
 #include "run/statuspoll.h"
 
 #include <QByteArray>
@@ -8,6 +10,9 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,25 +20,66 @@
 namespace yrl {
 
 class ConsoleChannel;
-class RunClock;
-class RunHost;
 class RunObserver;
 struct RunEvent;
 enum class RunEventKind;
 
-// The state of one server run, shared by the main thread and the supervision thread, and the console
-// channel with the administrator's actions that sit on it. Each launch makes a new one.
+// One console line on its way to the server, and the pause that follows it before the next one.
+struct OutgoingLine {
+    QString line;
+    int pauseAfterMs = 250;
+};
+
+// One server run: its state as data, its console log, and the console channel with the lines queued
+// for it. Each launch makes a new one.
+//
+// Threads: the supervision thread alone writes to the server; every other thread (the window's, a
+// headless runner's) queues its lines, which the supervision thread sends in order with their pauses.
+// So no caller ever waits for the server. The state, the log and the queue have locks of their own.
 class ServerRun
 {
 public:
     static constexpr int kTalkPauseMs = 250;
     static constexpr int kAnswerCheckMs = 100;
 
-    ServerRun(RunHost &host, std::shared_ptr<RunClock> clock);
+    // Told of each new state and each change of the console log, on the thread that made it, in the
+    // order they happened (the run's lock is held meanwhile: hand the news on, never call back).
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void runStateChanged(const ServerRun &run, const SessionState &state) = 0;
+        // Either the whole log is replaced by `text`, or `text` is appended at its end.
+        virtual void runConsoleChanged(const ServerRun &run, const QString &text, bool replaceAll) = 0;
+    };
+
+    explicit ServerRun(std::shared_ptr<RunClock> clock);
     ~ServerRun();
 
     ServerRun(const ServerRun &) = delete;
     ServerRun &operator=(const ServerRun &) = delete;
+
+    // Each run has a number of its own, never used again in this process.
+    quint64 id() const { return m_id; }
+
+    // Set before the supervision thread starts.
+    void setListener(Listener *listener);
+    // From now on nobody is told anything: the program is leaving, or a newer run took the views.
+    // Once this has returned, no call to the listener is under way.
+    void detachListener();
+    bool listenerDetached() const { return m_listenerDetached.load(); }
+
+    // --- state ---
+    SessionState state() const;
+    // Changes the state and tells the listener, when the change changed anything.
+    void update(const std::function<void(SessionState &)> &change);
+
+    // --- what the run reads, set by whoever owns the document ---
+    void setOptions(const RunOptions &options);
+    RunOptions options() const;
+    // The one-string form of the ban list (addresses joined by single blanks), read by auto-kick and bans.
+    void setBannedListString(const QString &text);
+    QString bannedListString() const;
 
     // --- console log (Latin-1, bounded) ---
     void resetConsole(const QString &banner);
@@ -52,21 +98,20 @@ public:
     QList<PlayerEntry> playerArray() const;
     qsizetype playerCount() const;
     std::optional<PlayerEntry> playerAt(qsizetype row) const;
-    // Marks the row as kicked ("------- KICKED!"); false when the row no longer exists.
-    bool markPlayerKicked(qsizetype row, const QString &mark);
-    // The leading number of the count text last shown (0 while "Please wait while the game starts...").
+    // Marks the entry as kicked, when the row still holds it; false otherwise.
+    bool markPlayerKicked(qsizetype row, const PlayerEntry &entry, const QString &mark);
+    // The leading number of the count text last shown (0 before the first status answer).
     int shownPlayerCount() const;
 
     // --- run flags ---
     bool gameIsRunning() const { return m_gameIsRunning.load(); }
     void setGameIsRunning(bool running) { m_gameIsRunning.store(running); }
     bool weHaveToQuit() const { return m_weHaveToQuit.load(); }
-    void setWeHaveToQuit(bool quit) { m_weHaveToQuit.store(quit); }
     bool banListChanged() const { return m_banListChanged.load(); }
+    void setBanListChanged(bool changed = true) { m_banListChanged.store(changed); }
     // The administrator leaves a remote server: the session ends and the server keeps running.
     bool weHaveToDisconnect() const { return m_weHaveToDisconnect.load(); }
-    void setWeHaveToDisconnect(bool disconnect) { m_weHaveToDisconnect.store(disconnect); }
-    void setBanListChanged(bool changed = true) { m_banListChanged.store(changed); }
+    void setWeHaveToDisconnect(bool disconnect);
 
     // Told of each poll and of the run's events. Set before the supervision thread starts.
     void setObserver(std::shared_ptr<RunObserver> observer) { m_observer = std::move(observer); }
@@ -76,46 +121,59 @@ public:
     void setProcess(std::shared_ptr<ConsoleChannel> process);
     std::shared_ptr<ConsoleChannel> process() const;
 
-    // --- the console channel ---
-    // Writes one command line, then pauses the calling thread 0.25 s, also when the line is dropped.
+    // --- requests, from any thread ---
+    // Queues lines for the supervision thread. The state says busy until they are sent.
+    void queueLines(const QList<OutgoingLine> &lines);
+    // The administrator's typed line: "/cmd" raw, anything else as chat.
+    void rconCommand(const QString &typed);
+    // Announces the quit and has the supervision thread end the server after the lines queued before.
+    void requestQuit();
+
+    // --- the supervision thread ---
+    // Pauses for `duration`, or less when lines are queued or the run is asked to end meanwhile.
+    void waitForWork(RunClock::Duration duration);
+    // Sends what is queued, each line followed by its pause.
+    void sendQueued();
+    // Writes one command line, then pauses 0.25 s, also when the line is dropped.
     void talkToServer(const QString &line);
     // "say " + the text made harmless for the console.
     void say(const QString &text);
-
     // The status poll: sends "status", parses the newest status block and shows what changed.
     void pollServer();
-    // Kicks the players whose address is in bannedListString. Acts only on a player list the last poll
+    // Kicks the players whose address is in the ban list. Acts only on a player list the last poll
     // rebuilt, and only once on it: an old list may name slots that new players have taken since.
     void autoKickPlayers();
     // The leading and last players, after a poll.
     void sendLeaderMessages();
 
-    // The administrator's typed line: "/cmd" raw, anything else as chat.
-    void rconCommand(const QString &typed);
-    // The quit action: asks the host first when players are connected. False when the answer was no.
-    bool quitGame();
-    // The same quit without the question (a signal to end the program, a headless runner).
-    void requestQuit();
-
-    // From now on host calls go nowhere: the program is leaving and its windows are going away.
-    void detachHost();
-    bool hostDetached() const { return m_hostDetached.load(); }
-    RunHost &host();
-
 private:
-    RunHost *m_host;
-    std::atomic<bool> m_hostDetached{false};
-    std::shared_ptr<RunClock> m_clock;
+    void tellConsole(const QString &text, bool replaceAll);
+    void wake();
 
-    // One lock guards the console log and the player array, so the status poll on the supervision
-    // thread never sees them half changed by the main thread. Never held while calling the host.
-    mutable std::mutex m_mutex;
+    const quint64 m_id;
+    std::shared_ptr<RunClock> m_clock;
+    std::atomic<Listener *> m_listener{nullptr};
+    std::atomic<bool> m_listenerDetached{false};
+
+    // Guards the state, the options and the ban list.
+    mutable std::mutex m_stateMutex;
+    SessionState m_state;
+    RunOptions m_options;
+    QString m_bannedListString;
+    // state.players came from the newest status answer and auto-kick has not acted on it yet.
+    bool m_playersFresh = false;
+
+    // Guards the console log; the status poll parses a copy, so output is never held up by it.
+    mutable std::mutex m_consoleMutex;
     ConsoleLog m_console;
     QByteArray m_errorLine; // the server's error output since its last line end
-    QList<PlayerEntry> m_players;
-    // m_players came from the newest status answer and auto-kick has not acted on it yet.
-    bool m_playersFresh = false;
     bool m_consoleOpen = true;
+
+    // The lines on their way, and the wake-up of the supervision thread's pause.
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::deque<OutgoingLine> m_queue;
+    bool m_woken = false;
 
     std::atomic<int> m_shownPlayerCount{0};
     std::atomic<bool> m_gameIsRunning{false};

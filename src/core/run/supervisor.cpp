@@ -1,11 +1,12 @@
 #include "supervisor.h"
 
 #include "document/configfile.h"
+#include "document/fieldrules.h"
+#include "document/serversettings.h"
 #include "history/runrecord.h"
 #include "run/consolereader.h"
 #include "run/consolechannel.h"
 #include "run/runclock.h"
-#include "run/runhost.h"
 #include "run/servermessages.h"
 #include "run/serverprocess.h"
 #include "run/serverrun.h"
@@ -49,9 +50,23 @@ RunClock::Duration secondsOf(int secs)
 
 } // namespace
 
-Supervisor::Supervisor(RunHost &host, std::shared_ptr<RunClock> clock, QObject *parent)
+LaunchParameters launchParameters(const ::ServerSettings &settings, const QString &gameFolder,
+                                  const QString &productHost)
+{
+    LaunchParameters parameters;
+    parameters.gameFolder = gameFolder;
+    parameters.netPort = netPortNumber(settings.netPortLabel);
+    parameters.onlineServer = settings.isOnlineServer;
+    parameters.signOn = settings.showInYRLServerList && settings.isOnlineServer;
+    parameters.serverName = settings.serverName;
+    parameters.servMessText = settings.servMessText;
+    parameters.productHost = productHost;
+    return parameters;
+}
+
+Supervisor::Supervisor(ServerRun::Listener *listener, std::shared_ptr<RunClock> clock, QObject *parent)
     : QObject(parent)
-    , m_host(host)
+    , m_listener(listener)
     , m_clock(clock ? std::move(clock) : std::make_shared<SteadyRunClock>())
 {
     // Writes to a server that has gone must never end the program, from whichever thread.
@@ -71,16 +86,17 @@ Supervisor::~Supervisor()
     if (m_context) {
         const bool busy = m_context->busy.load();
         if (busy) {
-            m_context->run->detachHost();
+            // Stopped first: the loop, woken by the detach, then finds the process gone at once.
             if (m_context->process)
                 m_context->process->stop();
+            m_context->run->detachListener();
         }
         {
             std::lock_guard lock(m_context->ownerMutex);
             m_context->owner = nullptr;
         }
-        // The loop notices the ended process within a tick; it may be stuck in a host call that waits
-        // for this very thread, so it is not waited for without end.
+        // The loop notices the ended process within a tick; a poll of a remote server may hold it a
+        // few seconds longer, and a leaving program does not wait for that.
         for (int i = 0; i < 300 && m_context->busy.load(); ++i)
             QThread::msleep(10);
     }
@@ -132,11 +148,31 @@ std::shared_ptr<ServerRun> Supervisor::run() const
     return m_run;
 }
 
+void Supervisor::setOptions(const RunOptions &options)
+{
+    m_options = options;
+    if (m_run)
+        m_run->setOptions(options);
+}
+
+void Supervisor::setBannedListString(const QString &text)
+{
+    m_bannedListString = text;
+    if (m_run)
+        m_run->setBannedListString(text);
+}
+
 bool Supervisor::prepareRun(const QString &banner)
 {
     if (isBusy())
         return false;
-    m_run = std::make_shared<ServerRun>(m_host, m_clock);
+    // The views belong to the new run now; whatever the old one still says goes nowhere.
+    if (m_run)
+        m_run->detachListener();
+    m_run = std::make_shared<ServerRun>(m_clock);
+    m_run->setOptions(m_options);
+    m_run->setBannedListString(m_bannedListString);
+    m_run->setListener(m_listener);
     m_run->resetConsole(banner);
     return true;
 }
@@ -172,13 +208,15 @@ bool Supervisor::begin(std::shared_ptr<ConsoleChannel> process, const LaunchPara
     const std::shared_ptr<ServerRun> run = m_run;
 
     const bool remote = !parameters.remoteLabel.isEmpty();
-    m_host.setManServerName(parameters.serverName);
-    m_host.setManServerStatus(remote ? QStringLiteral("Connecting to the server...")
-                                     : QStringLiteral("Launching the server..."),
-                              StatusColour::Blue);
-    m_host.showManagementWindow();
-    if (parameters.signOn)
-        m_host.yrlServerSignOn();
+    run->update([&](SessionState &state) {
+        state.phase = SessionPhase::Starting;
+        state.remote = remote;
+        state.serverName = parameters.serverName;
+        state.status = remote ? QStringLiteral("Connecting to the server...") : QStringLiteral("Launching the server...");
+        state.statusKind = StatusKind::Answering;
+        if (parameters.signOn)
+            ++state.signOns;
+    });
     run->setObserver(parameters.observer);
     run->setProcess(process);
 
@@ -214,23 +252,10 @@ bool Supervisor::begin(std::shared_ptr<ConsoleChannel> process, const LaunchPara
     return true;
 }
 
-void Supervisor::talkToServer(const QString &line)
-{
-    if (m_run)
-        m_run->talkToServer(line);
-    else
-        m_clock->pause(RunClock::Duration(ServerRun::kTalkPauseMs));
-}
-
 void Supervisor::rconCommand(const QString &typed)
 {
-    if (m_run)
+    if (isBusy())
         m_run->rconCommand(typed);
-}
-
-bool Supervisor::quitGame()
-{
-    return isBusy() && m_run->quitGame();
 }
 
 void Supervisor::requestQuit()
@@ -268,23 +293,28 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
     if (seenRunning) {
         run.reportEvent(RunEventKind::Start, remote ? QStringLiteral("connected to %1").arg(parameters.remoteLabel)
                                                     : QStringLiteral("launched"));
-        RunHost &host = run.host();
-        host.setStatusMessage(remote ? QStringLiteral("Connected to %1.").arg(parameters.remoteLabel)
-                                     : QStringLiteral("The server is running."));
-        host.stopSpinner();
-        RunOptions options = host.options();
+        run.update([&](SessionState &state) {
+            state.phase = SessionPhase::Running;
+            state.serverSeenRunning = true;
+            state.launchStatus = remote ? QStringLiteral("Connected to %1.").arg(parameters.remoteLabel)
+                                        : QStringLiteral("The server is running.");
+            state.launchStatusKind = StatusKind::Running;
+            state.currentServMess = QStringLiteral("[Waiting to send first message.]");
+        });
+        RunOptions options = run.options();
         RunClock::TimePoint now = clock.now();
         RunClock::TimePoint pollDate = now + secondsOf(kPollSeconds);
         RunClock::TimePoint messageDate = now + minutesOf(options.servMessTime);
         RunClock::TimePoint messageLineDate = messageDate;
         RunClock::TimePoint heartBeatDate = now + secondsOf(kHeartBeatSeconds);
-        host.setCurrentServMess(QStringLiteral("[Waiting to send first message.]"));
         const QStringList servMessLines = serverMessageLines(parameters.servMessText, parameters.productHost);
         const QString advertLine = servMessLines.last();
         qsizetype lineCounter = 0;
 
         while (run.gameIsRunning()) {
-            clock.pause(seconds(1));
+            // A tick a second; the administrator's lines go out as soon as they come.
+            run.waitForWork(seconds(1));
+            run.sendQueued();
             run.setGameIsRunning(process.isRunning());
             if (!run.gameIsRunning())
                 break;
@@ -292,13 +322,11 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
                 process.stop();
                 break;
             }
-            // The host may have been detached meanwhile (the program is leaving).
-            RunHost &tickHost = run.host();
             if (run.weHaveToQuit()) {
                 run.talkToServer(QStringLiteral("quit"));
                 continue;
             }
-            options = tickHost.options();
+            options = run.options();
 
             if (clock.hasPassed(pollDate)) {
                 run.pollServer();
@@ -320,7 +348,7 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
                     // An empty line costs a tick but no wait: the next element follows at the next tick.
                     if (!currentLine.isEmpty()) {
                         if (currentLine != advertLine)
-                            tickHost.setCurrentServMess(currentLine);
+                            run.update([&](SessionState &state) { state.currentServMess = currentLine; });
                         run.say(currentLine);
                         // Moved on from its own value, so the lines keep their rhythm when a tick runs late.
                         messageLineDate += secondsOf(options.servMessWait);
@@ -329,7 +357,7 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
             }
 
             if (clock.hasPassed(heartBeatDate)) {
-                tickHost.yrlServerSignOn();
+                run.update([](SessionState &state) { ++state.signOns; });
                 heartBeatDate = clock.now() + secondsOf(kHeartBeatSeconds);
             }
         }
@@ -340,7 +368,7 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
             run.reportEvent(RunEventKind::End, QStringLiteral("disconnected"));
         else if (run.weHaveToQuit())
             run.reportEvent(RunEventKind::End, QStringLiteral("quit"));
-        else if (run.hostDetached())
+        else if (run.listenerDetached())
             run.reportEvent(RunEventKind::End, QStringLiteral("the program left"));
         else if (remote)
             run.reportEvent(RunEventKind::Crash,
@@ -352,9 +380,10 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
     // The end of the run. Its pauses are for the eyes of the administrator; a program that is leaving
     // skips them.
     const auto endPause = [&] {
-        if (!run.hostDetached())
+        if (!run.listenerDetached())
             clock.pause(seconds(1));
     };
+    run.update([](SessionState &state) { state.phase = SessionPhase::Ending; });
     if (!remote)
         run.appendConsoleText(QStringLiteral("\nPlease wait, server is going down...\n"));
     else if (run.weHaveToDisconnect())
@@ -362,22 +391,22 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
     else
         run.appendConsoleText(QStringLiteral("\nThe session with %1 has ended.\n").arg(parameters.remoteLabel));
     endPause();
-    RunHost &host = run.host();
-    host.applyIdleState();
     removeServerConfig(parameters.gameFolder);
-    if (host.options().signOnEnabled)
-        host.yrlServerSignOff();
-    host.setStatusMessage(remote ? QStringLiteral("Not connected.") : QStringLiteral("The server is not running."));
-    // Only a server seen running has stopped the launch spinner; one that never ran must not leave it turning.
-    if (!seenRunning)
-        host.stopSpinner();
+    // Red only for a problem: a server that ended because its administrator asked is no news.
+    const bool asked = run.weHaveToQuit() || run.weHaveToDisconnect();
+    run.update([&](SessionState &state) {
+        state.phase = SessionPhase::Closing;
+        state.launchStatus = remote ? QStringLiteral("Not connected.") : QStringLiteral("The server is not running.");
+        state.launchStatusKind = asked ? StatusKind::Ended : StatusKind::NotAnswering;
+    });
     endPause();
-    if (run.banListChanged())
-        host.reloadBanList();
-    host.updateApplicationBadge(0);
-    host.hideManagementWindow();
     run.setGameIsRunning(false);
     run.closeConsole();
+    run.update([](SessionState &state) {
+        state.phase = SessionPhase::Ended;
+        state.busy = false;
+        state.playerCount = 0;
+    });
 
     std::lock_guard lock(context->ownerMutex);
     context->busy.store(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/serverrun.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,14 +11,14 @@
 #include <memory>
 #include <thread>
 
+struct ServerSettings;
+
 namespace yrl {
 
 class ConsoleReader;
 class RunObserver;
 class ConsoleChannel;
 class RunClock;
-class RunHost;
-class ServerRun;
 
 // What the launch hands to the engine, read from the main window's settings.
 struct LaunchParameters {
@@ -31,9 +33,13 @@ struct LaunchParameters {
     std::shared_ptr<RunObserver> observer; // told of each poll and of the run's events; may be null
 };
 
+// The parameters of a launch here, from the settings as the launch normalised them.
+LaunchParameters launchParameters(const ::ServerSettings &settings, const QString &gameFolder,
+                                  const QString &productHost);
+
 // Runs the dedicated server: the launch's process steps, the supervision thread with its timers,
-// and the end of the run. Lives on the main thread; the GUI and a headless runner both drive it and
-// answer its questions through a RunHost.
+// and the end of the run. Lives on the main thread, inside a Session; each run tells the session's
+// listener of its state.
 class Supervisor : public QObject
 {
     Q_OBJECT
@@ -44,9 +50,10 @@ public:
     static constexpr int kPollSeconds = 30;
     static constexpr int kHeartBeatSeconds = 28800;
 
-    // Without a clock the engine runs in real time.
-    explicit Supervisor(RunHost &host, std::shared_ptr<RunClock> clock = nullptr, QObject *parent = nullptr);
-    // If a server still runs (the program is leaving), it is ended and the host is no longer called.
+    // Without a clock the engine runs in real time. The listener (may be null) hears of every run.
+    explicit Supervisor(ServerRun::Listener *listener, std::shared_ptr<RunClock> clock = nullptr,
+                        QObject *parent = nullptr);
+    // If a server still runs (the program is leaving), it is ended and the listener is told no more.
     ~Supervisor() override;
 
     static QString executablePath(const QString &gameFolder);
@@ -59,6 +66,10 @@ public:
     // A run or its end-of-run sequence is still under way; a launch is refused until it is over.
     bool isBusy() const;
     bool gameIsRunning() const;
+
+    // What every run reads, handed to the run under way and to each one prepared after.
+    void setOptions(const RunOptions &options);
+    void setBannedListString(const QString &text);
 
     // Launch steps 4 and 9: a fresh run (empty player list, banListChanged cleared) whose console
     // holds only the banner. False while busy.
@@ -74,12 +85,9 @@ public:
     // Null before the first prepareRun.
     std::shared_ptr<ServerRun> run() const;
 
-    // The console channel of the newest run; before the first launch a line is dropped (the pause
-    // still follows).
-    void talkToServer(const QString &line);
+    // Requests to the run under way, queued for its supervision thread; nothing while none runs.
     void rconCommand(const QString &typed);
-    bool quitGame();
-    // Quits the server like quitGame, without the question. Wait for runFinished before leaving.
+    // Announces the quit, then ends the server. Wait for runFinished before leaving.
     void requestQuit();
     // Ends a remote session and leaves the server running.
     void disconnectRemote();
@@ -95,8 +103,10 @@ private:
     void onConsoleData(const QByteArray &chunk);
     bool begin(std::shared_ptr<ConsoleChannel> channel, const LaunchParameters &parameters);
 
-    RunHost &m_host;
+    ServerRun::Listener *m_listener;
     std::shared_ptr<RunClock> m_clock;
+    RunOptions m_options;
+    QString m_bannedListString;
     ProcessFactory m_processFactory;
     bool m_onCallingThread = false;
 

@@ -7,7 +7,7 @@
 #include "app/managementwindow.h"
 #include "run/liveadmin.h"
 #include "document/serversettings.h"
-#include "run/supervisor.h"
+#include "run/session.h"
 
 #include <QItemSelectionModel>
 #include <QMenuBar>
@@ -62,7 +62,7 @@ void LaunchController::manKickPlayer()
             Dialogs::instance().beep();
         return;
     }
-    const AdminOutcome outcome = LiveAdmin(*m_supervisor).manKickPlayer(row);
+    const AdminOutcome outcome = m_session->kick(row);
     if (outcome == AdminOutcome::Refused || outcome == AdminOutcome::AlreadyKicked)
         Dialogs::instance().beep();
 }
@@ -75,16 +75,8 @@ void LaunchController::manBanPlayer()
             Dialogs::instance().beep();
         return;
     }
-    const auto confirm = [this](const QString &address, const QString &name) {
-        Dialogs &dialogs = Dialogs::instance();
-        dialogs.beep();
-        return dialogs.alert(o.managementWindow, LiveAdmin::banQuestionTitle(address),
-                             LiveAdmin::banQuestionMessage(name), {QStringLiteral("OK"), QStringLiteral("Cancel")})
-               == 0;
-    };
-    // Straight into the document's list, also when the run ended while the question was open.
-    const auto writeBanList = [this](const QString &text) { o.docController->getBanlistFromBanlistString(text); };
-    LiveAdmin(*m_supervisor).manBanPlayer(row, confirm, writeBanList);
+    // The question comes from the session; the new list comes back through banListChanged.
+    m_session->ban(row);
 }
 
 void LaunchController::changeMapButtonControl()
@@ -99,39 +91,17 @@ void LaunchController::changeMap()
     const QComboBox *selector = o.managementWindow->ui.mapSelector;
     if (selector->currentIndex() < 1)
         return;
-    if (LiveAdmin(*m_supervisor).changeMap(selector->currentText()) == AdminOutcome::Refused)
+    if (m_session->changeMap(selector->currentText()) == AdminOutcome::Refused)
         Dialogs::instance().beep();
 }
 
 void LaunchController::changeBotsAmount()
 {
-    Ui::MainWindow &ui = o.mainWindow->ui;
-    Ui::ManagementWindow &man = o.managementWindow->ui;
-    const yrl::BotsChange change = LiveAdmin(*m_supervisor)
-                                       .changeBotsAmount(man.manSetBotsLabel->text(),
-                                                         yrl::leadingInt(ui.maxPlayersLabel->text()),
-                                                         zeroBotsQuestion(o.managementWindow));
-    if (change.outcome == AdminOutcome::Refused) {
+    const AdminOutcome outcome = m_session->changeBots(o.managementWindow->ui.manSetBotsLabel->text(),
+                                                       yrl::leadingInt(o.mainWindow->ui.maxPlayersLabel->text()));
+    // The numbers set come back through botsChanged.
+    if (outcome == AdminOutcome::Refused)
         Dialogs::instance().beep();
-        return;
-    }
-    if (change.outcome != AdminOutcome::Done)
-        return;
-    ui.botsLabel->setText(change.botsLabel);
-    man.manSetBotsLabel->setText(change.manSetBotsLabel);
-}
-
-std::function<bool(int, int)> LaunchController::zeroBotsQuestion(QWidget *parent) const
-{
-    return [parent](int bots, int maxPlayers) {
-        Dialogs &dialogs = Dialogs::instance();
-        dialogs.beep();
-        return dialogs.alert(parent, QString::fromLatin1(LiveAdmin::kMoreBotsTitle),
-                             LiveAdmin::moreBotsMessage(bots, maxPlayers),
-                             {QString::fromLatin1(LiveAdmin::kZeroBotsButton),
-                              QString::fromLatin1(LiveAdmin::kNeverMindButton)})
-               == 0;
-    };
 }
 
 void LaunchController::focusRconCommand()

@@ -23,10 +23,10 @@
 #include "run/serverrun.h"
 #include "settings/doccontroller.h"
 #include "run/liveadmin.h"
+#include "run/session.h"
 #include "run/supervisor.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSettings>
@@ -42,20 +42,56 @@
 
 LaunchController::LaunchController(QObject *parent)
     : QObject(parent)
-    , m_supervisor(std::make_unique<yrl::Supervisor>(*this))
     , m_notifier(std::make_unique<yrl::DesktopNotifier>())
 {
-    // runFinished comes from the supervision thread; a queued connection brings it to this thread.
-    connect(m_supervisor.get(), &yrl::Supervisor::runFinished, this, &LaunchController::onRunFinished,
-            Qt::QueuedConnection);
+    bindSession(nullptr);
+    m_waitTimer.setSingleShot(true);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] {
+        if (m_wait == Wait::Maps)
+            launchAfterMaps();
+        else if (m_wait == Wait::Pause)
+            launchAfterPause();
+    });
+}
+
+void LaunchController::setRunClock(std::shared_ptr<yrl::RunClock> clock)
+{
+    if (runInProgress())
+        return;
+    bindSession(std::move(clock));
+}
+
+void LaunchController::bindSession(std::shared_ptr<yrl::RunClock> clock)
+{
+    m_session = std::make_unique<yrl::Session>(std::move(clock));
+    m_shown = yrl::SessionState();
+    // The session tells on this thread, in order.
+    connect(m_session.get(), &yrl::Session::stateChanged, this, &LaunchController::showState);
+    connect(m_session.get(), &yrl::Session::consoleChanged, this, &LaunchController::consoleChanged);
+    connect(m_session.get(), &yrl::Session::questionAsked, this, &LaunchController::answerQuestion);
+    connect(m_session.get(), &yrl::Session::finished, this, &LaunchController::onRunFinished);
+    // Straight into the document's list, also when the run ended while the question was open.
+    connect(m_session.get(), &yrl::Session::banListChanged, this,
+            [this](const QString &text) { o.docController->getBanlistFromBanlistString(text); });
+    connect(m_session.get(), &yrl::Session::botsChanged, this, [this](const QString &bots, const QString &shown) {
+        o.mainWindow->ui.botsLabel->setText(bots);
+        o.managementWindow->ui.manSetBotsLabel->setText(shown);
+    });
 }
 
 LaunchController::~LaunchController()
 {
-    // The engine may still call this host while it ends a run, so it goes first, while this object
-    // is whole.
-    m_supervisor.reset();
+    // A server still running is ended, and nothing more is told to the windows.
+    if (m_probeCancel)
+        m_probeCancel->store(true);
+    m_session.reset();
     m_history.reset();
+}
+
+void LaunchController::settingsChanged(const ServerSettings &settings)
+{
+    m_session->setOptions(yrl::runOptions(settings));
+    m_session->setBannedListString(settings.banList.join(u' '));
 }
 
 void LaunchController::setOutlets(const Outlets &outlets)
@@ -72,6 +108,11 @@ void LaunchController::setOutlets(const Outlets &outlets)
     connect(man.rconSendButton, &QPushButton::clicked, this, &LaunchController::rconCommand);
     connect(man.rconCommandText, &QLineEdit::returnPressed, this, &LaunchController::rconCommand);
     connect(o.managementWindow, &ManagementWindow::closeRequested, this, &LaunchController::onManagementWindowClose);
+    // A quit of the program ends whatever a launch or a connection waits for.
+    connect(o.state, &ProgramState::quitStarted, this, [this] {
+        if (m_wait != Wait::None)
+            cancelLaunchWait();
+    });
 
     m_playerModel = new PlayerTableModel(this);
     man.playerTable->setModel(m_playerModel);
@@ -219,12 +260,12 @@ void LaunchController::awakeFromNib()
 
 std::shared_ptr<yrl::ServerRun> LaunchController::currentRun() const
 {
-    return m_supervisor->run();
+    return m_session->run();
 }
 
 bool LaunchController::runInProgress() const
 {
-    return m_launching || m_supervisor->isBusy();
+    return m_launching || m_session->isBusy();
 }
 
 void LaunchController::launchGame()
@@ -239,9 +280,8 @@ void LaunchController::launchGame()
 void LaunchController::launchGameInit()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    Ui::ManagementWindow &man = o.managementWindow->ui;
     Dialogs &dialogs = Dialogs::instance();
-    if (m_supervisor->gameIsRunning())
+    if (m_session->gameIsRunning())
         return;
     ProgramState &state = *o.state;
     const ProgramState::Phase phase = state.phase();
@@ -260,38 +300,51 @@ void LaunchController::launchGameInit()
     m_quitRequested = false;
     state.setPhase(ProgramState::Phase::Launching);
     o.mainController->checkServMessNow();
+    ui.launchButton->setEnabled(false);
 
     // The server window offers the available maps: a discovery under way is waited for, unless the
-    // maps already found are what it will find (the folder has not changed).
+    // maps already found are what it will find (the folder has not changed). The window goes on
+    // meanwhile; a look every 50 ms sees the listing end.
     DocController *doc = o.docController;
-    if (doc->mapDiscoveryRunning() && !doc->availableMapsCurrent()) {
-        setStatusLine(ui.statusMessage, QStringLiteral("Waiting for the list of maps..."), StatusColour::Blue);
-        ProgramState::NestedLoop waiting;
-        QEventLoop loop;
-        QTimer check;
-        connect(&check, &QTimer::timeout, &loop, [&] {
-            if (!doc->mapDiscoveryListing())
-                loop.quit();
-        });
-        connect(&state, &ProgramState::quitStarted, &loop, &QEventLoop::quit);
-        check.start(50);
-        if (!state.quitting())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (doc->mapDiscoveryRunning() && !doc->availableMapsCurrent() && doc->mapDiscoveryListing()) {
+        m_session->beginPreparing(QStringLiteral("Waiting for the list of maps..."), false);
+        m_wait = Wait::Maps;
+        m_waitTimer.start(50);
+        return;
     }
+    launchAfterMaps();
+}
+
+void LaunchController::launchAfterMaps()
+{
+    DocController *doc = o.docController;
+    if (m_wait == Wait::Maps && doc->mapDiscoveryListing() && !o.state->quitPending() && !m_quitRequested) {
+        m_waitTimer.start(50);
+        return;
+    }
+    m_wait = Wait::None;
     doc->takeMapDiscoveryResult();
-    if (state.quitPending() || m_quitRequested) {
+    if (o.state->quitPending() || m_quitRequested) {
         abandonLaunch();
         return;
     }
-
+    Ui::MainWindow &ui = o.mainWindow->ui;
     prepareManagementControls();
-
     startSpinner(ui.spinner, QStringLiteral("Waiting for the server to start"));
-    setStatusLine(ui.statusMessage, QStringLiteral("Launching the server..."), StatusColour::Blue);
-    ui.launchButton->setEnabled(false);
+    m_session->beginPreparing(QStringLiteral("Launching the server..."), false);
+    m_session->checkBotsValue(ui.botsLabel->text(), yrl::leadingInt(ui.maxPlayersLabel->text()),
+                              [this](const QString &bots, bool zeroed) { launchAfterBots(bots, zeroed); });
+}
 
-    checkBotsValue();
-    if (state.quitPending()) {
+void LaunchController::launchAfterBots(const QString &bots, bool zeroed)
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    if (bots != ui.botsLabel->text())
+        ui.botsLabel->setText(bots);
+    if (zeroed)
+        man.manSetBotsLabel->setText(bots);
+    if (o.state->quitPending()) {
         abandonLaunch();
         return;
     }
@@ -301,36 +354,29 @@ void LaunchController::launchGameInit()
     applyRunningState();
     man.manQuitButton->setEnabled(true);
 
-    const QString host = Preferences::productHost();
-    m_supervisor->prepareRun(yrl::serverConsoleBanner(host));
-    man.theText->setPlainText(currentRun()->consoleText());
+    m_session->prepareRun(yrl::serverConsoleBanner(Preferences::productHost()));
+    man.theText->setPlainText(m_session->consoleText());
     // The new run has no players yet; the last run's rows must not be kicked or banned.
-    reloadPlayerTable();
+    showPlayers({});
 
-    {
-        // The window keeps painting during the pause, but takes no input. A quit ends it early.
-        ProgramState::NestedLoop pausing;
-        QEventLoop pause;
-        QTimer::singleShot(1000, &pause, &QEventLoop::quit);
-        connect(&state, &ProgramState::quitStarted, &pause, &QEventLoop::quit);
-        if (!state.quitting())
-            pause.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    // A moment to read the banner before the server starts; a quit or a stop ends it early.
+    m_wait = Wait::Pause;
+    m_waitTimer.start(1000);
+}
+
+void LaunchController::launchAfterPause()
+{
+    m_wait = Wait::None;
     // Asked to stop or to quit during the pause: the server is never started.
-    if (state.quitPending() || m_quitRequested || !writeServerConfigFile()) {
+    if (o.state->quitPending() || m_quitRequested || !writeServerConfigFile()) {
         abandonLaunch();
         return;
     }
     std::fprintf(stderr, "LAUNCHING\n");
 
-    yrl::LaunchParameters parameters;
-    parameters.gameFolder = o.docController->gameFolderPath();
-    parameters.netPort = yrl::netPortNumber(ui.netPortLabel->text());
-    parameters.onlineServer = ui.isOnlineServer->checkState() == Qt::Checked;
-    parameters.signOn = ui.showInYRLServerList->isChecked() && parameters.onlineServer;
-    parameters.serverName = ui.serverName->text();
-    parameters.servMessText = ui.servMessText->toPlainText();
-    parameters.productHost = host;
+    const QString host = Preferences::productHost();
+    yrl::LaunchParameters parameters =
+        yrl::launchParameters(o.docController->currentSettings(), o.docController->gameFolderPath(), host);
     const QString document = o.docController->currentFileName;
     const QString label = !parameters.serverName.trimmed().isEmpty() ? parameters.serverName.trimmed()
                           : document.isEmpty()                        ? QStringLiteral("The server")
@@ -344,13 +390,31 @@ void LaunchController::launchGameInit()
         document.isEmpty() ? QStringLiteral("Save the settings document to keep this run's player history with it.")
                            : QString(),
         label, true);
-    const bool launched = m_supervisor->launch(parameters);
+    settingsChanged(o.docController->currentSettings());
+    const bool launched = m_session->launch(parameters);
     m_launching = false;
-    state.setPhase(launched ? ProgramState::Phase::Running : ProgramState::Phase::Idle);
-    if (m_quitRequested) {
-        state.setPhase(ProgramState::Phase::EndingRun);
-        m_supervisor->requestQuit();
+    o.state->setPhase(launched ? ProgramState::Phase::Running : ProgramState::Phase::Idle);
+    if (!launched)
+        abandonLaunch();
+    else if (m_quitRequested) {
+        o.state->setPhase(ProgramState::Phase::EndingRun);
+        m_session->requestQuit();
     }
+}
+
+void LaunchController::cancelLaunchWait()
+{
+    m_waitTimer.stop();
+    const Wait wait = std::exchange(m_wait, Wait::None);
+    if (wait == Wait::FirstContact) {
+        if (m_probeCancel)
+            m_probeCancel->store(true);
+        ++m_probe;
+        if (m_probeProgress)
+            m_probeProgress->hide();
+        m_remote.reset();
+    }
+    abandonLaunch();
 }
 
 void LaunchController::prepareManagementControls()
@@ -370,83 +434,137 @@ void LaunchController::prepareManagementControls()
 void LaunchController::connectToServer()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    Dialogs &dialogs = Dialogs::instance();
     ProgramState &state = *o.state;
-    if (m_supervisor->gameIsRunning() || runInProgress() || state.phase() != ProgramState::Phase::Idle) {
-        dialogs.beep();
+    if (m_session->gameIsRunning() || runInProgress() || state.phase() != ProgramState::Phase::Idle) {
+        Dialogs::instance().beep();
         return;
     }
     // The host and port of the last session are remembered; the password only ever lives in the document.
     QSettings store;
-    RemoteServerRequest proposal;
-    proposal.host = store.value(QStringLiteral("remoteHost")).toString();
-    proposal.port = store.contains(QStringLiteral("remotePort")) ? store.value(QStringLiteral("remotePort")).toInt()
-                                                                 : yrl::netPortNumber(ui.netPortLabel->text());
-    if (proposal.port <= 0 || proposal.port > 65535)
-        proposal.port = 12203;
-    proposal.password = ui.setRconPass->text();
-    // A failed attempt brings the dialog back with what was typed, until a connection or Cancel.
-    for (;;) {
-        if (tryToConnect(proposal))
-            return;
-    }
+    m_proposal = RemoteServerRequest();
+    m_proposal.host = store.value(QStringLiteral("remoteHost")).toString();
+    m_proposal.port = store.contains(QStringLiteral("remotePort")) ? store.value(QStringLiteral("remotePort")).toInt()
+                                                                   : yrl::netPortNumber(ui.netPortLabel->text());
+    if (m_proposal.port <= 0 || m_proposal.port > 65535)
+        m_proposal.port = 12203;
+    m_proposal.password = ui.setRconPass->text();
+    tryToConnect();
 }
 
-bool LaunchController::tryToConnect(RemoteServerRequest &proposal)
+void LaunchController::tryToConnect()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    Ui::ManagementWindow &man = o.managementWindow->ui;
     Dialogs &dialogs = Dialogs::instance();
     ProgramState &state = *o.state;
-    const std::optional<RemoteServerRequest> answer = dialogs.askRemoteServer(o.mainWindow, proposal);
-    if (!answer || state.quitPending() || state.phase() != ProgramState::Phase::Idle || runInProgress())
-        return true;
-    proposal = *answer;
-    const std::optional<yrl::RemoteServer> server = yrl::RemoteServer::fromParts(answer->host, answer->port);
-    const QString passwordProblem = yrl::rcon::passwordProblem(answer->password);
-    if (!server || !passwordProblem.isEmpty()) {
+    // A failed attempt brings the dialog back with what was typed, until a connection or Cancel.
+    for (;;) {
+        const std::optional<RemoteServerRequest> answer = dialogs.askRemoteServer(o.mainWindow, m_proposal);
+        if (!answer || state.quitPending() || state.phase() != ProgramState::Phase::Idle || runInProgress())
+            return;
+        m_proposal = *answer;
+        const std::optional<yrl::RemoteServer> server = yrl::RemoteServer::fromParts(answer->host, answer->port);
+        const QString passwordProblem = yrl::rcon::passwordProblem(answer->password);
+        if (server && passwordProblem.isEmpty()) {
+            QSettings store;
+            store.setValue(QStringLiteral("remoteHost"), server->host);
+            store.setValue(QStringLiteral("remotePort"), server->port);
+            break;
+        }
         dialogs.beep();
         dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
                       !server ? QStringLiteral("Give the host as a name or an address, without blanks.")
                               : passwordProblem,
                       {QStringLiteral("OK")});
-        return state.quitPending();
+        if (state.quitPending())
+            return;
     }
-    QSettings store;
-    store.setValue(QStringLiteral("remoteHost"), server->host);
-    store.setValue(QStringLiteral("remotePort"), server->port);
-
+    const yrl::RemoteServer server = *yrl::RemoteServer::fromParts(m_proposal.host, m_proposal.port);
     m_launching = true;
     m_quitRequested = false;
     state.setPhase(ProgramState::Phase::Launching);
     startSpinner(ui.spinner, QStringLiteral("Waiting for the remote server's first answer"));
-    setStatusLine(ui.statusMessage, QStringLiteral("Connecting to %1...").arg(server->label()), StatusColour::Blue);
+    m_session->beginPreparing(QStringLiteral("Connecting to %1...").arg(server.label()), true);
     ui.launchButton->setEnabled(false);
     ui.connectMenuItem->setEnabled(false);
     // From here on this is a remote session: closing a window or quitting asks nothing of a server here.
     m_remote = server;
-    const std::optional<yrl::RconProbeResult> probe = probeWhileWaiting(*server, answer->password);
+    probe(server, m_proposal.password);
+}
+
+void LaunchController::probe(const yrl::RemoteServer &server, const QString &password)
+{
+    // The first contact takes a few seconds at most, on a worker thread of its own; the window goes on,
+    // and the administrator may end the wait sooner.
+    const quint64 number = ++m_probe;
+    m_probeCancel = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> cancel = m_probeCancel;
+    const QPointer<LaunchController> self(this);
+    std::thread([self, number, server, password, cancel] {
+        const yrl::RconProbeResult result = yrl::probeRemoteServer(server, password, 3000, cancel.get());
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, number, server, password, result] {
+                if (self && self->m_probe == number && self->m_wait == Wait::FirstContact)
+                    self->connectAfterProbe(server, password, result);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+
+    if (!m_probeProgress) {
+        m_probeProgress = new QProgressDialog(o.mainWindow);
+        m_probeProgress->setObjectName(QStringLiteral("connectProgress"));
+        m_probeProgress->setWindowTitle(QStringLiteral("Connect to a Server"));
+        m_probeProgress->setCancelButtonText(QStringLiteral("Cancel"));
+        m_probeProgress->setRange(0, 0);
+        m_probeProgress->setWindowModality(Qt::WindowModal);
+        m_probeProgress->setAutoReset(false);
+        m_probeProgress->setAutoClose(false);
+        connect(m_probeProgress, &QProgressDialog::canceled, this, [this] {
+            if (m_wait != Wait::FirstContact)
+                return;
+            const QString label = m_remote ? m_remote->label() : QString();
+            cancelLaunchWait();
+            m_session->abandonPreparing(QStringLiteral("Not connected."), yrl::StatusKind::Ended);
+            // Back to the dialog with what was typed.
+            QTimer::singleShot(0, this, [this] {
+                if (!o.state->quitPending())
+                    tryToConnect();
+            });
+        });
+    }
+    m_probeProgress->setLabelText(QStringLiteral("Connecting to %1...").arg(server.label()));
+    m_wait = Wait::FirstContact;
+    // Shown at once: while it is up, the main window takes no input that could start something else.
+    m_probeProgress->show();
+}
+
+void LaunchController::connectAfterProbe(const yrl::RemoteServer &server, const QString &password,
+                                         const std::optional<yrl::RconProbeResult> &probe)
+{
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+    Dialogs &dialogs = Dialogs::instance();
+    ProgramState &state = *o.state;
+    m_wait = Wait::None;
+    if (m_probeProgress)
+        m_probeProgress->hide();
     if (!probe || state.quitPending() || m_quitRequested) {
         m_remote.reset();
         abandonLaunch();
-        return true;
-    }
-    if (probe->outcome == yrl::RconProbeResult::Cancelled) {
-        m_remote.reset();
-        abandonLaunch();
-        setStatusLine(ui.statusMessage, QStringLiteral("Not connected."), StatusColour::Black);
-        return state.quitPending();
+        return;
     }
     if (probe->outcome != yrl::RconProbeResult::Connected) {
         m_remote.reset();
         abandonLaunch();
         // The line speaks of the connection tried, not of a local server nobody asked about.
-        setStatusLine(ui.statusMessage, QStringLiteral("Could not connect to %1.").arg(server->label()),
-                      StatusColour::Red);
+        m_session->abandonPreparing(QStringLiteral("Could not connect to %1.").arg(server.label()),
+                                    yrl::StatusKind::NotAnswering);
         dialogs.beep();
         dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
-                      server->label() + QStringLiteral(": ") + probe->message(), {QStringLiteral("OK")});
-        return state.quitPending();
+                      server.label() + QStringLiteral(": ") + probe->message(), {QStringLiteral("OK")});
+        if (!state.quitPending())
+            tryToConnect();
+        return;
     }
 
     o.mainController->checkServMessNow();
@@ -455,93 +573,40 @@ bool LaunchController::tryToConnect(RemoteServerRequest &proposal)
     // another server is not sent to this one.
     man.manSetBotsLabel->clear();
     man.rconCommandText->clear();
-    man.noOfPlayers->setText(QStringLiteral("Waiting for the first status answer..."));
-    man.manCurrentMap->setText(QStringLiteral("Waiting for the first status answer..."));
     applyRunningState();
     man.manQuitButton->setEnabled(true);
     man.disconnectButton->show();
-    m_supervisor->prepareRun(QStringLiteral("Connected to %1 over its remote console. Commands and answers "
-                                            "travel as clear text.\n")
-                                 .arg(server->label()));
-    man.theText->setPlainText(currentRun()->consoleText());
-    reloadPlayerTable();
+    m_session->prepareRun(QStringLiteral("Connected to %1 over its remote console. Commands and answers "
+                                         "travel as clear text.\n")
+                              .arg(server.label()));
+    man.theText->setPlainText(m_session->consoleText());
+    showPlayers({});
 
     yrl::LaunchParameters parameters;
-    parameters.serverName = probe->hostName.isEmpty() ? server->label()
-                                                      : QStringLiteral("%1 (%2)").arg(probe->hostName, server->label());
-    parameters.remoteLabel = server->label();
+    parameters.serverName = probe->hostName.isEmpty() ? server.label()
+                                                      : QStringLiteral("%1 (%2)").arg(probe->hostName, server.label());
+    parameters.remoteLabel = server.label();
     parameters.servMessText = ui.servMessText->toPlainText();
     parameters.productHost = Preferences::productHost();
-    parameters.observer = prepareWatching(server->label(), QString(), parameters.serverName, false);
+    parameters.observer = prepareWatching(server.label(), QString(), parameters.serverName, false);
     // The session talks to the address that answered.
-    yrl::RemoteServer answered = *server;
+    yrl::RemoteServer answered = server;
     answered.address = probe->address;
-    const bool connected = m_supervisor->connectRemote(
-        std::make_shared<yrl::RconLink>(answered, answer->password, probe->marked), parameters);
+    settingsChanged(o.docController->currentSettings());
+    const bool connected =
+        m_session->connectRemote(std::make_shared<yrl::RconLink>(answered, password, probe->marked), parameters);
     m_launching = false;
     if (!connected) {
         m_remote.reset();
         abandonLaunch();
-        return true;
+        return;
     }
     state.setPhase(ProgramState::Phase::Running);
-    return true;
-}
-
-std::optional<yrl::RconProbeResult> LaunchController::probeWhileWaiting(const yrl::RemoteServer &server,
-                                                                        const QString &password)
-{
-    // Shared with the worker, which may outlive this call when the program quits meanwhile.
-    struct Probe {
-        std::atomic<bool> done{false};
-        std::atomic<bool> cancel{false};
-        yrl::RconProbeResult result;
-    };
-    const auto probe = std::make_shared<Probe>();
-    std::thread([probe, server, password] {
-        probe->result = yrl::probeRemoteServer(server, password, 3000, &probe->cancel);
-        probe->done.store(true);
-    }).detach();
-
-    ProgramState &state = *o.state;
-    ProgramState::NestedLoop waiting;
-    // The first contact takes a few seconds at most; the administrator may end it sooner.
-    QProgressDialog progress(QStringLiteral("Connecting to %1...").arg(server.label()), QStringLiteral("Cancel"), 0, 0,
-                             o.mainWindow);
-    progress.setObjectName(QStringLiteral("connectProgress"));
-    progress.setWindowTitle(QStringLiteral("Connect to a Server"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    // Shown at once: while it is up, the main window takes no input that could start something else.
-    progress.show();
-    QEventLoop loop;
-    QTimer check;
-    connect(&check, &QTimer::timeout, &loop, [&] {
-        if (probe->done.load())
-            loop.quit();
-    });
-    connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
-    connect(&state, &ProgramState::quitStarted, &loop, &QEventLoop::quit);
-    check.start(50);
-    if (!state.quitting())
-        loop.exec();
-    progress.hide();
-    if (!probe->done.load()) {
-        // Cancelled, or the program is leaving: the worker sees this within a moment and ends.
-        probe->cancel.store(true);
-        if (state.quitting())
-            return std::nullopt;
-        yrl::RconProbeResult cancelled;
-        cancelled.outcome = yrl::RconProbeResult::Cancelled;
-        return cancelled;
-    }
-    return probe->result;
 }
 
 void LaunchController::disconnectFromServer()
 {
-    if (!m_remote || !m_supervisor->isBusy())
+    if (!m_remote || !m_session->isBusy())
         return;
     o.state->setPhase(ProgramState::Phase::EndingRun);
     // The session is ending: nothing more may be sent to the server meanwhile.
@@ -549,14 +614,15 @@ void LaunchController::disconnectFromServer()
     for (QPushButton *button : {man.disconnectButton, man.kickButton, man.banButton, man.manQuitButton,
                                 man.mapSelectorButton, man.changeBotsButton, man.rconSendButton})
         button->setEnabled(false);
-    m_supervisor->disconnectRemote();
+    m_session->disconnectRemote();
 }
 
 void LaunchController::abandonLaunch()
 {
+    m_launching = false;
     applyIdleState();
     ::stopSpinner(o.mainWindow->ui.spinner);
-    m_launching = false;
+    m_session->abandonPreparing(QStringLiteral("The server is not running."), yrl::StatusKind::NotAnswering);
     o.state->setPhase(ProgramState::Phase::Idle);
     // What waited for the end of this run goes on now: there will be none.
     const auto waiting = std::exchange(m_afterRun, {});
@@ -582,23 +648,24 @@ bool LaunchController::writeServerConfigFile()
 void LaunchController::checkBotsValue()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    QString bots = ui.botsLabel->text();
-    const bool zeroed = yrl::LiveAdmin::checkBotsValue(bots, yrl::leadingInt(ui.maxPlayersLabel->text()),
-                                                       zeroBotsQuestion(o.mainWindow));
-    if (bots != ui.botsLabel->text())
-        ui.botsLabel->setText(bots);
-    if (zeroed)
-        o.managementWindow->ui.manSetBotsLabel->setText(bots);
+    m_session->checkBotsValue(ui.botsLabel->text(), yrl::leadingInt(ui.maxPlayersLabel->text()),
+                              [this](const QString &bots, bool zeroed) {
+                                  Ui::MainWindow &w = o.mainWindow->ui;
+                                  if (bots != w.botsLabel->text())
+                                      w.botsLabel->setText(bots);
+                                  if (zeroed)
+                                      o.managementWindow->ui.manSetBotsLabel->setText(bots);
+                              });
 }
 
 void LaunchController::rconCommand()
 {
-    m_supervisor->rconCommand(o.managementWindow->ui.rconCommandText->text());
+    m_session->command(o.managementWindow->ui.rconCommandText->text());
 }
 
 void LaunchController::quitGame()
 {
-    if (!m_supervisor->gameIsRunning() && !m_supervisor->isBusy())
+    if (!m_session->gameIsRunning() && !m_session->isBusy())
         return;
     if (m_remote) {
         // A server elsewhere goes down for everybody on it: only ever on an explicit answer.
@@ -610,14 +677,14 @@ void LaunchController::quitGame()
                            "Disconnect instead to leave it running.")
                 .arg(m_remote->label()),
             {QStringLiteral("Cancel"), QStringLiteral("Quit Server")});
-        if (answer != 1 || !m_supervisor->isBusy() || !m_remote)
+        if (answer != 1 || !m_session->isBusy() || !m_remote)
             return;
         o.state->setPhase(ProgramState::Phase::EndingRun);
-        m_supervisor->requestQuit();
+        m_session->requestQuit();
         return;
     }
     // The run may have ended by itself while the players-connected question was open.
-    if (m_supervisor->quitGame() && m_supervisor->isBusy())
+    if (m_session->quit() && m_session->isBusy())
         o.state->setPhase(ProgramState::Phase::EndingRun);
 }
 
@@ -663,12 +730,15 @@ void LaunchController::quitServerThenDo(std::function<void()> then)
     m_afterRun.append(std::move(then));
     if (m_launching) {
         m_quitRequested = true;
+        // A launch that waits stops at once; one that started its server quits it when launch() returns.
+        if (m_wait != Wait::None)
+            cancelLaunchWait();
     } else if (m_remote) {
         // Leaving the program ends the session, never the server elsewhere.
         disconnectFromServer();
     } else {
         o.state->setPhase(ProgramState::Phase::EndingRun);
-        m_supervisor->requestQuit();
+        m_session->requestQuit();
     }
 }
 
@@ -723,201 +793,165 @@ void LaunchController::hideManagementWindowNow()
 {
     o.mainWindow->show();
     o.mainWindow->raise();
-    Ui::ManagementWindow &man = o.managementWindow->ui;
-    man.noOfPlayers->setText(QStringLiteral("Please wait while the game starts..."));
-    man.manCurrentMap->setText(QStringLiteral("Please wait while the game starts..."));
     o.managementWindow->hide();
 }
 
-// --- The engine's questions and changes, carried out on the main thread ---
+// --- The session's state, shown ---
 
-void LaunchController::onMainThread(const std::function<void()> &work)
+namespace {
+
+StatusColour colourOf(yrl::StatusKind kind)
 {
-    if (QThread::currentThread() == thread())
-        work();
-    else
-        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+    switch (kind) {
+    case yrl::StatusKind::Running:
+    case yrl::StatusKind::Ended:
+        return StatusColour::Black;
+    case yrl::StatusKind::Answering:
+        return StatusColour::Blue;
+    case yrl::StatusKind::NotAnswering:
+        break;
+    }
+    return StatusColour::Red;
 }
 
-yrl::RunOptions LaunchController::options()
+bool waitingForServer(yrl::SessionPhase phase)
 {
-    yrl::RunOptions options;
-    onMainThread([&] {
-        Ui::MainWindow &ui = o.mainWindow->ui;
-        options.servMessEnabled = ui.enableServMess->isChecked();
-        options.leadMessEnabled = ui.leadMessEnabled->isChecked();
-        options.autoKickEnabled = ui.enableAutoKick->checkState() == Qt::Checked;
-        options.servMessTime = yrl::leadingInt(ui.servMessTime->text());
-        options.servMessWait = yrl::leadingInt(ui.servMessWait->text());
-        options.signOnEnabled = ui.showInYRLServerList->isChecked() && ui.isOnlineServer->isChecked();
-    });
-    return options;
+    return phase == yrl::SessionPhase::Preparing || phase == yrl::SessionPhase::Starting;
 }
 
-QString LaunchController::bannedListString()
+} // namespace
+
+void LaunchController::showState()
 {
-    QString text;
-    onMainThread([&] { text = o.docController->banListArray.join(u' '); });
-    return text;
+    using yrl::SessionPhase;
+    const yrl::SessionState &now = m_session->state();
+    const yrl::SessionState was = std::exchange(m_shown, now);
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    Ui::ManagementWindow &man = o.managementWindow->ui;
+
+    if (now.launchStatus != was.launchStatus || now.launchStatusKind != was.launchStatusKind)
+        setStatusLine(ui.statusMessage, now.launchStatus, colourOf(now.launchStatusKind));
+    if (waitingForServer(was.phase) && !waitingForServer(now.phase))
+        ::stopSpinner(ui.spinner);
+
+    if (now.phase == SessionPhase::Starting && was.phase != SessionPhase::Starting)
+        showManagementWindowNow();
+    if (now.serverName != was.serverName)
+        man.manServerName->setText(now.serverName);
+    if (now.status != was.status || now.statusKind != was.statusKind)
+        setStatusLine(man.manServerStatus, now.status, colourOf(now.statusKind));
+    const bool turning = now.busy || now.quitting;
+    if (turning != (was.busy || was.quitting))
+        turning ? startSpinner(man.manSpinner, QStringLiteral("Waiting for the server to answer"))
+                : ::stopSpinner(man.manSpinner);
+    if (now.quitting && !was.quitting) {
+        man.manQuitButton->setEnabled(false);
+        if (o.state->phase() == ProgramState::Phase::Running)
+            o.state->setPhase(ProgramState::Phase::EndingRun);
+    }
+    if (now.currentServMess != was.currentServMess && !now.currentServMess.isEmpty())
+        man.currentServMess->setText(now.currentServMess);
+    const QString placeholder = now.remote ? QStringLiteral("Waiting for the first status answer...")
+                                           : QStringLiteral("Please wait while the game starts...");
+    if (now.currentMap != was.currentMap || now.remote != was.remote)
+        man.manCurrentMap->setText(now.currentMap.isEmpty() ? placeholder : now.currentMap);
+    if (now.playerCountText != was.playerCountText || now.remote != was.remote)
+        man.noOfPlayers->setText(now.playerCountText.isEmpty() ? placeholder : now.playerCountText);
+    if (now.players != was.players)
+        showPlayers(now.players);
+    if (now.playerCount != was.playerCount)
+        o.mainController->updateApplicationBadge(now.playerCount);
+
+    if (now.phase == SessionPhase::Closing && was.phase != SessionPhase::Closing)
+        applyIdleState();
+    if (now.phase == SessionPhase::Ended && was.phase != SessionPhase::Ended) {
+        hideManagementWindowNow();
+        // The window waits for the next run; what this one showed last stays in the state.
+        man.noOfPlayers->setText(QStringLiteral("Please wait while the game starts..."));
+        man.manCurrentMap->setText(QStringLiteral("Please wait while the game starts..."));
+        m_shown.playerCountText.clear();
+        m_shown.currentMap.clear();
+    }
 }
 
-void LaunchController::setStatusMessage(const QString &text)
+void LaunchController::showNote(const QString &text)
 {
-    onMainThread([=, this] {
-        // Red only for a problem: a server that ended because its administrator asked is no news.
-        const std::shared_ptr<yrl::ServerRun> run = currentRun();
-        const bool asked = run && (run->weHaveToQuit() || run->weHaveToDisconnect());
-        const bool good = text == QLatin1String("The server is running.") || text.startsWith(QLatin1String("Connected to "))
-                          || (asked && (text == QLatin1String("The server is not running.") || text == QLatin1String("Not connected.")));
-        setStatusLine(o.mainWindow->ui.statusMessage, text, good ? StatusColour::Black : StatusColour::Red);
-    });
+    setStatusLine(o.managementWindow->ui.manServerStatus, text, StatusColour::Blue);
+    // Shown in place of the session's status: whatever the session says next replaces it.
+    m_shown.status = text;
+    m_shown.statusKind = yrl::StatusKind::Answering;
 }
 
-void LaunchController::stopSpinner()
+void LaunchController::showPlayers(const QList<yrl::PlayerEntry> &players)
 {
-    onMainThread([this] { ::stopSpinner(o.mainWindow->ui.spinner); });
+    // The selection stays with the player (client number and name) wherever the new list puts
+    // them; the row alone could name someone else after the reorder.
+    QTableView *table = o.managementWindow->ui.playerTable;
+    const int row = selectedPlayerRow();
+    std::optional<yrl::PlayerEntry> chosen;
+    if (row >= 0 && row < m_playerModel->players().size())
+        chosen = m_playerModel->players().at(row);
+    m_playerModel->setPlayers(players);
+    if (!chosen)
+        return;
+    for (int i = 0; i < players.size(); ++i) {
+        if (players[i][0].trimmed() == (*chosen)[0].trimmed() && players[i][3] == (*chosen)[3]) {
+            table->selectRow(i);
+            m_selectedPlayerLeft = false;
+            return;
+        }
+    }
+    table->clearSelection();
+    m_selectedPlayerLeft = true;
 }
 
 void LaunchController::applyIdleState()
 {
-    onMainThread([this] {
-        // Called by the engine when its run ends, and by a launch that stopped early.
-        if (!m_launching && o.state->runActive())
-            o.state->setPhase(ProgramState::Phase::EndingRun);
-        Ui::MainWindow &ui = o.mainWindow->ui;
-        ui.launchButton->setEnabled(true);
-        ui.launchMenuItem->setEnabled(true);
-        ui.connectMenuItem->setEnabled(true);
-        ui.stopMenuItem->setEnabled(false);
-        ui.fileNewMenuItem->setEnabled(true);
-        ui.fileOpenMenuItem->setEnabled(true);
-        ui.mapMenuItem->setEnabled(false);
-        ui.talkMenuItem->setEnabled(false);
-        ui.kickMenuItem->setEnabled(false);
-        ui.banMenuItem->setEnabled(false);
-        ui.quitMenuItem->setEnabled(true);
-        ui.prefsMenuItem->setEnabled(true);
-        ui.checkUpdateMenuItem->setEnabled(true);
-        setStatusLine(ui.statusMessage, QStringLiteral("The server is not running."), StatusColour::Red);
-    });
+    // The run ends, or a launch stopped early.
+    if (!m_launching && o.state->runActive())
+        o.state->setPhase(ProgramState::Phase::EndingRun);
+    Ui::MainWindow &ui = o.mainWindow->ui;
+    ui.launchButton->setEnabled(true);
+    ui.launchMenuItem->setEnabled(true);
+    ui.connectMenuItem->setEnabled(true);
+    ui.stopMenuItem->setEnabled(false);
+    ui.fileNewMenuItem->setEnabled(true);
+    ui.fileOpenMenuItem->setEnabled(true);
+    ui.mapMenuItem->setEnabled(false);
+    ui.talkMenuItem->setEnabled(false);
+    ui.kickMenuItem->setEnabled(false);
+    ui.banMenuItem->setEnabled(false);
+    ui.quitMenuItem->setEnabled(true);
+    ui.prefsMenuItem->setEnabled(true);
+    ui.checkUpdateMenuItem->setEnabled(true);
 }
 
-void LaunchController::setManServerName(const QString &name)
+void LaunchController::answerQuestion(const yrl::SessionQuestion &question)
 {
-    onMainThread([=, this] { o.managementWindow->ui.manServerName->setText(name); });
-}
-
-void LaunchController::setManServerStatus(const QString &text, yrl::StatusColour colour)
-{
-    onMainThread([=, this] {
-        setStatusLine(o.managementWindow->ui.manServerStatus, text, static_cast<StatusColour>(colour));
-    });
-}
-
-void LaunchController::setManSpinner(bool turning)
-{
-    onMainThread([=, this] {
-        QProgressBar *spinner = o.managementWindow->ui.manSpinner;
-        turning ? startSpinner(spinner, QStringLiteral("Waiting for the server to answer")) : ::stopSpinner(spinner);
-    });
-}
-
-void LaunchController::setManQuitButtonEnabled(bool enabled)
-{
-    onMainThread([=, this] { o.managementWindow->ui.manQuitButton->setEnabled(enabled); });
-}
-
-void LaunchController::setCurrentServMess(const QString &text)
-{
-    onMainThread([=, this] { o.managementWindow->ui.currentServMess->setText(text); });
-}
-
-void LaunchController::setCurrentMap(const QString &map)
-{
-    onMainThread([=, this] { o.managementWindow->ui.manCurrentMap->setText(map); });
-}
-
-void LaunchController::setPlayerCountText(const QString &text)
-{
-    onMainThread([=, this] { o.managementWindow->ui.noOfPlayers->setText(text); });
-}
-
-void LaunchController::reloadPlayerTable()
-{
-    onMainThread([this] {
-        // The selection stays with the player (client number and name) wherever the new list puts
-        // them; the row alone could name someone else after the reorder.
-        QTableView *table = o.managementWindow->ui.playerTable;
-        const int row = selectedPlayerRow();
-        std::optional<yrl::PlayerEntry> chosen;
-        if (row >= 0 && row < m_playerModel->players().size())
-            chosen = m_playerModel->players().at(row);
-        const auto run = currentRun();
-        m_playerModel->setPlayers(run ? run->playerArray() : QList<yrl::PlayerEntry>());
-        if (!chosen)
-            return;
-        const QList<yrl::PlayerEntry> &players = m_playerModel->players();
-        for (int i = 0; i < players.size(); ++i) {
-            if (players[i][0].trimmed() == (*chosen)[0].trimmed() && players[i][3] == (*chosen)[3]) {
-                table->selectRow(i);
-                m_selectedPlayerLeft = false;
-                return;
-            }
-        }
-        table->clearSelection();
-        m_selectedPlayerLeft = true;
-    });
-}
-
-void LaunchController::showManagementWindow()
-{
-    onMainThread([this] { showManagementWindowNow(); });
-}
-
-void LaunchController::hideManagementWindow()
-{
-    onMainThread([this] { hideManagementWindowNow(); });
+    // Over the window the administrator works in: the server window during a run, else the main one.
+    QWidget *parent = o.managementWindow->isVisible() ? static_cast<QWidget *>(o.managementWindow)
+                                                      : static_cast<QWidget *>(o.mainWindow);
+    Dialogs &dialogs = Dialogs::instance();
+    dialogs.beep();
+    const QStringList buttons = question.yesIsDefault ? QStringList{question.yesButton, question.noButton}
+                                                      : QStringList{question.noButton, question.yesButton};
+    const int chosen = dialogs.alert(parent, question.title, question.message, buttons);
+    m_session->answer(question.id, chosen == (question.yesIsDefault ? 0 : 1));
 }
 
 void LaunchController::consoleChanged(const QString &text, bool replaceAll)
 {
-    onMainThread([=, this] {
-        QPlainTextEdit *view = o.managementWindow->ui.theText;
-        QScrollBar *bar = view->verticalScrollBar();
-        // Follow the end unless the administrator has scrolled back to read.
-        const bool following = bar->value() >= bar->maximum() - 2;
-        if (replaceAll) {
-            view->setPlainText(text);
-        } else {
-            QTextCursor end(view->document());
-            end.movePosition(QTextCursor::End);
-            end.insertText(text);
-        }
-        if (following || replaceAll)
-            bar->setValue(bar->maximum());
-    });
-}
-
-bool LaunchController::confirmQuitWithPlayers()
-{
-    bool confirmed = false;
-    onMainThread([&] {
-        Dialogs &dialogs = Dialogs::instance();
-        dialogs.beep();
-        confirmed = dialogs.alert(o.managementWindow, QStringLiteral("There are players connected"),
-                                  QStringLiteral("Are you sure you want to kill the server?"),
-                                  {QStringLiteral("Cancel"), QStringLiteral("OK")})
-                    == 1;
-    });
-    return confirmed;
-}
-
-void LaunchController::reloadBanList()
-{
-    // Nothing to do: every ban of the run went into the document's list as it was confirmed.
-}
-
-void LaunchController::updateApplicationBadge(int count)
-{
-    onMainThread([=, this] { o.mainController->updateApplicationBadge(count); });
+    QPlainTextEdit *view = o.managementWindow->ui.theText;
+    QScrollBar *bar = view->verticalScrollBar();
+    // Follow the end unless the administrator has scrolled back to read.
+    const bool following = bar->value() >= bar->maximum() - 2;
+    if (replaceAll) {
+        view->setPlainText(text);
+    } else {
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+    }
+    if (following || replaceAll)
+        bar->setValue(bar->maximum());
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "aids/dialogs.h"
 #include "app/outlets.h"
 #include "run/rconlink.h"
-#include "run/runhost.h"
+#include "run/sessionstate.h"
 
 #include <QObject>
+#include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,16 +17,20 @@ class DesktopNotifier;
 class HistoryWriter;
 class RunNotifications;
 class RunObserver;
-class Supervisor;
+class RunClock;
 class ServerRun;
+class Session;
+struct SessionQuestion;
 }
 class PlayerTableModel;
-struct RemoteServerRequest;
+struct ServerSettings;
+class QProgressDialog;
 
 // Launches, watches and administers the dedicated server. The run itself (process, console channel,
-// supervision thread) is the core's Supervisor; this controller shows it in the windows and answers
-// its questions, always on the main thread.
-class LaunchController : public QObject, public yrl::RunHost
+// supervision thread, the requests' lines) is the core's Session; this controller is a view of it: it
+// shows the session's state in the windows as the session tells it, turns the administrator's actions
+// into the session's requests, and asks the session's questions. It never waits for a server.
+class LaunchController : public QObject
 {
     Q_OBJECT
 public:
@@ -54,35 +61,22 @@ public:
     // Closing a window while a server runs: "Cancel" (the default) keeps it running. True to stop it.
     bool confirmStopServer(QWidget *parent);
 
-    yrl::Supervisor *supervisor() const { return m_supervisor.get(); }
+    yrl::Session *session() const { return m_session.get(); }
+    // Tests and benchmarks: the runs from now on keep time by `clock` (a fresh session; none may run).
+    void setRunClock(std::shared_ptr<yrl::RunClock> clock);
     std::shared_ptr<yrl::ServerRun> currentRun() const;
+    // The document's settings changed: a run reads its options and ban list from them.
+    void settingsChanged(const ServerSettings &settings);
 
     // --- Live administration (admin/launchcontroller_admin.cpp) ---
     // The row of playerTable the kick and ban act on: -1 unless exactly one row is selected.
     int selectedPlayerRow() const;
-    // The "More bots than players" question, asked over `parent` with its beep: true for "Zero bots".
-    std::function<bool(int bots, int maxPlayers)> zeroBotsQuestion(QWidget *parent) const;
 
-    // yrl::RunHost: called by the engine from any thread, carried out on the main thread.
-    yrl::RunOptions options() override;
-    QString bannedListString() override;
-    void setStatusMessage(const QString &text) override;
-    void stopSpinner() override;
-    void applyIdleState() override;
-    void setManServerName(const QString &name) override;
-    void setManServerStatus(const QString &text, yrl::StatusColour colour) override;
-    void setManSpinner(bool turning) override;
-    void setManQuitButtonEnabled(bool enabled) override;
-    void setCurrentServMess(const QString &text) override;
-    void setCurrentMap(const QString &map) override;
-    void setPlayerCountText(const QString &text) override;
-    void reloadPlayerTable() override;
-    void showManagementWindow() override;
-    void hideManagementWindow() override;
-    void consoleChanged(const QString &text, bool replaceAll) override;
-    bool confirmQuitWithPlayers() override;
-    void reloadBanList() override;
-    void updateApplicationBadge(int count) override;
+    // A note of the program's own in the server window's status line, until the session's status changes.
+    void showNote(const QString &text);
+    // The console view follows the session's console log; it scrolls to the end unless the
+    // administrator has scrolled back to read.
+    void consoleChanged(const QString &text, bool replaceAll);
 
 public slots:
     void launchGame();
@@ -98,9 +92,9 @@ public:
     void documentReplaced();
 
 private:
-    // One try of Connect to a Server: the dialog, then the first contact. True when done (connected,
-    // cancelled, or the program quits); false after a failure, with `proposal` holding what was typed.
-    bool tryToConnect(RemoteServerRequest &proposal);
+    // One try of Connect to a Server: the dialog, then the first contact on a worker thread while the
+    // window goes on. A failure brings the dialog back with what was typed.
+    void tryToConnect();
 
 public slots:
     void rconCommand();
@@ -119,15 +113,30 @@ signals:
     void runEnded();
 
 private:
-    void onMainThread(const std::function<void()> &work);
+    // Makes a session with `clock` (null: real time) and listens to it.
+    void bindSession(std::shared_ptr<yrl::RunClock> clock);
+    // The session's state, shown: every widget the run changes is set here, from the state alone.
+    void showState();
+    void showPlayers(const QList<yrl::PlayerEntry> &players);
+    void applyIdleState();
+    void answerQuestion(const yrl::SessionQuestion &question);
+    // The steps of a launch, each begun when the one before is over; waits are timers, not loops.
+    void launchAfterMaps();
+    void launchAfterBots(const QString &bots, bool zeroed);
+    void launchAfterPause();
+    // Ends a launch's wait early: the launch stops before the server is started.
+    void cancelLaunchWait();
+    // The remote session's first contact is over (or was cancelled): connects, or says why not.
+    void connectAfterProbe(const yrl::RemoteServer &server, const QString &password,
+                           const std::optional<yrl::RconProbeResult> &probe);
     void onRunFinished();
     void onManagementWindowClose();
     // Undoes the launch's changes when it stops before the server was started.
     void abandonLaunch();
     // Fills the management window's map and bot controls for a new run.
     void prepareManagementControls();
-    // The remote session's first contact, on a worker thread while the window keeps painting.
-    std::optional<yrl::RconProbeResult> probeWhileWaiting(const yrl::RemoteServer &server, const QString &password);
+    // The remote session's first contact, on a worker thread; its answer comes back to connectAfterProbe.
+    void probe(const yrl::RemoteServer &server, const QString &password);
     // Each concern connects its own controls.
     void connectAdminActions();
     // The player history and the notifications of the run about to begin. An empty `historyKey`: this
@@ -139,10 +148,23 @@ private:
     // The notification switches of the preferences panel.
     void connectNotificationPrefs();
 
+    enum class Wait { None, Maps, Pause, FirstContact };
+
     Outlets o;
-    std::unique_ptr<yrl::Supervisor> m_supervisor;
+    std::unique_ptr<yrl::Session> m_session;
+    // The state as the windows show it now.
+    yrl::SessionState m_shown;
     PlayerTableModel *m_playerModel = nullptr;
     bool m_launching = false;
+    // What the launch or the connection waits for, and the timer of that wait.
+    Wait m_wait = Wait::None;
+    QTimer m_waitTimer;
+    // Each first contact has a number; an answer to one given up on is ignored.
+    quint64 m_probe = 0;
+    std::shared_ptr<std::atomic<bool>> m_probeCancel;
+    QProgressDialog *m_probeProgress = nullptr;
+    // What Connect to a Server proposes next: the last session's host and port, or what was typed.
+    RemoteServerRequest m_proposal;
     // The server of the current run is elsewhere, administered over its remote console.
     std::optional<yrl::RemoteServer> m_remote;
     bool m_quitRequested = false;

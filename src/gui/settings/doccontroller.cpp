@@ -143,7 +143,7 @@ bool DocController::applicationOpenFile(const QString &path)
     if (state.runActive()) {
         const QString note = QFileInfo(path).fileName() + QStringLiteral(" will open when the server has stopped.");
         std::fprintf(stderr, "%s\n", qPrintable(note));
-        o.launchController->setManServerStatus(note, yrl::StatusColour::Blue);
+        o.launchController->showNote(note);
     }
     state.whenSettled([this, path] { loadServerConfig(path); });
     return true;

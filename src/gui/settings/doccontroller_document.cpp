@@ -395,9 +395,12 @@ void DocController::refreshModifiedMark()
 {
     if (!documentState)
         return;
+    const ServerSettings settings = currentSettings();
     // Asks without marking: a change typed and taken back is no change (the save question agrees).
-    o.mainWindow->setWindowModified(serverEdited
-                                    || trackedState(o.mainWindow->ui, currentSettings()) != documentState->snapshot);
+    o.mainWindow->setWindowModified(serverEdited || trackedState(o.mainWindow->ui, settings) != documentState->snapshot);
+    // A run reads its options and the ban list from the document as it stands.
+    if (o.launchController)
+        o.launchController->settingsChanged(settings);
 }
 
 bool DocController::checkDocumentEdited()

@@ -5,7 +5,6 @@
 
 #include "document/configfile.h"
 #include "run/serverrun.h"
-#include "run/silentrunhost.h"
 #include "run/supervisor.h"
 
 #include <QDir>
@@ -30,23 +29,6 @@ constexpr int kFirstPollWaitMs = 75000;
 constexpr int kWaitMs = 45000;
 
 const QString kBanned = QStringLiteral("192.0.2.66");
-
-// The launcher with auto-kick on. The loop reads the options once a tick, so counting the reads
-// tells the test when the ticks after a poll have run.
-class AutoKickHost : public SilentRunHost
-{
-public:
-    RunOptions options() override
-    {
-        ++optionReads;
-        RunOptions o;
-        o.autoKickEnabled = true;
-        return o;
-    }
-    QString bannedListString() override { return kBanned; }
-
-    std::atomic<int> optionReads{0};
-};
 
 QStringList recorded(const QString &path)
 {
@@ -137,8 +119,14 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
     environment.set("STANDIN_JOIN_AFTER_KICK", "Innocent\t192.0.2.77:12203\t0\t60");
     environment.set("STANDIN_SHORT_STATUS_FROM", "kick");
 
-    AutoKickHost host;
-    Supervisor supervisor(host);
+    Supervisor supervisor(nullptr);
+    // Auto-kick on. The leader lines follow auto-kick in the tick of each poll, so they tell the test
+    // when that tick's auto-kick has had its chance.
+    RunOptions options;
+    options.autoKickEnabled = true;
+    options.leadMessEnabled = true;
+    supervisor.setOptions(options);
+    supervisor.setBannedListString(kBanned);
     // Emitted on the supervision thread; the flag is set on this one. Shared, since a failed check
     // leaves this function while the signal may still be on its way.
     const auto finished = std::make_shared<bool>(false);
@@ -157,10 +145,19 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
     QCOMPARE(kicks(lines), QStringList{QStringLiteral("clientkick 1")});
     const qsizetype pollsAtKick = lines.count(QStringLiteral("status"));
 
-    // The next poll, and the ticks after it: auto-kick runs in the poll's own tick.
-    QTRY_VERIFY_WITH_TIMEOUT(recorded(record).count(QStringLiteral("status")) > pollsAtKick, kWaitMs);
-    const int readsAtPoll = host.optionReads.load();
-    QTRY_VERIFY_WITH_TIMEOUT(host.optionReads.load() >= readsAtPoll + 2, kWaitMs);
+    // The next poll, and its tick's auto-kick: the leader lines come after it.
+    const auto leadersAfterNextPoll = [&] {
+        const QStringList now = recorded(record);
+        qsizetype polls = 0;
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (now[i] == QLatin1String("status"))
+                ++polls;
+            else if (polls > pollsAtKick && now[i].contains(QLatin1String(" is in the lead with ")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(leadersAfterNextPoll(), kWaitMs);
 
     // The scene is as meant: the answer of that poll shows the newcomer in the freed slot and is
     // cut short, so the poll rebuilt nothing. The answer comes in through this thread's reader, maybe

@@ -1,13 +1,20 @@
-// Kick, ban, map and bot changes on a run without a window: the console lines in order, what the
-// management window is told, and the refusals that keep typed or reported text out of the console.
+// Kick, ban, map and bot changes as requests to a session without a window: the console lines in
+// order and with their spacing, the state the views are told, the questions, and the refusals that
+// keep typed or reported text out of the console. The run happens in virtual time inside launch();
+// the requests are made from its pauses, as a window would make them while the server runs.
 
 #include "history/runrecord.h"
 #include "run/consolechannel.h"
 #include "run/liveadmin.h"
-#include "run/runhost.h"
+#include "run/session.h"
 #include "run/serverrun.h"
 #include "run/supervisor.h"
 #include "run/virtualrunclock.h"
+#include "staterecorder.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <QTest>
 
@@ -18,61 +25,40 @@ using namespace yrl;
 
 namespace {
 
-// Takes every line, as a server that runs.
+// Takes every line, as a server that runs, and answers "status" with the players it is given.
 class RecordingProcess : public ConsoleChannel
 {
 public:
+    explicit RecordingProcess(std::shared_ptr<VirtualRunClock> clock)
+        : m_clock(std::move(clock))
+    {
+    }
+
     QStringList lines;
+    QList<qint64> times;
     std::function<void(const QString &)> onLine;
-    // Answers "status" the way a server does: into the console, while the poll waits for it.
-    std::function<void()> answerStatus;
+    // The players of the next status answers; the harness puts the answer into the console.
+    std::function<void(const QString &line)> answer;
+    qint64 exitAtMs = 200'000;
 
     bool start() override { return true; }
     QString errorText() const override { return {}; }
-    bool isRunning() override { return true; }
+    bool isRunning() override { return m_clock->now().time_since_epoch().count() < exitAtMs; }
     void writeLine(const QString &line) override
     {
         lines << line;
-        if (line == QLatin1String("status") && answerStatus)
-            std::exchange(answerStatus, nullptr)();
+        times << m_clock->now().time_since_epoch().count();
+        if (answer)
+            answer(line);
         // A copy: the hook may take itself away while it runs.
         if (const auto hook = onLine)
             hook(line);
     }
     int readFd() const override { return -1; }
-    void stop() override {}
-};
+    void stop() override { exitAtMs = 0; }
 
-class RecordingHost : public RunHost
-{
-public:
-    RunOptions opts;
-    QString banned;
-    QStringList events;
-
-    RunOptions options() override { return opts; }
-    QString bannedListString() override { return banned; }
-    void setStatusMessage(const QString &) override {}
-    void stopSpinner() override {}
-    void applyIdleState() override {}
-    void setManServerName(const QString &) override {}
-    void setManServerStatus(const QString &text, StatusColour colour) override
-    {
-        static const char *names[] = {"black", "red", "blue"};
-        events << QStringLiteral("status:%1:%2").arg(names[int(colour)], text);
-    }
-    void setManSpinner(bool turning) override { events << (turning ? "spinner:on" : "spinner:off"); }
-    void setManQuitButtonEnabled(bool) override {}
-    void setCurrentServMess(const QString &) override {}
-    void setCurrentMap(const QString &) override {}
-    void setPlayerCountText(const QString &) override {}
-    void reloadPlayerTable() override { events << "reload"; }
-    void showManagementWindow() override {}
-    void hideManagementWindow() override {}
-    void consoleChanged(const QString &, bool) override {}
-    bool confirmQuitWithPlayers() override { return true; }
-    void reloadBanList() override {}
-    void updateApplicationBadge(int) override {}
+private:
+    std::shared_ptr<VirtualRunClock> m_clock;
 };
 
 QString playerLine(const char *num, int score, const char *name, const char *address)
@@ -90,38 +76,78 @@ QString statusBlock(const QStringList &players)
     return text + u'\n';
 }
 
-// A prepared run with a recording process and the given players, as the last poll left them.
+// A session whose run happens inside launch(), in virtual time. The first poll (at 31 s) shows the
+// players; the administrator's requests are made at a moment after it, with the state the window
+// would show by then, and the run goes on until every line has gone out.
 struct Harness {
     std::shared_ptr<VirtualRunClock> clock = std::make_shared<VirtualRunClock>();
-    RecordingHost host;
-    std::shared_ptr<RecordingProcess> process = std::make_shared<RecordingProcess>();
-    Supervisor supervisor{host, clock};
-    LiveAdmin admin{supervisor, clock};
+    std::shared_ptr<RecordingProcess> process = std::make_shared<RecordingProcess>(clock);
+    Session session{clock};
+    StateRecorder recorder; // what the run told, beside the session
+    QStringList players;
+    RunOptions options;
+    QString banned;
+    qint64 requestsFrom = 0; // where the lines of the requests begin
+    VirtualRunClock::PauseHook hook;
 
     explicit Harness(const QStringList &playerLines = {})
+        : players(playerLines)
     {
-        supervisor.prepareRun(QString());
-        run().setProcess(process);
-        host.opts.autoKickEnabled = true;
-        if (!playerLines.isEmpty())
-            showPlayers(playerLines);
+        options.autoKickEnabled = true;
+        session.supervisor().setRunOnCallingThread(true);
+        session.supervisor().setProcessFactory(
+            [this](const QString &, const QStringList &, const QString &) { return process; });
+        QObject::connect(&session, &Session::stateChanged, &session,
+                         [this] { recorder.runStateChanged(run(), session.state()); });
+        process->answer = [this](const QString &line) {
+            if (line == QLatin1String("status"))
+                session.run()->appendConsoleText(statusBlock(players));
+        };
     }
-    ServerRun &run() { return *supervisor.run(); }
-    void showPlayers(const QStringList &playerLines)
+    ServerRun &run() { return *session.run(); }
+    // Runs the server; `requests` is called once, at 40 s, after the first poll.
+    void runWith(const std::function<void()> &requests)
     {
-        poll(playerLines);
-        process->lines.clear();
-        host.events.clear();
+        session.setOptions(options);
+        session.setBannedListString(banned);
+        bool done = false;
+        clock->setPauseHook([&](RunClock::TimePoint now) {
+            if (hook)
+                hook(now);
+            if (done || now.time_since_epoch().count() < 40'000)
+                return;
+            done = true;
+            // What the window shows by now.
+            QCoreApplication::processEvents();
+            recorder.clear();
+            requestsFrom = process->lines.size();
+            requests();
+        });
+        session.prepareRun(QString());
+        process->exitAtMs = 55'000;
+        QVERIFY(session.launch(LaunchParameters{QStringLiteral("/nonexistent"), 12203}));
+        QCoreApplication::processEvents();
     }
-    // A poll the server answers with these players.
-    void poll(const QStringList &playerLines)
-    {
-        process->answerStatus = [this, block = statusBlock(playerLines)] { run().appendConsoleText(block); };
-        run().pollServer();
-    }
+    // The lines the requests sent.
+    QStringList sent() const { return process->lines.mid(requestsFrom); }
+    QList<qint64> sentAt() const { return process->times.mid(requestsFrom); }
     // The name column as the administrator's table shows it.
-    QString nameAt(qsizetype row) { return run().playerAt(row).value().shownName(); }
+    QString nameAt(qsizetype row) { return session.state().players.value(row).shownName(); }
     qint64 nowMs() const { return clock->now().time_since_epoch().count(); }
+    // Answers every question with `yes`, and keeps them as "title|message".
+    void answerAll(bool yes)
+    {
+        auto asked = std::make_shared<QStringList>();
+        QObject::connect(&session, &Session::questionAsked, &session, [this, asked, yes](const SessionQuestion &q) {
+            *asked << q.title + u'|' + q.message;
+            session.answer(q.id, yes);
+        });
+        m_asked = asked;
+    }
+    QStringList asked() const { return m_asked ? *m_asked : QStringList(); }
+
+private:
+    std::shared_ptr<QStringList> m_asked;
 };
 
 // Three players, highest score first: rows 0 "Sniper", 1 "x;quit", 2 "NoPort" (address "IP Error").
@@ -169,20 +195,34 @@ private slots:
                                               << padded("x;quit");
     }
 
+    // The request returns at once; the lines follow on the supervision side with their spacing, and
+    // the kick's own pause keeps the next line off for another 0.5 s.
     void kick()
     {
         QFETCH(int, row);
         QFETCH(QStringList, lines);
         QFETCH(QString, statusName);
         Harness h(kPlayers);
-        const qint64 before = h.nowMs();
-        QCOMPARE(h.admin.manKickPlayer(row), AdminOutcome::Done);
-        QCOMPARE(h.process->lines, lines);
+        qint64 requested = -1;
+        qint64 returned = -1;
+        h.runWith([&] {
+            requested = h.nowMs();
+            QCOMPARE(h.session.kick(row), AdminOutcome::Done);
+            h.session.command("after the kick");
+            returned = h.nowMs();
+        });
+        QCOMPARE(returned, requested);
+        QCOMPARE(h.sent(), lines + QStringList{"say after the kick"});
+        const QList<qint64> at = h.sentAt();
+        QCOMPARE(at[1] - at[0], 250);
+        QCOMPARE(at[2] - at[1], 750);
         QCOMPARE(h.nameAt(row), QString("------- KICKED!"));
-        QCOMPARE(h.host.events,
-                 (QStringList{"spinner:on", "status:blue:Kicked: " + statusName, "reload", "spinner:off"}));
-        // Two lines and the kick's own pause, all before the table is shown again.
-        QCOMPARE(h.nowMs() - before, 1000);
+        const QStringList told = h.recorder.events();
+        // Told while the lines go out, then done.
+        for (const QString &event : {"status:answering:Kicked: " + statusName, QString("busy:on"),
+                                     QString("status:answering:A message was sent by the admin."), QString("busy:off")})
+            QVERIFY2(told.contains(event), qPrintable(event));
+        QVERIFY(told.indexOf("busy:on") < told.lastIndexOf("busy:off"));
     }
 
     // The row keeps the player's name under its mark; a second kick sends nothing, since the client
@@ -190,14 +230,18 @@ private slots:
     void kickedRowIsNotKickedAgain()
     {
         Harness h(kPlayers);
-        h.admin.manKickPlayer(0);
-        QCOMPARE(h.run().playerAt(0).value()[3], padded("Sniper"));
-        h.process->lines.clear();
-        QCOMPARE(h.admin.manKickPlayer(0), AdminOutcome::AlreadyKicked);
-        QVERIFY(h.process->lines.isEmpty());
-        QCOMPARE(h.admin.manBanPlayer(0, LiveAdmin::alwaysYes(), nullptr), AdminOutcome::Done);
-        QVERIFY(!h.process->lines.join(u'\n').contains(QLatin1String("KICKED!")));
-        QVERIFY(h.process->lines.join(u'\n').contains(padded("Sniper")));
+        h.runWith([&] {
+            h.session.kick(0);
+            // Again at once, before this thread has been told of the mark: the run knows.
+            QCOMPARE(h.session.kick(0), AdminOutcome::AlreadyKicked);
+            QCoreApplication::processEvents();
+            QCOMPARE(h.session.state().players.value(0)[3], padded("Sniper"));
+            QCOMPARE(h.session.kick(0), AdminOutcome::AlreadyKicked);
+            QCOMPARE(h.session.ban(0), AdminOutcome::Done);
+        });
+        QCOMPARE(h.sent().filter("clientkick").size(), 1);
+        QVERIFY(!h.sent().join(u'\n').contains(QLatin1String("KICKED!")));
+        QVERIFY(h.sent().last().contains(padded("Sniper")));
     }
 
     // What the administrator does goes into the player history beside what auto-kick and the polls report;
@@ -206,13 +250,20 @@ private slots:
     {
         Harness h(kPlayers);
         const auto recorder = std::make_shared<EventRecorder>();
-        h.run().setObserver(recorder);
-        QCOMPARE(h.admin.manKickPlayer(1), AdminOutcome::Done);
-        QCOMPARE(h.admin.manBanPlayer(0, LiveAdmin::alwaysYes(), nullptr), AdminOutcome::Done);
-        QCOMPARE(h.admin.changeMap("obj/obj_team2"), AdminOutcome::Done);
-        QCOMPARE(h.admin.changeMap("dm/mohdm1;quit"), AdminOutcome::Refused);
-        QCOMPARE(recorder->events, (QStringList{"kick: x;quit (192.0.2.11)", "ban: Sniper (192.0.2.10)",
-                                                "admin-map: obj/obj_team2"}));
+        h.hook = [&](RunClock::TimePoint) {
+            if (h.session.run())
+                h.session.run()->setObserver(recorder);
+            h.hook = nullptr;
+        };
+        h.runWith([&] {
+            recorder->events.clear();
+            QCOMPARE(h.session.kick(1), AdminOutcome::Done);
+            QCOMPARE(h.session.ban(0), AdminOutcome::Done);
+            QCOMPARE(h.session.changeMap("obj/obj_team2"), AdminOutcome::Done);
+            QCOMPARE(h.session.changeMap("dm/mohdm1;quit"), AdminOutcome::Refused);
+        });
+        QCOMPARE(recorder->events.mid(0, 3), (QStringList{"kick: x;quit (192.0.2.11)", "ban: Sniper (192.0.2.10)",
+                                                          "admin-map: obj/obj_team2"}));
     }
 
     void kickRefusals_data()
@@ -233,23 +284,23 @@ private slots:
         QFETCH(int, row);
         QFETCH(AdminOutcome, outcome);
         Harness h(players);
-        QCOMPARE(h.admin.manKickPlayer(row), outcome);
-        QVERIFY(h.process->lines.isEmpty());
-        QVERIFY(h.host.events.isEmpty());
+        h.runWith([&] { QCOMPARE(h.session.kick(row), outcome); });
+        QVERIFY(h.sent().filter(QRegularExpression("^(say|clientkick)")).isEmpty());
+        QVERIFY(h.recorder.eventsStartingWith("status:answering").isEmpty());
     }
 
+    // A poll lands before the kick's mark is set and puts another player at the row: the mark stays
+    // with the entry that was kicked, and the newcomer is shown as he is.
     void kickMarksOnlyTheEntryItKicked()
     {
-        // A poll lands while the kick lines go out and puts another player at the row.
         Harness h(kPlayers);
-        h.process->onLine = [&](const QString &line) {
-            if (line.startsWith("clientkick")) {
-                h.process->onLine = nullptr;
-                h.poll({playerLine(" 12", 20, "Medic", "192.0.2.11:27901")});
-            }
-        };
-        h.admin.manKickPlayer(0);
+        h.runWith([&] {
+            h.players = {playerLine(" 12", 20, "Medic", "192.0.2.11:27901")};
+            h.session.run()->pollServer();
+            h.session.kick(0); // the row the window still shows: Sniper
+        });
         QCOMPARE(h.nameAt(0), padded("Medic"));
+        QVERIFY(h.sent().contains("clientkick 7"));
     }
 
     void ban_data()
@@ -284,37 +335,27 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, listAfter);
         Harness h(kPlayers);
-        h.host.opts.autoKickEnabled = autoKick;
-        h.host.banned = listBefore;
-        QStringList asked;
-        QStringList written;
-        const auto confirm = [&](const QString &address, const QString &name) {
-            asked << address + u'|' + name;
-            return true;
-        };
-        const auto write = [&](const QString &text) { written << text; };
-
-        const PlayerEntry entry = h.run().playerAt(row).value();
-        QCOMPARE(h.admin.manBanPlayer(row, confirm, write), AdminOutcome::Done);
-        QCOMPARE(asked, QStringList{entry[4] + u'|' + entry[3]});
-        QCOMPARE(h.process->lines, lines);
-        QCOMPARE(written, QStringList{listAfter});
+        h.options.autoKickEnabled = autoKick;
+        h.banned = listBefore;
+        h.answerAll(true);
+        QSignalSpy written(&h.session, &Session::banListChanged);
+        PlayerEntry entry;
+        h.runWith([&] {
+            entry = h.session.state().players.value(row);
+            QCOMPARE(h.session.ban(row), AdminOutcome::Done);
+            // Stopped before the next poll, whose auto-kick would act on the new list.
+            h.process->exitAtMs = 60'000;
+        });
+        QCOMPARE(h.asked(), QStringList{LiveAdmin::banQuestionTitle(entry[4]) + u'|'
+                                        + LiveAdmin::banQuestionMessage(entry[3])});
+        QCOMPARE(h.sent(), lines);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().first().toString(), listAfter);
+        QCOMPARE(h.session.bannedListString(), listAfter);
         QVERIFY(h.run().banListChanged());
-        QStringList events{"spinner:on", "status:blue:BANNED: " + entry[3], "spinner:off"};
-        if (!autoKick)
-            events.insert(1, "reload");
-        QCOMPARE(h.host.events, events);
+        QVERIFY(h.recorder.events().contains("status:answering:BANNED: " + entry[3]));
         // The kicked entry shows it until the next poll; a ban left to auto-kick changes no entry.
         QCOMPARE(h.nameAt(row) == QLatin1String("------- KICKED!"), !autoKick);
-    }
-
-    void banConfirmedTwiceAppendsTwice()
-    {
-        Harness h(kPlayers);
-        const auto write = [&](const QString &text) { h.host.banned = text; };
-        h.admin.manBanPlayer(0, LiveAdmin::alwaysYes(), write);
-        h.admin.manBanPlayer(0, LiveAdmin::alwaysYes(), write);
-        QCOMPARE(h.host.banned, QString("192.0.2.10 192.0.2.10"));
     }
 
     void banWithoutEffect_data()
@@ -335,19 +376,34 @@ private slots:
         QFETCH(AdminOutcome, outcome);
         QFETCH(int, questions);
         Harness h(kPlayers);
-        h.host.banned = "10.0.0.1";
-        int asked = 0;
-        bool written = false;
-        const auto confirm = [&](const QString &, const QString &) {
-            ++asked;
-            return answer;
-        };
-        QCOMPARE(h.admin.manBanPlayer(row, confirm, [&](const QString &) { written = true; }), outcome);
-        QCOMPARE(asked, questions);
-        QVERIFY(!written);
+        h.banned = "10.0.0.1";
+        h.answerAll(answer);
+        QSignalSpy written(&h.session, &Session::banListChanged);
+        h.runWith([&] { QCOMPARE(h.session.ban(row), outcome); });
+        QCOMPARE(h.asked().size(), questions);
+        QCOMPARE(written.size(), 0);
         QVERIFY(!h.run().banListChanged());
-        QVERIFY(h.process->lines.isEmpty());
-        QVERIFY(h.host.events.isEmpty());
+        QVERIFY(h.sent().filter("BANNED").isEmpty());
+    }
+
+    // A ban asked while the run ends is still written to the list, and sends nothing.
+    void banAnsweredAfterTheRunEnded()
+    {
+        Harness h(kPlayers);
+        QList<int> open;
+        QObject::connect(&h.session, &Session::questionAsked, &h.session,
+                         [&](const SessionQuestion &q) { open << q.id; });
+        QSignalSpy written(&h.session, &Session::banListChanged);
+        h.runWith([&] { QCOMPARE(h.session.ban(0), AdminOutcome::Asked); });
+        QVERIFY(!h.session.isBusy());
+        QCOMPARE(open.size(), 1);
+        h.session.answer(open.first(), true);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(h.session.bannedListString(), QString("192.0.2.10"));
+        QVERIFY(h.sent().filter("BANNED").isEmpty());
+        // An answer to a question no longer open changes nothing.
+        h.session.answer(open.first(), true);
+        QCOMPARE(written.size(), 1);
     }
 
     void changeMap_data()
@@ -366,15 +422,14 @@ private slots:
         QFETCH(QString, map);
         QFETCH(AdminOutcome, outcome);
         Harness h;
-        QCOMPARE(h.admin.changeMap(map), outcome);
+        h.runWith([&] { QCOMPARE(h.session.changeMap(map), outcome); });
         if (outcome == AdminOutcome::Done) {
-            QCOMPARE(h.process->lines,
-                     (QStringList{"say ---- The admin is changing the current map...", "map " + map}));
-            QCOMPARE(h.host.events,
-                     (QStringList{"spinner:on", "status:blue:Changing the current map...", "spinner:off"}));
+            QCOMPARE(h.sent().mid(0, 2), (QStringList{"say ---- The admin is changing the current map...", "map " + map}));
+            QCOMPARE(h.recorder.events().mid(0, 3),
+                     (QStringList{"status:answering:Changing the current map...", "busy:on", "busy:off"}));
         } else {
-            QVERIFY(h.process->lines.isEmpty());
-            QVERIFY(h.host.events.isEmpty());
+            QVERIFY(h.sent().filter(QRegularExpression("^(say|map)")).isEmpty());
+            QVERIFY(h.recorder.eventsStartingWith("status:answering").isEmpty());
         }
     }
 
@@ -408,38 +463,49 @@ private slots:
         QFETCH(QString, botsLabel);
         QFETCH(QString, sent);
         Harness h;
-        QString question;
-        const auto ask = [&](int bots, int max) {
-            question = QStringLiteral("%1/%2").arg(bots).arg(max);
-            return zeroBots;
-        };
-        const BotsChange change = h.admin.changeBotsAmount(typed, maxPlayers, ask);
-        QCOMPARE(change.outcome, outcome);
-        QCOMPARE(question, asked);
+        h.answerAll(zeroBots);
+        QSignalSpy changed(&h.session, &Session::botsChanged);
+        h.runWith([&] { QCOMPARE(h.session.changeBots(typed, maxPlayers), outcome); });
+        const QString question = asked.isEmpty() ? QString()
+                                                 : QString(LiveAdmin::kMoreBotsTitle) + u'|'
+                                                       + LiveAdmin::moreBotsMessage(asked.section('/', 0, 0).toInt(),
+                                                                                    asked.section('/', 1).toInt());
+        QCOMPARE(h.asked().join(""), question);
         if (outcome != AdminOutcome::Done) {
-            QVERIFY(h.process->lines.isEmpty());
-            QVERIFY(h.host.events.isEmpty());
+            QVERIFY(h.sent().filter(QRegularExpression("^(say|set)")).isEmpty());
+            QCOMPARE(changed.size(), 0);
             return;
         }
-        QCOMPARE(change.botsLabel, botsLabel);
-        QCOMPARE(change.manSetBotsLabel, sent);
-        QCOMPARE(h.process->lines, (QStringList{"say ---- The admin has changed the number of bots to " + sent + "...",
-                                                "set bot_minplayers " + sent}));
-        QCOMPARE(h.host.events,
-                 (QStringList{"spinner:on", "status:blue:Changed the amount of bots...", "spinner:off"}));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toString(), botsLabel);
+        QCOMPARE(changed.first().at(1).toString(), sent);
+        QCOMPARE(h.sent().mid(0, 2), (QStringList{"say ---- The admin has changed the number of bots to " + sent + "...",
+                                                  "set bot_minplayers " + sent}));
+    }
+
+    // Without anybody to ask, the session answers by its own rule: ban, keep the bots.
+    void questionsWithoutAFrontEnd()
+    {
+        Harness h(kPlayers);
+        QSignalSpy bots(&h.session, &Session::botsChanged);
+        h.runWith([&] {
+            QCOMPARE(h.session.ban(0), AdminOutcome::Done);
+            QCOMPARE(h.session.changeBots("20", 16), AdminOutcome::Done);
+        });
+        QCOMPARE(h.session.bannedListString(), QString("192.0.2.10"));
+        QCOMPARE(bots.first().at(0).toString(), QString("20"));
     }
 
     void noRunYet()
     {
-        RecordingHost host;
-        auto clock = std::make_shared<VirtualRunClock>();
-        Supervisor supervisor(host, clock);
-        LiveAdmin admin(supervisor, clock);
-        QCOMPARE(admin.manKickPlayer(0), AdminOutcome::NoServer);
-        QCOMPARE(admin.manBanPlayer(0, LiveAdmin::alwaysYes(), nullptr), AdminOutcome::NoServer);
-        QCOMPARE(admin.changeMap("dm/mohdm1"), AdminOutcome::NoServer);
-        QCOMPARE(admin.changeBotsAmount("4", 16, nullptr).outcome, AdminOutcome::NoServer);
-        QVERIFY(host.events.isEmpty());
+        Session session(std::make_shared<VirtualRunClock>());
+        QCOMPARE(session.kick(0), AdminOutcome::NoServer);
+        QCOMPARE(session.ban(0), AdminOutcome::NoServer);
+        QCOMPARE(session.changeMap("dm/mohdm1"), AdminOutcome::NoServer);
+        QCOMPARE(session.changeBots("4", 16), AdminOutcome::NoServer);
+        QVERIFY(!session.quit());
+        session.command("say nobody hears this");
+        QVERIFY(!session.run());
     }
 };
 

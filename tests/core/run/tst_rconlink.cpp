@@ -4,7 +4,8 @@
 #include "run/liveadmin.h"
 #include "run/rconlink.h"
 #include "run/serverrun.h"
-#include "run/silentrunhost.h"
+#include "run/session.h"
+#include "staterecorder.h"
 #include "run/statuspoll.h"
 #include "run/supervisor.h"
 
@@ -146,77 +147,39 @@ QByteArray readConsoleUntil(int fd, const std::function<bool(const QByteArray &)
     return text;
 }
 
-// The launcher's side of a remote session: auto-kick on for one address, and what it was told.
-class RemoteHost : public SilentRunHost
-{
-public:
-    RunOptions options() override
-    {
-        RunOptions o;
-        o.autoKickEnabled = true;
-        return o;
-    }
-    QString bannedListString() override
-    {
-        std::lock_guard lock(mutex);
-        return banned;
-    }
-    void setManServerStatus(const QString &text, StatusColour colour) override
-    {
-        std::lock_guard lock(mutex);
-        statuses << text;
-        lastColour = colour;
-    }
-    void setStatusMessage(const QString &text) override
-    {
-        std::lock_guard lock(mutex);
-        messages << text;
-    }
-    void reloadPlayerTable() override { ++tableReloads; }
-
-    bool toldStatus(const QString &text)
-    {
-        std::lock_guard lock(mutex);
-        return statuses.contains(text);
-    }
-    bool toldMessage(const QString &text)
-    {
-        std::lock_guard lock(mutex);
-        return messages.contains(text);
-    }
-
-    std::mutex mutex;
-    QString banned = QStringLiteral("192.0.2.66");
-    QStringList statuses;
-    QStringList messages;
-    StatusColour lastColour = StatusColour::Black;
-    std::atomic<int> tableReloads{0};
-};
-
-// A remote session under supervision, as the launcher runs one.
-struct Session {
-    RemoteHost host;
-    Supervisor supervisor{host};
+// A remote session under supervision, as the launcher runs one: auto-kick on for one address, and
+// what its views were told.
+struct RemoteSession {
+    Session session;
+    StateRecorder told;
     // Set on this thread when the run has ended; shared, as the signal may come after a failed check.
     std::shared_ptr<bool> finished = std::make_shared<bool>(false);
 
-    Session()
+    RemoteSession()
     {
-        QObject::connect(&supervisor, &Supervisor::runFinished, &supervisor, [f = finished] { *f = true; },
-                         Qt::QueuedConnection);
+        RunOptions options;
+        options.autoKickEnabled = true;
+        session.setOptions(options);
+        session.setBannedListString(QStringLiteral("192.0.2.66"));
+        QObject::connect(&session, &Session::finished, &session, [f = finished] { *f = true; });
+        QObject::connect(&session, &Session::stateChanged, &session,
+                         [this] { told.runStateChanged(*session.run(), session.state()); });
     }
 
     bool connectTo(const RemoteServer &server, const RconLink::Timing &timing, const QString &name = QString())
     {
-        if (!supervisor.prepareRun(QString()))
+        if (!session.prepareRun(QString()))
             return false;
         LaunchParameters parameters;
         parameters.serverName = name;
         parameters.remoteLabel = server.label();
-        return supervisor.connectRemote(std::make_shared<RconLink>(server, kPassword, true, timing), parameters);
+        return session.connectRemote(std::make_shared<RconLink>(server, kPassword, true, timing), parameters);
     }
 
-    bool connected(const RemoteServer &server) { return host.toldMessage("Connected to " + server.label() + "."); }
+    bool connected(const RemoteServer &server)
+    {
+        return session.state().launchStatus == "Connected to " + server.label() + ".";
+    }
 };
 
 RconLink::Timing quickTiming()
@@ -670,46 +633,42 @@ private slots:
     {
         RemoteStandin standin;
         QVERIFY(standin.start(kPassword));
-        Session session;
-        RemoteHost &host = session.host;
-        Supervisor &supervisor = session.supervisor;
-        QVERIFY(session.connectTo(standin.address(), RconLink::Timing(), QStringLiteral("Remote Test")));
-        QTRY_VERIFY_WITH_TIMEOUT(session.connected(standin.address()), kWaitMs);
+        RemoteSession remote;
+        Session &session = remote.session;
+        QVERIFY(remote.connectTo(standin.address(), RconLink::Timing(), QStringLiteral("Remote Test")));
+        QTRY_VERIFY_WITH_TIMEOUT(remote.connected(standin.address()), kWaitMs);
 
         // The first poll: the table, and the banned address kicked at once.
         QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: clientkick 1")), kFirstPollWaitMs);
-        QVERIFY(host.toldStatus(QStringLiteral("The server is running.")));
-        QVERIFY(host.tableReloads.load() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.state().players.isEmpty(), kWaitMs);
+        QVERIFY(remote.told.events().contains(QStringLiteral("status:running:The server is running.")));
         QStringList names;
-        for (const PlayerEntry &entry : supervisor.run()->playerArray())
+        for (const PlayerEntry &entry : session.state().players)
             names << entry[3].trimmed();
         QVERIFY2(names.contains(QStringLiteral("Kessler")) && names.contains(QStringLiteral("Bot_Sarge")),
                  qPrintable(names.join(u',')));
         QVERIFY(recorded(standin.record).contains(QStringLiteral("rcon: status")));
 
         // The administrator's kick and ban, with the same console lines as for a server of ours.
-        LiveAdmin admin(supervisor);
-        const QList<PlayerEntry> players = supervisor.run()->playerArray();
+        const QList<PlayerEntry> players = session.state().players;
         qsizetype kessler = -1;
         for (qsizetype i = 0; i < players.size(); ++i)
             if (players[i][3].trimmed() == QStringLiteral("Kessler"))
                 kessler = i;
         QVERIFY(kessler >= 0);
-        QString banList;
-        QCOMPARE(admin.manBanPlayer(kessler, LiveAdmin::alwaysYes(), [&](const QString &t) { banList = t; }),
-                 AdminOutcome::Done);
-        QCOMPARE(banList, QStringLiteral("192.0.2.66 192.0.2.15"));
+        QCOMPARE(session.ban(kessler), AdminOutcome::Done);
+        QCOMPARE(session.bannedListString(), QStringLiteral("192.0.2.66 192.0.2.15"));
         QTRY_VERIFY_WITH_TIMEOUT(
             recorded(standin.record).filter(QRegularExpression("^rcon: say ---- Kessler .* is BANNED")).size() == 1,
             kWaitMs);
-        QCOMPARE(admin.manKickPlayer(kessler), AdminOutcome::Done);
+        QCOMPARE(session.kick(kessler), AdminOutcome::Done);
         QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: clientkick ") + players[kessler][0].trimmed()),
                                  kWaitMs);
-        QVERIFY(!supervisor.run()->consoleText().contains(kPassword));
+        QVERIFY(!session.consoleText().contains(kPassword));
 
-        supervisor.disconnectRemote();
-        QTRY_VERIFY_WITH_TIMEOUT(*session.finished, kWaitMs);
-        QVERIFY(supervisor.run()->consoleText().contains(
+        session.disconnectRemote();
+        QTRY_VERIFY_WITH_TIMEOUT(*remote.finished, kWaitMs);
+        QVERIFY(session.consoleText().contains(
             QStringLiteral("Disconnected from %1; the server keeps running.").arg(standin.address().label())));
         // Left running, and still taking its console.
         QCOMPARE(standin.process.state(), QProcess::Running);
@@ -723,17 +682,19 @@ private slots:
     {
         RemoteStandin standin;
         QVERIFY(standin.start(kPassword));
-        Session session;
-        Supervisor &supervisor = session.supervisor;
-        QVERIFY(session.connectTo(standin.address(), quickTiming()));
-        QTRY_VERIFY_WITH_TIMEOUT(session.connected(standin.address()), kWaitMs);
+        RemoteSession remote;
+        Session &session = remote.session;
+        QVERIFY(remote.connectTo(standin.address(), quickTiming()));
+        QTRY_VERIFY_WITH_TIMEOUT(remote.connected(standin.address()), kWaitMs);
 
         standin.process.kill();
         QVERIFY(standin.process.waitForFinished(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(*session.finished, kWaitMs);
-        QVERIFY2(supervisor.run()->consoleText().contains(QStringLiteral("has not answered for 3 seconds; the session is over.")),
-                 qPrintable(supervisor.run()->consoleText()));
-        QVERIFY(session.host.toldMessage(QStringLiteral("Not connected.")));
+        QTRY_VERIFY_WITH_TIMEOUT(*remote.finished, kWaitMs);
+        QVERIFY2(session.consoleText().contains(QStringLiteral("has not answered for 3 seconds; the session is over.")),
+                 qPrintable(session.consoleText()));
+        // Nobody asked for this end: it is shown as a problem.
+        QCOMPARE(session.state().launchStatus, QStringLiteral("Not connected."));
+        QCOMPARE(session.state().launchStatusKind, StatusKind::NotAnswering);
     }
 
     // "Quit Server": the server is told to quit, and the session ends once it has gone.
@@ -741,16 +702,15 @@ private slots:
     {
         RemoteStandin standin;
         QVERIFY(standin.start(kPassword));
-        Session session;
-        Supervisor &supervisor = session.supervisor;
-        QVERIFY(session.connectTo(standin.address(), quickTiming()));
-        QTRY_VERIFY_WITH_TIMEOUT(session.connected(standin.address()), kWaitMs);
-        supervisor.requestQuit();
+        RemoteSession remote;
+        Session &session = remote.session;
+        QVERIFY(remote.connectTo(standin.address(), quickTiming()));
+        QTRY_VERIFY_WITH_TIMEOUT(remote.connected(standin.address()), kWaitMs);
+        session.requestQuit();
         QVERIFY(standin.process.waitForFinished(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(*session.finished, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(*remote.finished, kWaitMs);
         QVERIFY(recorded(standin.record).contains(QStringLiteral("rcon: quit")));
-        QVERIFY2(supervisor.run()->consoleText().contains(QStringLiteral("has quit.")),
-                 qPrintable(supervisor.run()->consoleText()));
+        QVERIFY2(session.consoleText().contains(QStringLiteral("has quit.")), qPrintable(session.consoleText()));
     }
 };
 

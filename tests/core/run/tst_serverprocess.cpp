@@ -3,7 +3,7 @@
 
 #include "document/configfile.h"
 #include "run/consolereader.h"
-#include "run/runhost.h"
+#include "staterecorder.h"
 #include "run/serverprocess.h"
 #include "run/serverrun.h"
 #include "run/steadyrunclock.h"
@@ -35,48 +35,6 @@ const QString kStandin = QStringLiteral(YRL_BIN_DIR "/vozar_lnxded");
 // Upper bound only, far beyond what a loaded machine needs; every wait ends on its condition.
 constexpr int kWaitMs = 30000;
 
-// The host of a run whose calls come from the supervision thread as well as from the test.
-class LockedHost : public RunHost
-{
-public:
-    RunOptions opts;
-
-    QStringList events() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-    RunOptions options() override { return opts; }
-    QString bannedListString() override { return {}; }
-    void setStatusMessage(const QString &text) override { add("statusMessage:" + text); }
-    void stopSpinner() override { add("stopSpinner"); }
-    void applyIdleState() override { add("applyIdleState"); }
-    void setManServerName(const QString &) override {}
-    void setManServerStatus(const QString &text, StatusColour) override { add("manServerStatus:" + text); }
-    void setManSpinner(bool) override {}
-    void setManQuitButtonEnabled(bool) override {}
-    void setCurrentServMess(const QString &) override {}
-    void setCurrentMap(const QString &) override {}
-    void setPlayerCountText(const QString &) override {}
-    void reloadPlayerTable() override {}
-    void showManagementWindow() override {}
-    void hideManagementWindow() override { add("hideManagementWindow"); }
-    void consoleChanged(const QString &, bool) override {}
-    bool confirmQuitWithPlayers() override { return true; }
-    void reloadBanList() override {}
-    void updateApplicationBadge(int) override {}
-
-private:
-    void add(const QString &event)
-    {
-        std::lock_guard lock(m_mutex);
-        m_events << event;
-    }
-
-    mutable std::mutex m_mutex;
-    QStringList m_events;
-};
 
 // Sets environment switches of the stand-in for the processes started while it lives.
 class StandinEnvironment
@@ -299,8 +257,7 @@ void TestServerProcess::rosterNameCannotInjectACommand()
     env.set("STANDIN_ROSTER", QFile::encodeName(roster));
     env.set("STANDIN_RECORD", QFile::encodeName(folder.record));
 
-    LockedHost host;
-    ServerRun run(host, std::make_shared<SteadyRunClock>());
+    ServerRun run(std::make_shared<SteadyRunClock>());
     auto process = std::make_shared<ServerProcess>(Supervisor::executablePath(folder.path()),
                                                    Supervisor::serverArguments(12203, false), folder.path());
     run.setProcess(process);
@@ -349,8 +306,8 @@ void TestServerProcess::wholeRunEndsAfterQuit()
     GameFolder folder;
     StandinEnvironment env;
     env.set("STANDIN_RECORD", QFile::encodeName(folder.record));
-    LockedHost host;
-    Supervisor supervisor(host);
+    StateRecorder host;
+    Supervisor supervisor(&host);
     // Emitted on the supervision thread; counted on this one.
     int finished = 0;
     connect(&supervisor, &Supervisor::runFinished, this, [&finished] { ++finished; });
@@ -381,9 +338,11 @@ void TestServerProcess::wholeRunEndsAfterQuit()
     QVERIFY(supervisor.run()->consoleText().startsWith(QStringLiteral("banner\n")));
     QVERIFY(supervisor.run()->consoleText().endsWith(QStringLiteral("\nPlease wait, server is going down...\n")));
     const QStringList events = host.events();
-    QVERIFY(events.indexOf(QStringLiteral("statusMessage:The server is running."))
-            < events.indexOf(QStringLiteral("statusMessage:The server is not running.")));
-    QCOMPARE(events.last(), QStringLiteral("hideManagementWindow"));
+    const qsizetype running = events.indexOf(QStringLiteral("launchStatus:running:The server is running."));
+    QVERIFY(running >= 0);
+    // Ended as asked: no alarm.
+    QVERIFY(running < events.indexOf(QStringLiteral("launchStatus:ended:The server is not running.")));
+    QCOMPARE(events.last(), QStringLiteral("phase:ended"));
 }
 
 // What the server writes to its standard error (here: its port is taken) is in the console, each line
@@ -402,8 +361,8 @@ void TestServerProcess::errorOutputReachesTheConsole()
     GameFolder folder;
     StandinEnvironment env;
     env.set("STANDIN_EXIT_AFTER", "2");
-    LockedHost host;
-    Supervisor supervisor(host);
+    StateRecorder host;
+    Supervisor supervisor(&host);
     int finished = 0;
     connect(&supervisor, &Supervisor::runFinished, this, [&finished] { ++finished; });
     LaunchParameters parameters;
@@ -441,8 +400,7 @@ void TestServerProcess::errorLinesStandApart()
 {
     QFETCH(QStringList, pieces);
     QFETCH(QString, console);
-    LockedHost host;
-    ServerRun run(host, std::make_shared<SteadyRunClock>());
+    ServerRun run(std::make_shared<SteadyRunClock>());
     run.resetConsole(QString());
     for (const QString &piece : pieces) {
         if (piece == QLatin1String("end"))
@@ -460,8 +418,7 @@ void TestServerProcess::leavingTheProgramEndsAServerThatIgnoresQuit()
     GameFolder folder;
     StandinEnvironment env;
     env.set("STANDIN_IGNORE_QUIT", "1");
-    LockedHost host;
-    auto supervisor = std::make_unique<Supervisor>(host);
+    auto supervisor = std::make_unique<Supervisor>(nullptr);
     LaunchParameters parameters;
     parameters.gameFolder = folder.path();
     parameters.netPort = 12206;

@@ -1,14 +1,14 @@
-// The supervision loop in virtual time: a scripted process and a recording host, so the timer rules
+// The supervision loop in virtual time: a scripted process and a recording listener, so the timer rules
 // of a run of many minutes or hours are checked to the millisecond in an instant.
 
 #include "document/configfile.h"
 #include "run/consolechannel.h"
-#include "run/runhost.h"
 #include "run/servermessages.h"
 #include "run/serverrun.h"
 #include "run/supervisor.h"
 #include "history/runrecord.h"
 #include "run/virtualrunclock.h"
+#include "staterecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,83 +115,14 @@ private:
     int m_quits = 0;
 };
 
-class RecordingHost : public RunHost
-{
-public:
-    explicit RecordingHost(std::shared_ptr<VirtualRunClock> clock)
-        : m_clock(std::move(clock))
-    {
-    }
-
-    RunOptions opts;
-    qint64 servMessOnFromMs = 0; // the server-message checkbox is ticked at this moment
-    QString banned;
-    QStringList events;
-    QList<qint64> signOnTimes;
-
-    RunOptions options() override
-    {
-        RunOptions o = opts;
-        o.servMessEnabled = opts.servMessEnabled && msOf(m_clock->now()) >= servMessOnFromMs;
-        return o;
-    }
-    QString bannedListString() override { return banned; }
-    void setStatusMessage(const QString &text) override { events << "statusMessage:" + text; }
-    void stopSpinner() override { events << "stopSpinner"; }
-    void applyIdleState() override { events << "applyIdleState"; }
-    void setManServerName(const QString &name) override { events << "manServerName:" + name; }
-    void setManServerStatus(const QString &text, StatusColour colour) override
-    {
-        static const char *names[] = {"black", "red", "blue"};
-        events << QStringLiteral("manServerStatus:%1:%2").arg(names[int(colour)], text);
-    }
-    void setManSpinner(bool turning) override { events << (turning ? "manSpinner:on" : "manSpinner:off"); }
-    void setManQuitButtonEnabled(bool enabled) override { events << (enabled ? "quitButton:on" : "quitButton:off"); }
-    void setCurrentServMess(const QString &text) override { events << "currentServMess:" + text; }
-    void setCurrentMap(const QString &map) override { events << "currentMap:" + map; }
-    void setPlayerCountText(const QString &text) override { events << "noOfPlayers:" + text; }
-    void reloadPlayerTable() override { events << "reloadPlayerTable"; }
-    void showManagementWindow() override { events << "showManagementWindow"; }
-    void hideManagementWindow() override { events << "hideManagementWindow"; }
-    void consoleChanged(const QString &text, bool replaceAll) override
-    {
-        events << (replaceAll ? "console=" : "console+") + text;
-    }
-    bool confirmQuitWithPlayers() override
-    {
-        events << "confirmQuit";
-        return true;
-    }
-    void reloadBanList() override { events << "reloadBanList"; }
-    void updateApplicationBadge(int count) override { events << QStringLiteral("badge:%1").arg(count); }
-    void yrlServerSignOn() override
-    {
-        events << "signOn";
-        signOnTimes << msOf(m_clock->now());
-    }
-    void yrlServerSignOff() override { events << "signOff"; }
-
-    QStringList eventsStartingWith(const QString &prefix) const
-    {
-        QStringList out;
-        for (const QString &e : events) {
-            if (e.startsWith(prefix))
-                out << e;
-        }
-        return out;
-    }
-
-private:
-    std::shared_ptr<VirtualRunClock> m_clock;
-};
-
-// One supervisor with its virtual clock, scripted process and recording host; the run happens inside
-// launch(). The game folder holds a configuration file that the end of the run must remove.
+// One supervisor with its virtual clock, scripted process and recording listener; the run happens
+// inside launch(). The game folder holds a configuration file that the end of the run must remove.
 struct Harness {
     std::shared_ptr<VirtualRunClock> clock = std::make_shared<VirtualRunClock>();
-    RecordingHost host{clock};
+    StateRecorder host;
+    RunOptions opts;
     std::shared_ptr<ScriptedProcess> process = std::make_shared<ScriptedProcess>(clock);
-    Supervisor supervisor{host, clock};
+    Supervisor supervisor{&host, clock};
     QTemporaryDir gameFolder;
     LaunchParameters parameters;
 
@@ -210,8 +141,8 @@ struct Harness {
         parameters.serverName = QStringLiteral("Test server");
         parameters.productHost = QStringLiteral("yrl.example");
         parameters.servMessText = QStringLiteral("Welcome\n");
-        host.opts.servMessTime = 5;
-        host.opts.servMessWait = 8;
+        opts.servMessTime = 5;
+        opts.servMessWait = 8;
     }
 
     // Calls `action` once, at the first pause that reaches the moment.
@@ -230,11 +161,20 @@ struct Harness {
         clock->setPauseHook(m_hook);
     }
 
+    // Prepares a run that reads `opts` and `banned`.
+    void prepare()
+    {
+        supervisor.setOptions(opts);
+        supervisor.setBannedListString(banned);
+        supervisor.prepareRun(QStringLiteral("banner\n"));
+    }
     void launch()
     {
-        supervisor.prepareRun(QStringLiteral("banner\n"));
+        prepare();
         supervisor.launch(parameters);
     }
+
+    QString banned;
 
 private:
     VirtualRunClock::PauseHook m_hook;
@@ -295,7 +235,7 @@ private slots:
 void TestSupervisor::serverMessageCycle()
 {
     Harness h;
-    h.host.opts.servMessEnabled = true;
+    h.opts.servMessEnabled = true;
     // normalised text: every line ends with "\n", so an empty element stands before the advert line
     h.parameters.servMessText = QStringLiteral("Welcome\nNo camping;quit\n");
     h.process->exitAtMs = 630'000; // inside the second cycle, before its second line
@@ -334,8 +274,12 @@ void TestSupervisor::serverMessageCycle()
 void TestSupervisor::messagesSwitchedOnLate()
 {
     Harness h;
-    h.host.opts.servMessEnabled = true;
-    h.host.servMessOnFromMs = 400'000;
+    // Ticked at 400 s: the run reads its options at every tick.
+    h.at(400'000, [&] {
+        RunOptions on = h.opts;
+        on.servMessEnabled = true;
+        h.supervisor.setOptions(on);
+    });
     h.parameters.servMessText = QStringLiteral("A\nB\nC\n");
     h.process->exitAtMs = 420'000;
     h.launch();
@@ -366,8 +310,8 @@ void TestSupervisor::quitDuringDuePoll()
     QCOMPARE(quits[0].ms, 31'250);
     QCOMPARE(quits[1].ms, 32'500);
     QCOMPARE(quits[2].ms, 33'750);
-    QVERIFY(h.host.events.contains(QStringLiteral("manServerStatus:blue:Please wait, server is going down...")));
-    QVERIFY(h.host.events.contains(QStringLiteral("quitButton:off")));
+    QVERIFY(h.host.events().contains(QStringLiteral("status:answering:Please wait, server is going down...")));
+    QVERIFY(h.host.events().contains(QStringLiteral("quitting")));
     QVERIFY(!h.supervisor.gameIsRunning());
 }
 
@@ -377,22 +321,18 @@ void TestSupervisor::endOfRun_data()
     QTest::addColumn<qint64>("exitAtMs"); // 0: the process has ended before the loop looks
     QTest::addColumn<bool>("banListChanged");
     QTest::addColumn<bool>("signOn");
-    QTest::addColumn<QStringList>("expectedTail"); // host calls from "The server is running." on
+    QTest::addColumn<QStringList>("expectedTail"); // what the run tells after its start
 
-    const QString goingDown = QStringLiteral("console+\nPlease wait, server is going down...\n");
-    QTest::newRow("cannot start")
-        << false << qint64(0) << false << false
-        << QStringList{"console+\nCannot start: no such file\n", goingDown, "applyIdleState",
-                       "statusMessage:The server is not running.", "stopSpinner", "badge:0", "hideManagementWindow"};
-    QTest::newRow("exits at once, signed on, a ban during the run")
-        << true << qint64(0) << true << true
-        << QStringList{goingDown, "applyIdleState", "signOff", "statusMessage:The server is not running.",
-                       "stopSpinner", "reloadBanList", "badge:0", "hideManagementWindow"};
+    const QStringList ending{"phase:ending", "console+\nPlease wait, server is going down...\n", "phase:closing",
+                             "launchStatus:not answering:The server is not running.", "phase:ended"};
+    QTest::newRow("cannot start") << false << qint64(0) << false << false
+                                  << QStringList{"console+\nCannot start: no such file\n"} + ending;
+    QTest::newRow("exits at once, signed on, a ban during the run") << true << qint64(0) << true << true << ending;
     QTest::newRow("crashes after 5 s")
         << true << qint64(5'000) << false << false
-        << QStringList{"statusMessage:The server is running.", "stopSpinner",
-                       "currentServMess:[Waiting to send first message.]", goingDown, "applyIdleState",
-                       "statusMessage:The server is not running.", "badge:0", "hideManagementWindow"};
+        << QStringList{"phase:running", "launchStatus:running:The server is running.",
+                       "currentServMess:[Waiting to send first message.]"}
+               + ending;
 }
 
 void TestSupervisor::endOfRun()
@@ -408,19 +348,19 @@ void TestSupervisor::endOfRun()
     h.process->startError = QStringLiteral("Cannot start: no such file");
     h.process->runsAfterStart = exitAtMs > 0;
     h.process->exitAtMs = exitAtMs;
-    h.host.opts.signOnEnabled = signOn;
+    h.opts.signOnEnabled = signOn;
     h.parameters.signOn = signOn;
     QSignalSpy finished(&h.supervisor, &Supervisor::runFinished);
 
-    h.supervisor.prepareRun(QStringLiteral("banner\n"));
+    h.prepare();
     h.supervisor.run()->setBanListChanged(banListChanged);
     QVERIFY(h.supervisor.launch(h.parameters));
 
-    QStringList expected{"console=banner\n", "manServerName:Test server",
-                         "manServerStatus:blue:Launching the server...", "showManagementWindow"};
+    QStringList expected{"console=banner\n", "phase:starting", "serverName:Test server",
+                         "status:answering:Launching the server..."};
     if (signOn)
         expected << "signOn";
-    QCOMPARE(h.host.events, expected + expectedTail);
+    QCOMPARE(h.host.events(), expected + expectedTail);
     QCOMPARE(finished.size(), 1);
     QVERIFY(!h.supervisor.isBusy());
     QVERIFY(!h.supervisor.gameIsRunning());
@@ -434,9 +374,9 @@ void TestSupervisor::endOfRun()
 void TestSupervisor::pollThenAutoKickThenLeaders()
 {
     Harness h;
-    h.host.opts.autoKickEnabled = true;
-    h.host.opts.leadMessEnabled = true;
-    h.host.banned = QStringLiteral("10.0.0.9 10.0.0.3");
+    h.opts.autoKickEnabled = true;
+    h.opts.leadMessEnabled = true;
+    h.banned = QStringLiteral("10.0.0.9 10.0.0.3");
     h.process->exitAtMs = 40'000;
     ServerRun *run = nullptr;
     h.process->onLine = [&](const QString &line) {
@@ -449,7 +389,7 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
                               + "\n" + playerLine(2, 5, "C", "10.0.0.3:12203") + "\n\n";
         run->appendConsoleChunk(block.toLatin1());
     };
-    h.supervisor.prepareRun(QStringLiteral("banner\n"));
+    h.prepare();
     run = h.supervisor.run().get();
     h.supervisor.launch(h.parameters);
 
@@ -460,13 +400,14 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
                           "say ---- " + padded("B") + " is last with 5 kills..."}));
     QCOMPARE(h.process->sent[0].ms, 31'000);
 
-    const QStringList events = h.host.events;
-    const qsizetype polled = events.indexOf(QStringLiteral("manServerStatus:black:The server is running."));
+    const QStringList events = h.host.events();
+    const qsizetype polled = events.indexOf(QStringLiteral("status:running:The server is running."));
     QVERIFY(polled > 0);
-    QCOMPARE(events.mid(polled - 1, 10),
-             QStringList({"manSpinner:off", "manServerStatus:black:The server is running.", "currentMap:dm/mohdm6",
-                          "noOfPlayers:3 player(s) and 0 bot(s)", "badge:3", "reloadPlayerTable", "manSpinner:on",
-                          "manServerStatus:blue:AUTOKICKED: " + padded("C"), "reloadPlayerTable", "manSpinner:off"}));
+    // The poll's state, then the kicked row marked, then the auto-kick's lines under way.
+    QCOMPARE(events.mid(polled, 10),
+             QStringList({"status:running:The server is running.", "currentMap:dm/mohdm6",
+                          "noOfPlayers:3 player(s) and 0 bot(s)", "players", "badge:3", "players",
+                          "status:answering:AUTOKICKED: " + padded("C"), "busy:on", "busy:off", "phase:ending"}));
     QCOMPARE(run->shownPlayerCount(), 3);
     QCOMPARE(run->playerAt(1).value().shownName(), QStringLiteral("--- AUTOKICKED!"));
     QCOMPARE(run->playerAt(1).value()[3], padded("C"));
@@ -477,8 +418,8 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
 void TestSupervisor::skippedRemoteAnswerChangesNothing()
 {
     Harness h;
-    h.host.opts.autoKickEnabled = true;
-    h.host.banned = QStringLiteral("10.0.0.3");
+    h.opts.autoKickEnabled = true;
+    h.banned = QStringLiteral("10.0.0.3");
     h.process->answerWait = 5000;
     h.process->exitAtMs = 70'000;
     ServerRun *run = nullptr;
@@ -499,7 +440,7 @@ void TestSupervisor::skippedRemoteAnswerChangesNothing()
                               + "\n\n";
         run->appendConsoleChunk(block.toLatin1());
     };
-    h.supervisor.prepareRun(QStringLiteral("banner\n"));
+    h.prepare();
     run = h.supervisor.run().get();
     h.supervisor.launch(h.parameters);
 
@@ -508,7 +449,7 @@ void TestSupervisor::skippedRemoteAnswerChangesNothing()
                           "clientkick 2"}));
     // The skipped poll did not wait out the answer time, and said nothing of a server that does not answer.
     QVERIFY(h.process->sent[1].ms - h.process->sent[0].ms < 30'000 + h.process->answerWait);
-    for (const QString &event : std::as_const(h.host.events))
+    for (const QString &event : h.host.events())
         QVERIFY2(!event.contains(QStringLiteral("does not answer")), qPrintable(event));
 }
 
@@ -533,8 +474,8 @@ void TestSupervisor::runReportsWhatHappened()
     QFETCH(QString, story);
     QFETCH(QStringList, expected);
     Harness h;
-    h.host.opts.autoKickEnabled = true;
-    h.host.banned = QStringLiteral("10.0.0.3");
+    h.opts.autoKickEnabled = true;
+    h.banned = QStringLiteral("10.0.0.3");
     auto observer = std::make_shared<RecordingObserver>();
     h.parameters.observer = observer;
     h.process->startOk = story != "no start";
@@ -555,7 +496,7 @@ void TestSupervisor::runReportsWhatHappened()
     };
     // The quit after the second poll (or the first, for a server that never answers).
     h.at(story == "silent" ? 35'000 : 65'000, [&] { h.supervisor.requestQuit(); });
-    h.supervisor.prepareRun(QStringLiteral("banner\n"));
+    h.prepare();
     run = h.supervisor.run().get();
     h.supervisor.launch(h.parameters);
     QCOMPARE(observer->reports.join(" | "), expected.join(" | "));
@@ -566,11 +507,19 @@ void TestSupervisor::heartBeatAfterEightHours()
     Harness h;
     h.parameters.signOn = true;
     h.process->exitAtMs = 28'810'000;
+    // The moment of each sign-on, as the end of the first pause after it was told.
+    QList<qint64> signOnTimes;
+    h.clock->setPauseHook([&](RunClock::TimePoint now) {
+        while (signOnTimes.size() < h.host.eventsStartingWith(QStringLiteral("signOn")).size())
+            signOnTimes << msOf(now);
+    });
     h.launch();
 
-    QCOMPARE(h.host.signOnTimes.size(), 2); // the launch, then the heartbeat
-    QCOMPARE(h.host.signOnTimes[0], 0);
-    QCOMPARE(h.host.signOnTimes[1], h.process->tickAfter(28'800'000));
+    QCOMPARE(signOnTimes.size(), 2); // the launch, then the heartbeat
+    QCOMPARE(signOnTimes[0], 1'000); // told before the first tick's pause
+    // Told in the tick that found it due, before that tick's 1 s pause.
+    const qint64 due = h.process->tickAfter(28'800'000);
+    QVERIFY(signOnTimes[1] > due && signOnTimes[1] <= due + 1'250);
 }
 
 // The idle state of the end of the run enables the launch controls before the run is over: a launch
@@ -591,7 +540,7 @@ void TestSupervisor::launchRefusedUntilTheRunHasEnded()
     QVERIFY(busyDuringRun);
     QVERIFY(!launchedDuringRun);
     QVERIFY(!preparedDuringRun);
-    QCOMPARE(h.host.eventsStartingWith(QStringLiteral("showManagementWindow")).size(), 1);
+    QCOMPARE(h.host.eventsStartingWith(QStringLiteral("phase:starting")).size(), 1);
 
     // Once over, a launch starts a fresh run.
     const std::shared_ptr<ServerRun> first = h.supervisor.run();

@@ -1,0 +1,64 @@
+#pragma once
+
+// Real time made faster: a run whose pauses and timers last a hundredth of their length (or any
+// other share) while its threads really wait on each other. Tests that need the supervision thread of
+// a real run, and no half a minute for its first poll, run on this; setScale(1) makes it real time
+// from then on.
+
+#include "run/runclock.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+class FastRunClock : public yrl::RunClock
+{
+public:
+    explicit FastRunClock(int scale = 100)
+        : m_scale(scale)
+        , m_realBase(std::chrono::steady_clock::now())
+    {
+    }
+
+    void setScale(int scale)
+    {
+        std::lock_guard lock(m_mutex);
+        m_base = nowLocked();
+        m_realBase = std::chrono::steady_clock::now();
+        m_scale = scale;
+    }
+
+    TimePoint now() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return nowLocked();
+    }
+
+    void pause(Duration duration) override
+    {
+        std::this_thread::sleep_for(realOf(duration));
+    }
+
+    void pauseUnlessWoken(Duration duration, std::condition_variable &changed, std::unique_lock<std::mutex> &lock,
+                          const std::function<bool()> &woken) override
+    {
+        changed.wait_for(lock, realOf(duration), woken);
+    }
+
+private:
+    TimePoint nowLocked() const
+    {
+        const auto real = std::chrono::steady_clock::now() - m_realBase;
+        return m_base + std::chrono::duration_cast<Duration>(real * m_scale);
+    }
+    std::chrono::microseconds realOf(Duration duration) const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::chrono::duration_cast<std::chrono::microseconds>(duration) / m_scale;
+    }
+
+    mutable std::mutex m_mutex;
+    int m_scale;
+    TimePoint m_base{};
+    std::chrono::steady_clock::time_point m_realBase;
+};
