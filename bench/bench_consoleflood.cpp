@@ -4,7 +4,6 @@
 
 #include "run/consolelog.h"
 #include "run/consolereader.h"
-#include "run/silentrunhost.h"
 #include "run/serverprocess.h"
 #include "run/serverrun.h"
 #include "run/steadyrunclock.h"
@@ -28,8 +27,6 @@ namespace {
 
 constexpr qint64 kFloodBytes = 50'000'000;
 
-using SilentHost = SilentRunHost;
-
 void BM_ConsoleFlood(benchmark::State &state)
 {
     QTemporaryDir gameFolder;
@@ -40,8 +37,7 @@ void BM_ConsoleFlood(benchmark::State &state)
     double seconds = 0;
 
     for (auto _ : state) {
-        SilentHost host;
-        ServerRun run(host, std::make_shared<SteadyRunClock>());
+        ServerRun run(std::make_shared<SteadyRunClock>());
         auto process = std::make_shared<ServerProcess>(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"),
                                                        Supervisor::serverArguments(12203, false), gameFolder.path());
         run.setProcess(process);

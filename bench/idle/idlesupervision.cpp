@@ -1,7 +1,6 @@
 // CPU time of the supervision of a running server with nothing else to do: the stand-in server runs
 // with a quiet roster, no server messages are due, and the engine only ticks and polls.
 #include "document/configfile.h"
-#include "run/silentrunhost.h"
 #include "document/serversettings.h"
 #include "run/supervisor.h"
 
@@ -14,20 +13,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-class QuietHost : public yrl::SilentRunHost
-{
-public:
-    yrl::RunOptions options() override
-    {
-        yrl::RunOptions o;
-        o.servMessEnabled = false;
-        o.leadMessEnabled = true;
-        o.autoKickEnabled = true;
-        return o;
-    }
-    QString bannedListString() override { return QStringLiteral("203.0.113.99"); }
-};
 
 double cpuSeconds()
 {
@@ -50,8 +35,13 @@ int main(int argc, char *argv[])
     yrl::writeServerConfig(yrl::serverConfigPath(game.path()),
                            yrl::serverConfigText(ServerSettings::defaults(), QStringLiteral("bench.example")));
 
-    QuietHost host;
-    yrl::Supervisor supervisor(host);
+    yrl::Supervisor supervisor(nullptr);
+    yrl::RunOptions options;
+    options.servMessEnabled = false;
+    options.leadMessEnabled = true;
+    options.autoKickEnabled = true;
+    supervisor.setOptions(options);
+    supervisor.setBannedListString(QStringLiteral("203.0.113.99"));
     yrl::LaunchParameters parameters;
     parameters.gameFolder = game.path();
     parameters.netPort = 12203;

@@ -278,13 +278,13 @@ void HeadlessRunner::onQuestion(const SessionQuestion &question)
 
 void HeadlessRunner::onStateChanged()
 {
+    // Each line only when it changed in the state, and only when it says something new: the main
+    // window's line and the server window's status often say the same.
     const SessionState &state = m_session->state();
-    if (state.launchStatus != m_lastLaunchStatus) {
-        m_lastLaunchStatus = state.launchStatus;
-        if (!state.launchStatus.isEmpty())
-            noticeIfChanged(m_lastStatus, state.launchStatus);
-    }
-    if (!state.status.isEmpty())
+    const SessionState was = std::exchange(m_shownState, state);
+    if (state.launchStatus != was.launchStatus && !state.launchStatus.isEmpty())
+        noticeIfChanged(m_lastStatus, state.launchStatus);
+    if (state.status != was.status && !state.status.isEmpty())
         noticeIfChanged(m_lastStatus, state.status);
     if (!state.currentMap.isEmpty())
         noticeIfChanged(m_lastMap, QStringLiteral("Map: ") + state.currentMap);
@@ -318,7 +318,7 @@ void HeadlessRunner::beginLaunch()
     m_lastStatus.clear();
     m_lastMap.clear();
     m_lastPlayerCount.clear();
-    m_lastLaunchStatus.clear();
+    m_shownState = SessionState();
     m_session->prepareRun(m_remote ? QString() : serverConsoleBanner(m_productHost));
     m_launchTimer.start(m_remote ? 0 : kLaunchPauseMs);
 }

@@ -5,6 +5,7 @@
 #include "document/serversettings.h"
 #include "run/liveadmin.h"
 #include "run/rconlink.h"
+#include "run/sessionstate.h"
 
 #include <QObject>
 #include <QString>
@@ -100,7 +101,7 @@ private:
     QString m_lastStatus;
     QString m_lastMap;
     QString m_lastPlayerCount;
-    QString m_lastLaunchStatus;
+    SessionState m_shownState;
     std::shared_ptr<HistoryWriter> m_history;
     std::unique_ptr<DesktopNotifier> m_notifier;
     std::shared_ptr<RunObserverList> m_observers;

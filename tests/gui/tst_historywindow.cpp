@@ -365,7 +365,7 @@ private slots:
         o.mainWindow->ui.netPortLabel->setText("12997");
         HistoryChartView *chart = o.managementWindow->ui.historyView;
         o.launchController->launchGameInit();
-        QVERIFY(chart->serverKey().startsWith("unsaved:"));
+        QTRY_VERIFY_WITH_TIMEOUT(chart->serverKey().startsWith("unsaved:"), kWaitMs);
         QCOMPARE(chart->findChild<QLabel *>("historyNote")->text(),
                  QString("Save the settings document to keep this run's player history with it."));
         chart->setRange(yrl::HistoryRange::CurrentRun);

@@ -839,18 +839,20 @@ void TestMaps::launchWaitsForTheMapList()
     QFile::remove(cache.filePath("none"));
     ui.refreshButton->click();
     QVERIFY(doc->mapDiscoveryListing());
+    QComboBox *selector = iface.outlets().managementWindow->ui.mapSelector;
+    selector->clear();
     iface.outlets().launchController->launchGameInit();
 
     // Waited for: the discovery is over and the server window offers the new map. Not waited for: the
-    // listing still runs, and the maps offered are the ones found before.
+    // listing still runs, and the maps offered are the ones found before. The window goes on meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(selector->count() > 1, 30000);
     QCOMPARE(doc->mapDiscoveryListing(), !folderChanged);
-    QComboBox *selector = iface.outlets().managementWindow->ui.mapSelector;
     QCOMPARE(selector->findText("dm/late") >= 0, folderChanged);
     QVERIFY(selector->findText("DM/MyMap") >= 0);
 
-    QSignalSpy ended(iface.outlets().launchController, &LaunchController::runEnded);
-    iface.outlets().launchController->quitServerThenDo([] {});
-    QVERIFY(ended.wait(30000));
+    bool over = false;
+    iface.outlets().launchController->quitServerThenDo([&over] { over = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(over, 30000);
     QVERIFY(waitForMaps(doc));
 }
 

@@ -241,7 +241,7 @@ private slots:
             s.o.docController->applicationOpenFile(b);
         });
         s.o.launchController->launchGameInit();
-        QVERIFY(handedOver); // it came in during the pause
+        QTRY_VERIFY_WITH_TIMEOUT(handedOver, kWaitMs); // it comes in during the pause
         QTRY_VERIFY_WITH_TIMEOUT(recorded(record).value(0).startsWith("argv: "), kWaitMs);
         QCOMPARE(s.o.docController->currentFileName, a);
         QVERIFY(fileBytes(yrl::serverConfigPath(m_game->path())).contains("\"Launched\""));
@@ -474,7 +474,8 @@ private slots:
             s.o.mainWindow->close();
         });
         s.o.launchController->launchGameInit();
-        QVERIFY(closed);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(s.state().quitting(), kWaitMs);
         QCOMPARE(s.dialogs.alerts.size(), 1);
         QCOMPARE(s.dialogs.alerts[0].title, QString("The server is running"));
         QVERIFY(!s.o.launchController->runInProgress());

@@ -157,7 +157,8 @@ private slots:
         Ui::MainWindow &ui = o.mainWindow->ui;
         QVERIFY(ui.connectMenuItem->isEnabled());
         ui.connectMenuItem->trigger();
-        QCOMPARE(dialogs.alerts.size(), 1);
+        // The first contact goes on while the window does.
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts.size(), 1, kWaitMs);
         QCOMPARE(dialogs.alerts[0].title, QString("Cannot connect to the server"));
         QVERIFY2(dialogs.alerts[0].message.contains(message), qPrintable(dialogs.alerts[0].message));
         QVERIFY(!dialogs.alerts[0].message.contains(kPassword));
@@ -173,7 +174,7 @@ private slots:
         QVERIFY(!o.managementWindow->isVisible());
         QVERIFY(!recorded().contains("rcon: quit"));
         // The dialog came back with what was typed (and was then cancelled).
-        QCOMPARE(dialogs.connectProposals.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.connectProposals.size(), 2, kWaitMs);
         QCOMPARE(dialogs.connectProposals[1].host, host);
         QCOMPARE(dialogs.connectProposals[1].port, m_port);
         QCOMPARE(dialogs.connectProposals[1].password, password);
@@ -205,10 +206,10 @@ private slots:
         });
         cancelWhenShown.start(20);
         ui.connectMenuItem->trigger();
-        QVERIFY(sawProgress);
-        QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.value(0).title + ": " + dialogs.alerts.value(0).message));
+        QTRY_VERIFY_WITH_TIMEOUT(sawProgress, kWaitMs);
         // Back to the dialog with what was typed (then cancelled there too).
-        QCOMPARE(dialogs.connectProposals.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.connectProposals.size(), 2, kWaitMs);
+        QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.value(0).title + ": " + dialogs.alerts.value(0).message));
         QCOMPARE(dialogs.connectProposals[1].port, m_port);
         QCOMPARE(o.state->phase(), ProgramState::Phase::Idle);
         QCOMPARE(ui.statusMessage->text(), QString("Not connected."));
@@ -251,7 +252,7 @@ private slots:
         iface.start();
         const Outlets &o = iface.outlets();
         o.mainWindow->ui.connectMenuItem->trigger();
-        QCOMPARE(o.state->phase(), ProgramState::Phase::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(o.state->phase(), ProgramState::Phase::Running, kWaitMs);
         iface.requestQuit();
         QTRY_COMPARE_WITH_TIMEOUT(o.state->phase(), ProgramState::Phase::Quitting, kWaitMs);
         QVERIFY(dialogs.alerts.isEmpty());
@@ -276,8 +277,8 @@ private slots:
         o.docController->banListArray = {"192.0.2.66"};
 
         ui.connectMenuItem->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(o.state->phase(), ProgramState::Phase::Running, kWaitMs);
         QVERIFY(dialogs.alerts.isEmpty());
-        QCOMPARE(o.state->phase(), ProgramState::Phase::Running);
         QVERIFY(o.managementWindow->isVisible());
         QVERIFY(man.disconnectButton->isVisible());
         QCOMPARE(man.manServerName->text(), QString("Far Away (127.0.0.1:%1)").arg(m_port));
@@ -329,10 +330,9 @@ private slots:
         const Outlets &o = iface.outlets();
         Ui::ManagementWindow &man = o.managementWindow->ui;
         o.mainWindow->ui.connectMenuItem->trigger();
-        QCOMPARE(o.state->phase(), ProgramState::Phase::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(o.state->phase(), ProgramState::Phase::Running, kWaitMs);
         dialogs.alertAnswers.enqueue(1);
         man.manQuitButton->click();
-        // Waited for with the event loop running: the supervision asks this thread for its options.
         QTRY_COMPARE_WITH_TIMEOUT(m_server.state(), QProcess::NotRunning, kWaitMs);
         QVERIFY(recorded().contains("rcon: quit"));
         QTRY_COMPARE_WITH_TIMEOUT(o.state->phase(), ProgramState::Phase::Idle, kWaitMs);

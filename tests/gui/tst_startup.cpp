@@ -171,10 +171,10 @@ private slots:
         QCOMPARE(o.mainWindow->ui.serverName->text(), QString("Autostarted"));
         QCOMPARE(o.launchController->runInProgress(), launched);
         if (launched) {
-            // Opened again after start-up it is only loaded.
-            QSignalSpy ended(o.launchController, &LaunchController::runEnded);
-            o.launchController->quitServerThenDo([] {});
-            QVERIFY(ended.wait(kWaitMs));
+            // Opened again after start-up it is only loaded. (The launch may still be in its pause.)
+            bool over = false;
+            o.launchController->quitServerThenDo([&over] { over = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(over, kWaitMs);
             o.docController->loadServerConfig(document);
             QVERIFY(!o.launchController->runInProgress());
             QVERIFY(o.docController->autoStartFile);

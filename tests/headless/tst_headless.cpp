@@ -789,6 +789,8 @@ private slots:
         program.type("!players");
         QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("The player in row 1 was already kicked; nothing was sent.\n"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("  ------- KICKED!"), kWaitMs);
+        // The lines go out behind the answer; the one kick, then nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(!setup.recorded().filter("clientkick").isEmpty(), kWaitMs);
         QCOMPARE(setup.recorded().filter("clientkick").size(), 1);
         QVERIFY(setup.recorded().filter("KICKED!").isEmpty());
         program.type("!quit");
