@@ -498,13 +498,15 @@ void LaunchController::probe(const yrl::RemoteServer &server, const QString &pas
     const quint64 number = ++m_probe;
     m_probeCancel = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<std::atomic<bool>> cancel = m_probeCancel;
-    const QPointer<LaunchController> self(this);
-    std::thread([self, number, server, password, cancel] {
+    // The worker may finish after this controller has gone: its answer then finds the token expired.
+    const std::weak_ptr<void> alive = m_alive;
+    LaunchController *self = this;
+    std::thread([alive, self, number, server, password, cancel] {
         const yrl::RconProbeResult result = yrl::probeRemoteServer(server, password, 3000, cancel.get());
         QMetaObject::invokeMethod(
             qApp,
-            [self, number, server, password, result] {
-                if (self && self->m_probe == number && self->m_wait == Wait::FirstContact)
+            [alive, self, number, server, password, result] {
+                if (alive.lock() && self->m_probe == number && self->m_wait == Wait::FirstContact)
                     self->connectAfterProbe(server, password, result);
             },
             Qt::QueuedConnection);

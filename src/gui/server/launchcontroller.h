@@ -162,6 +162,8 @@ private:
     // Each first contact has a number; an answer to one given up on is ignored.
     quint64 m_probe = 0;
     std::shared_ptr<std::atomic<bool>> m_probeCancel;
+    // Lives as long as this controller, for the workers' answers to check.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     QProgressDialog *m_probeProgress = nullptr;
     // What Connect to a Server proposes next: the last session's host and port, or what was typed.
     RemoteServerRequest m_proposal;
