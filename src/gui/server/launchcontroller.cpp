@@ -374,9 +374,9 @@ void LaunchController::launchAfterPause()
     }
     std::fprintf(stderr, "LAUNCHING\n");
 
-    const QString host = Preferences::productHost();
+    const ServerSettings settings = o.docController->currentSettings();
     yrl::LaunchParameters parameters =
-        yrl::launchParameters(o.docController->currentSettings(), o.docController->gameFolderPath(), host);
+        yrl::launchParameters(settings, o.docController->gameFolderPath(), Preferences::productHost());
     const QString document = o.docController->currentFileName;
     const QString label = !parameters.serverName.trimmed().isEmpty() ? parameters.serverName.trimmed()
                           : document.isEmpty()                        ? QStringLiteral("The server")
@@ -390,7 +390,7 @@ void LaunchController::launchAfterPause()
         document.isEmpty() ? QStringLiteral("Save the settings document to keep this run's player history with it.")
                            : QString(),
         label, true);
-    settingsChanged(o.docController->currentSettings());
+    settingsChanged(settings);
     const bool launched = m_session->launch(parameters);
     m_launching = false;
     o.state->setPhase(launched ? ProgramState::Phase::Running : ProgramState::Phase::Idle);
