@@ -279,7 +279,8 @@ private slots:
         ui.connectMenuItem->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(o.state->phase(), ProgramState::Phase::Running, kWaitMs);
         QVERIFY(dialogs.alerts.isEmpty());
-        QVERIFY(o.managementWindow->isVisible());
+        // The window follows as the session tells it of the start.
+        QTRY_VERIFY_WITH_TIMEOUT(o.managementWindow->isVisible(), kWaitMs);
         QVERIFY(man.disconnectButton->isVisible());
         QCOMPARE(man.manServerName->text(), QString("Far Away (127.0.0.1:%1)").arg(m_port));
         QVERIFY(!ui.connectMenuItem->isEnabled());

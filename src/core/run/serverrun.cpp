@@ -235,6 +235,8 @@ int ServerRun::shownPlayerCount() const
 
 void ServerRun::setWeHaveToDisconnect(bool disconnect)
 {
+    if (!acceptsRequests())
+        return;
     m_weHaveToDisconnect.store(disconnect);
     wake();
 }
@@ -268,6 +270,8 @@ void ServerRun::queueLines(const QList<OutgoingLine> &lines)
         // Busy and the queue change together, so the end of an earlier batch cannot clear busy
         // while these lines still wait.
         std::lock_guard lock(m_queueMutex);
+        if (m_requestsClosed.load())
+            return;
         m_queue.insert(m_queue.end(), lines.begin(), lines.end());
         m_woken = true;
         update([](SessionState &state) { state.busy = true; });
@@ -283,12 +287,24 @@ void ServerRun::waitForWork(RunClock::Duration duration)
     m_woken = false;
 }
 
+void ServerRun::closeRequests()
+{
+    std::lock_guard lock(m_queueMutex);
+    m_requestsClosed.store(true);
+    m_queue.clear();
+    update([](SessionState &state) { state.busy = false; });
+}
+
 void ServerRun::sendQueued()
 {
     for (;;) {
         OutgoingLine next;
         {
             std::lock_guard lock(m_queueMutex);
+            // Nobody to send to any more (the server has gone, or the program is leaving): the
+            // pauses would only hold up the end of the run.
+            if (!m_queue.empty() && (listenerDetached() || !gameIsRunning()))
+                m_queue.clear();
             if (m_queue.empty()) {
                 update([](SessionState &state) { state.busy = false; });
                 return;
@@ -434,6 +450,8 @@ void ServerRun::sendLeaderMessages()
 
 void ServerRun::rconCommand(const QString &typed)
 {
+    if (!acceptsRequests())
+        return;
     update([](SessionState &state) {
         state.status = QStringLiteral("A message was sent by the admin.");
         state.statusKind = StatusKind::Answering;
@@ -443,12 +461,16 @@ void ServerRun::rconCommand(const QString &typed)
 
 void ServerRun::requestQuit()
 {
+    // Once is enough: a second announcement could follow the "quit" itself.
+    if (!acceptsRequests() || m_weHaveToQuit.load())
+        return;
     update([](SessionState &state) {
         state.busy = true;
         state.quitting = true;
         state.status = QStringLiteral("Please wait, server is going down...");
         state.statusKind = StatusKind::Answering;
     });
+    // The announcement is queued before the flag is set: the loop sends what is queued before "quit".
     queueLines({{QStringLiteral("say ") + neutraliseSayText(QStringLiteral("---- The admin is quitting the server...")),
                  kTalkPauseMs}});
     if (!m_weHaveToQuit.exchange(true))

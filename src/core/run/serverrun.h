@@ -122,7 +122,10 @@ public:
     std::shared_ptr<ConsoleChannel> process() const;
 
     // --- requests, from any thread ---
-    // Queues lines for the supervision thread. The state says busy until they are sent.
+    // The run takes requests from its start until its supervision is over; then closeRequests().
+    bool acceptsRequests() const { return !m_requestsClosed.load(); }
+    // Queues lines for the supervision thread. The state says busy until they are sent. Dropped once
+    // the run takes no more requests.
     void queueLines(const QList<OutgoingLine> &lines);
     // The administrator's typed line: "/cmd" raw, anything else as chat.
     void rconCommand(const QString &typed);
@@ -130,6 +133,8 @@ public:
     void requestQuit();
 
     // --- the supervision thread ---
+    // The supervision is over: what is still queued is dropped, and requests are refused from now on.
+    void closeRequests();
     // Pauses for `duration`, or less when lines are queued or the run is asked to end meanwhile.
     void waitForWork(RunClock::Duration duration);
     // Sends what is queued, each line followed by its pause.
@@ -174,6 +179,7 @@ private:
     std::condition_variable m_queueChanged;
     std::deque<OutgoingLine> m_queue;
     bool m_woken = false;
+    std::atomic<bool> m_requestsClosed{false};
 
     std::atomic<int> m_shownPlayerCount{0};
     std::atomic<bool> m_gameIsRunning{false};

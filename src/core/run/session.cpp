@@ -112,26 +112,36 @@ void Session::setState(const SessionState &state)
 
 // --- the run's life ---
 
+void Session::changeBetweenRuns(const std::function<void(SessionState &)> &change)
+{
+    SessionState changed = m_state;
+    change(changed);
+    // A run prepared but not begun holds the same, or a state it posted earlier would undo this.
+    if (const std::shared_ptr<ServerRun> current = run(); current && !isBusy())
+        current->update(change);
+    setState(changed);
+}
+
 void Session::beginPreparing(const QString &launchStatus, bool remote)
 {
-    SessionState preparing = m_state;
-    preparing.phase = SessionPhase::Preparing;
-    preparing.remote = remote;
-    preparing.launchStatus = launchStatus;
-    preparing.launchStatusKind = StatusKind::Answering;
-    setState(preparing);
+    changeBetweenRuns([&](SessionState &state) {
+        state.phase = SessionPhase::Preparing;
+        state.remote = remote;
+        state.launchStatus = launchStatus;
+        state.launchStatusKind = StatusKind::Answering;
+    });
 }
 
 void Session::abandonPreparing(const QString &launchStatus, StatusKind kind)
 {
-    SessionState idle = m_state;
-    idle.phase = SessionPhase::Idle;
-    idle.busy = false;
-    if (!launchStatus.isEmpty()) {
-        idle.launchStatus = launchStatus;
-        idle.launchStatusKind = kind;
-    }
-    setState(idle);
+    changeBetweenRuns([&](SessionState &state) {
+        state.phase = SessionPhase::Idle;
+        state.busy = false;
+        if (!launchStatus.isEmpty()) {
+            state.launchStatus = launchStatus;
+            state.launchStatusKind = kind;
+        }
+    });
 }
 
 bool Session::prepareRun(const QString &banner)
@@ -186,7 +196,7 @@ void Session::answer(int id, bool yes)
 AdminOutcome Session::entryAt(qsizetype row, std::shared_ptr<ServerRun> &current, PlayerEntry &entry) const
 {
     current = run();
-    if (!current || !isBusy())
+    if (!current || !isBusy() || !current->acceptsRequests())
         return AdminOutcome::NoServer;
     // The row is one of the players shown, which the engine's list may have left behind meanwhile.
     if (row < 0 || row >= m_state.players.size())
@@ -269,7 +279,7 @@ AdminOutcome Session::ban(qsizetype row)
         setBannedListString(list);
         emit banListChanged(list);
         const std::shared_ptr<ServerRun> now = run();
-        if (!now || now->id() != runId || !isBusy())
+        if (!now || now->id() != runId || !isBusy() || !now->acceptsRequests())
             return;
         now->setBanListChanged(true);
         now->reportEvent(RunEventKind::Ban, playerDetail(entry));
@@ -297,7 +307,7 @@ AdminOutcome Session::ban(qsizetype row)
 AdminOutcome Session::changeMap(const QString &mapName)
 {
     const std::shared_ptr<ServerRun> current = run();
-    if (!current || !isBusy())
+    if (!current || !isBusy() || !current->acceptsRequests())
         return AdminOutcome::NoServer;
     if (!isSafeMapName(mapName))
         return AdminOutcome::Refused;
@@ -314,7 +324,7 @@ AdminOutcome Session::changeMap(const QString &mapName)
 AdminOutcome Session::changeBots(const QString &text, int maxPlayers)
 {
     const std::shared_ptr<ServerRun> current = run();
-    if (!current || !isBusy())
+    if (!current || !isBusy() || !current->acceptsRequests())
         return AdminOutcome::NoServer;
     // The text goes into a console line: anything but digits could start a second command.
     if (!LiveAdmin::isDigitsOnly(text))
@@ -349,7 +359,7 @@ AdminOutcome Session::changeBots(const QString &text, int maxPlayers)
 void Session::sendBots(const std::shared_ptr<ServerRun> &current, QString botsLabel, QString shown)
 {
     // The run may have ended while the question was open: then nothing goes out and nothing changes.
-    if (current != run() || !isBusy())
+    if (current != run() || !isBusy() || !current->acceptsRequests())
         return;
     QList<OutgoingLine> lines;
     for (const QString &line : LiveAdmin::botsLines(shown))
@@ -389,8 +399,11 @@ void Session::command(const QString &typed)
 bool Session::quit()
 {
     const std::shared_ptr<ServerRun> current = run();
-    if (!current || !isBusy())
+    if (!current || !isBusy() || !current->acceptsRequests())
         return false;
+    // Asked once: the quit is under way.
+    if (current->weHaveToQuit())
+        return true;
     if (current->shownPlayerCount() == 0) {
         requestQuit();
         return true;
@@ -407,7 +420,7 @@ bool Session::quit()
     ask(question, [this, quitting, runId](bool yes) {
         // The run may have ended by itself while the question was open.
         const std::shared_ptr<ServerRun> now = run();
-        if (!yes || !now || now->id() != runId || !isBusy())
+        if (!yes || !now || now->id() != runId || !isBusy() || !now->acceptsRequests())
             return;
         requestQuit();
         *quitting = true;

@@ -133,6 +133,8 @@ protected:
 
 private:
     void setState(const SessionState &state);
+    // Changes the state while no run is under way.
+    void changeBetweenRuns(const std::function<void(SessionState &)> &change);
     // Asks `question` (its id is filled in here); `then` runs with the answer, now or later.
     void ask(SessionQuestion question, std::function<void(bool)> then);
     // The run a request acts on, and the entry at `row` of the players shown.

@@ -319,10 +319,14 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
             if (!run.gameIsRunning())
                 break;
             if (run.weHaveToDisconnect()) {
+                // What the administrator sent before leaving still goes out.
+                run.sendQueued();
                 process.stop();
                 break;
             }
             if (run.weHaveToQuit()) {
+                // The announcement (and whatever came before it) ahead of the quit.
+                run.sendQueued();
                 run.talkToServer(QStringLiteral("quit"));
                 continue;
             }
@@ -330,6 +334,11 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
 
             if (clock.hasPassed(pollDate)) {
                 run.pollServer();
+                // A quit or a disconnect asked for during the poll's wait comes first.
+                if (run.weHaveToQuit() || run.weHaveToDisconnect()) {
+                    pollDate = clock.now() + secondsOf(kPollSeconds);
+                    continue;
+                }
                 if (options.autoKickEnabled)
                     run.autoKickPlayers();
                 if (options.leadMessEnabled && run.playerCount() > 0)
@@ -383,6 +392,10 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
         if (!run.listenerDetached())
             clock.pause(seconds(1));
     };
+    // From here on nothing more is asked of the server: a request now is refused, not left unsent.
+    run.closeRequests();
+    // Red only for a problem: a server that ended because its administrator asked is no news.
+    const bool asked = run.weHaveToQuit() || run.weHaveToDisconnect();
     run.update([](SessionState &state) { state.phase = SessionPhase::Ending; });
     if (!remote)
         run.appendConsoleText(QStringLiteral("\nPlease wait, server is going down...\n"));
@@ -392,8 +405,6 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
         run.appendConsoleText(QStringLiteral("\nThe session with %1 has ended.\n").arg(parameters.remoteLabel));
     endPause();
     removeServerConfig(parameters.gameFolder);
-    // Red only for a problem: a server that ended because its administrator asked is no news.
-    const bool asked = run.weHaveToQuit() || run.weHaveToDisconnect();
     run.update([&](SessionState &state) {
         state.phase = SessionPhase::Closing;
         state.launchStatus = remote ? QStringLiteral("Not connected.") : QStringLiteral("The server is not running.");

@@ -47,6 +47,11 @@ LaunchController::LaunchController(QObject *parent)
     bindSession(nullptr);
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, [this] {
+        // The window takes input meanwhile: a question the administrator has open comes first.
+        if (!o.state->unwound()) {
+            m_waitTimer.start(50);
+            return;
+        }
         if (m_wait == Wait::Maps)
             launchAfterMaps();
         else if (m_wait == Wait::Pause)
@@ -667,6 +672,13 @@ void LaunchController::rconCommand()
 
 void LaunchController::quitGame()
 {
+    // Stop during the launch's waits: the server is never started.
+    if (m_launching) {
+        m_quitRequested = true;
+        if (m_wait != Wait::None)
+            cancelLaunchWait();
+        return;
+    }
     if (!m_session->gameIsRunning() && !m_session->isBusy())
         return;
     if (m_remote) {
@@ -848,6 +860,7 @@ void LaunchController::showState()
                 : ::stopSpinner(man.manSpinner);
     if (now.quitting && !was.quitting) {
         man.manQuitButton->setEnabled(false);
+        ui.stopMenuItem->setEnabled(false);
         if (o.state->phase() == ProgramState::Phase::Running)
             o.state->setPhase(ProgramState::Phase::EndingRun);
     }

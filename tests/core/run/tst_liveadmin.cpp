@@ -496,6 +496,36 @@ private slots:
         QCOMPARE(bots.first().at(0).toString(), QString("20"));
     }
 
+    // The server crashes; while the end of the run is shown, the administrator still clicks. Nothing is
+    // queued that would never go out, and the crash stays a crash.
+    void requestsAfterTheServerHasGone()
+    {
+        Harness h(kPlayers);
+        const auto recorder = std::make_shared<EventRecorder>();
+        bool tried = false;
+        h.hook = [&](RunClock::TimePoint) {
+            if (const auto run = h.session.run())
+                run->setObserver(recorder);
+            if (tried || !h.session.run() || h.run().gameIsRunning() || !h.session.isBusy())
+                return;
+            tried = true;
+            QCoreApplication::processEvents();
+            QCOMPARE(h.session.kick(0), AdminOutcome::NoServer);
+            QCOMPARE(h.session.changeMap("dm/mohdm2"), AdminOutcome::NoServer);
+            QVERIFY(!h.session.quit());
+            h.session.disconnectRemote();
+            h.session.command("anyone there?");
+        };
+        h.runWith([] {});
+        QVERIFY(tried);
+        QCOMPARE(h.session.state().launchStatusKind, StatusKind::NotAnswering);
+        QVERIFY(!h.session.state().busy);
+        QVERIFY(!h.session.state().quitting);
+        QVERIFY(h.process->lines.filter(QRegularExpression("kicking|clientkick|anyone|map ")).isEmpty());
+        QVERIFY(recorder->events.filter(QRegularExpression("^(kick|quit|admin-map)")).isEmpty());
+        QVERIFY(!recorder->events.filter("crash").isEmpty());
+    }
+
     void noRunYet()
     {
         Session session(std::make_shared<VirtualRunClock>());
