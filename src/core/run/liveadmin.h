@@ -4,6 +4,7 @@
 // session that carries the requests out and by the front ends that ask its questions.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 

@@ -32,6 +32,18 @@ QString playerDetail(const PlayerEntry &entry)
     return QStringLiteral("%1 (%2)").arg(printableLine(readableText(entry[3]).trimmed()), printableLine(entry[4]));
 }
 
+// "More bots than players": "Zero bots" goes ahead, "Never mind" keeps the number.
+SessionQuestion zeroBotsQuestion(int bots, int maxPlayers)
+{
+    SessionQuestion question;
+    question.kind = SessionQuestion::Kind::ZeroBots;
+    question.title = QString::fromLatin1(LiveAdmin::kMoreBotsTitle);
+    question.message = LiveAdmin::moreBotsMessage(bots, maxPlayers);
+    question.yesButton = QString::fromLatin1(LiveAdmin::kZeroBotsButton);
+    question.noButton = QString::fromLatin1(LiveAdmin::kNeverMindButton);
+    return question;
+}
+
 OutgoingLine sayLine(const QString &text)
 {
     return {QStringLiteral("say ") + neutraliseSayText(text), ServerRun::kTalkPauseMs};
@@ -339,12 +351,7 @@ AdminOutcome Session::changeBots(const QString &text, int maxPlayers)
         sendBots(current, bots, text);
         return AdminOutcome::Done;
     }
-    SessionQuestion question;
-    question.kind = SessionQuestion::Kind::ZeroBots;
-    question.title = QString::fromLatin1(LiveAdmin::kMoreBotsTitle);
-    question.message = LiveAdmin::moreBotsMessage(number, maxPlayers);
-    question.yesButton = QString::fromLatin1(LiveAdmin::kZeroBotsButton);
-    question.noButton = QString::fromLatin1(LiveAdmin::kNeverMindButton);
+    const SessionQuestion question = zeroBotsQuestion(number, maxPlayers);
     auto outcome = std::make_shared<AdminOutcome>(AdminOutcome::Asked);
     ask(question, [this, outcome, current, bots, text](bool zero) {
         *outcome = AdminOutcome::Done;
@@ -376,12 +383,7 @@ void Session::checkBotsValue(const QString &botsLabel, int maxPlayers, std::func
         done(bots, false);
         return;
     }
-    SessionQuestion question;
-    question.kind = SessionQuestion::Kind::ZeroBots;
-    question.title = QString::fromLatin1(LiveAdmin::kMoreBotsTitle);
-    question.message = LiveAdmin::moreBotsMessage(number, maxPlayers);
-    question.yesButton = QString::fromLatin1(LiveAdmin::kZeroBotsButton);
-    question.noButton = QString::fromLatin1(LiveAdmin::kNeverMindButton);
+    const SessionQuestion question = zeroBotsQuestion(number, maxPlayers);
     ask(question, [bots, done = std::move(done)](bool zero) {
         if (zero)
             done(QStringLiteral("0"), true);

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "standinswitches.h"
+
 #include <atomic>
 #include <memory>
 
@@ -58,20 +60,6 @@ QString newestBlock(const QString &console)
     return end < 0 ? QString() : console.mid(start + 1, end - start);
 }
 
-// Removes the stand-in's switches again however the test ends.
-struct Environment {
-    QList<QByteArray> names;
-    void set(const char *name, const QByteArray &value)
-    {
-        qputenv(name, value);
-        names << name;
-    }
-    ~Environment()
-    {
-        for (const QByteArray &name : std::as_const(names))
-            qunsetenv(name.constData());
-    }
-};
 
 } // namespace
 
@@ -113,7 +101,7 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
                    "Moreau\t203.0.113.9:27960\t1\t112\n");
     }
     const QString record = game.filePath(QStringLiteral("record.txt"));
-    Environment environment;
+    StandinSwitches environment;
     environment.set("STANDIN_ROSTER", QFile::encodeName(roster));
     environment.set("STANDIN_RECORD", QFile::encodeName(record));
     environment.set("STANDIN_JOIN_AFTER_KICK", "Innocent\t192.0.2.77:12203\t0\t60");

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "standinswitches.h"
+
 using namespace yrl;
 
 namespace {
@@ -40,20 +42,6 @@ qsizetype rowOf(const Session &session, const QString &name)
     return -1;
 }
 
-// Removes the stand-in's switches again however the test ends.
-struct Environment {
-    QList<QByteArray> names;
-    void set(const char *name, const QByteArray &value)
-    {
-        qputenv(name, value);
-        names << name;
-    }
-    ~Environment()
-    {
-        for (const QByteArray &name : std::as_const(names))
-            qunsetenv(name.constData());
-    }
-};
 
 } // namespace
 
@@ -87,7 +75,7 @@ void TestTwoSessions::localAndRemoteSideBySide()
                    "Medic\t203.0.113.9:27960\t1\t112\n");
     }
     const QString record = game.filePath(QStringLiteral("record.txt"));
-    Environment environment;
+    StandinSwitches environment;
     environment.set("STANDIN_ROSTER", QFile::encodeName(roster));
     environment.set("STANDIN_RECORD", QFile::encodeName(record));
 
