@@ -1,5 +1,7 @@
 #include "doccontroller.h"
 
+#include "document/banlist.h"
+
 #include "aids/maincontroller.h"
 #include "aids/statusline.h"
 #include "server/launchcontroller.h"
@@ -291,7 +293,8 @@ void DocController::applyAutoKickInterlock()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
     const bool on = ui.enableAutoKick->checkState() == Qt::Checked;
-    ui.addIPButton->setEnabled(on && banListArray.size() <= 998);
+    // Add stays on while the list has room for one more address.
+    ui.addIPButton->setEnabled(on && yrl::BanList(banListArray).addButtonEnabled());
     ui.removeIPButton->setEnabled(on && !banListArray.isEmpty());
     for (QLineEdit *octet : {ui.ipAddress1, ui.ipAddress2, ui.ipAddress3, ui.ipAddress4})
         octet->setEnabled(on);

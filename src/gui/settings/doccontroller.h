@@ -23,7 +23,6 @@ public:
     void setOutlets(const Outlets &outlets);
 
     // Application delegate
-    static constexpr const char *kUntitledTitle = "YRL Vozar";
     void applicationDidFinishLaunching();
     // A document handed over by the desktop, the command line or a second start. One that arrives
     // before start-up reads its document is that document; any other waits until the program is idle
