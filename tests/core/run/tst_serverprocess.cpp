@@ -3,6 +3,7 @@
 
 #include "document/configfile.h"
 #include "run/consolereader.h"
+#include "standinswitches.h"
 #include "staterecorder.h"
 #include "run/serverprocess.h"
 #include "run/serverrun.h"
@@ -36,24 +37,6 @@ const QString kStandin = QStringLiteral(YRL_BIN_DIR "/vozar_lnxded");
 constexpr int kWaitMs = 30000;
 
 
-// Sets environment switches of the stand-in for the processes started while it lives.
-class StandinEnvironment
-{
-public:
-    void set(const char *name, const QByteArray &value)
-    {
-        qputenv(name, value);
-        m_names << name;
-    }
-    ~StandinEnvironment()
-    {
-        for (const QByteArray &name : std::as_const(m_names))
-            qunsetenv(name.constData());
-    }
-
-private:
-    QList<QByteArray> m_names;
-};
 
 // A game folder with the server (a link to the stand-in) and its configuration file.
 struct GameFolder {
@@ -147,7 +130,7 @@ void TestServerProcess::startsWithTheServerCommandLine()
     QFETCH(QString, argv);
 
     GameFolder folder;
-    StandinEnvironment env;
+    StandinSwitches env;
     env.set("STANDIN_RECORD", QFile::encodeName(folder.record));
     ServerProcess process(Supervisor::executablePath(folder.path()), Supervisor::serverArguments(12203, online),
                           folder.path());
@@ -186,7 +169,7 @@ void TestServerProcess::writingToAServerThatHasGoneIsHarmless()
     // The default action of SIGPIPE ends the program: the engine has to set it aside itself.
     std::signal(SIGPIPE, SIG_DFL);
     GameFolder folder;
-    StandinEnvironment env;
+    StandinSwitches env;
     env.set("STANDIN_EXIT_AT_ONCE", "1");
     ServerProcess process(Supervisor::executablePath(folder.path()), Supervisor::serverArguments(12203, false),
                           folder.path());
@@ -253,7 +236,7 @@ void TestServerProcess::rosterNameCannotInjectACommand()
     QVERIFY(rosterFile.open(QIODevice::WriteOnly));
     rosterFile.write("Evil;quit\t10.0.0.5:12203\t10\t50\nGood\t10.0.0.6:12203\t5\t40\n");
     rosterFile.close();
-    StandinEnvironment env;
+    StandinSwitches env;
     env.set("STANDIN_ROSTER", QFile::encodeName(roster));
     env.set("STANDIN_RECORD", QFile::encodeName(folder.record));
 
@@ -304,7 +287,7 @@ void TestServerProcess::rosterNameCannotInjectACommand()
 void TestServerProcess::wholeRunEndsAfterQuit()
 {
     GameFolder folder;
-    StandinEnvironment env;
+    StandinSwitches env;
     env.set("STANDIN_RECORD", QFile::encodeName(folder.record));
     StateRecorder host;
     Supervisor supervisor(&host);
@@ -359,7 +342,7 @@ void TestServerProcess::errorOutputReachesTheConsole()
     const int port = ntohs(address.sin_port);
 
     GameFolder folder;
-    StandinEnvironment env;
+    StandinSwitches env;
     env.set("STANDIN_EXIT_AFTER", "2");
     StateRecorder host;
     Supervisor supervisor(&host);
@@ -416,7 +399,7 @@ void TestServerProcess::errorLinesStandApart()
 void TestServerProcess::leavingTheProgramEndsAServerThatIgnoresQuit()
 {
     GameFolder folder;
-    StandinEnvironment env;
+    StandinSwitches env;
     env.set("STANDIN_IGNORE_QUIT", "1");
     auto supervisor = std::make_unique<Supervisor>(nullptr);
     LaunchParameters parameters;
