@@ -2,12 +2,12 @@
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
 #include "headlessmain.h"
+#include "program/programpreferences.h"
 #include "settings/doccontroller.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -16,11 +16,8 @@ int main(int argc, char *argv[])
     if (yrl::runsWithoutDisplay(argc, argv))
         return yrl::mainWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("yrlmoh"));
-    QCoreApplication::setApplicationName(QStringLiteral("yrlmoh"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(YRL_VERSION));
+    yrl::ProgramPreferences::identifyProgram();
     QGuiApplication::setDesktopFileName(QStringLiteral("yrlmoh"));
-    QSettings::setDefaultFormat(QSettings::NativeFormat);
 
     // Documents named on the command line (the desktop passes a double-clicked file this way).
     QStringList documents;

@@ -3,6 +3,7 @@
 #include "run/saytext.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -28,6 +29,43 @@ HeadlessInput invalid(const QString &why)
     return input;
 }
 
+QString commandName(const HeadlessCommand &command)
+{
+    return QLatin1String(command.name);
+}
+
+// The command as "!help" and its usage line show it: "!kick N".
+QString synopsis(const HeadlessCommand &command)
+{
+    switch (command.argument) {
+    case HeadlessArgument::None:
+        return commandName(command);
+    case HeadlessArgument::Row:
+    case HeadlessArgument::Count:
+        return commandName(command) + QStringLiteral(" N");
+    case HeadlessArgument::MapName:
+        return commandName(command) + QStringLiteral(" NAME");
+    }
+    return commandName(command);
+}
+
+// What is said when the argument is missing or unusable.
+QString usage(const HeadlessCommand &command)
+{
+    const QString name = commandName(command);
+    switch (command.argument) {
+    case HeadlessArgument::None:
+        return QStringLiteral("%1 takes no argument.").arg(name);
+    case HeadlessArgument::Row:
+        return QStringLiteral("Usage: %1, where N is a row of the !players table.").arg(synopsis(command));
+    case HeadlessArgument::MapName:
+        return QStringLiteral("Usage: %1, for example %2 dm/mohdm1.").arg(synopsis(command), name);
+    case HeadlessArgument::Count:
+        return QStringLiteral("Usage: %1.").arg(synopsis(command));
+    }
+    return QString();
+}
+
 } // namespace
 
 bool HeadlessInput::isServerQuit() const
@@ -38,7 +76,7 @@ bool HeadlessInput::isServerQuit() const
     return line.section(u' ', 0, 0).compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0;
 }
 
-HeadlessInput parseHeadlessInput(const QString &line)
+HeadlessInput parseHeadlessInput(const QString &line, HeadlessCommands commands)
 {
     QString typed = line;
     while (typed.endsWith(u'\n') || typed.endsWith(u'\r'))
@@ -53,54 +91,58 @@ HeadlessInput parseHeadlessInput(const QString &line)
         return input;
     }
 
-    const QString command = typed.trimmed();
-    const qsizetype blank = command.indexOf(u' ');
-    const QString word = command.left(blank < 0 ? command.size() : blank).toLower();
-    const QString argument = blank < 0 ? QString() : command.mid(blank + 1).trimmed();
+    const QString typedCommand = typed.trimmed();
+    const qsizetype blank = typedCommand.indexOf(u' ');
+    const QString word = typedCommand.left(blank < 0 ? typedCommand.size() : blank).toLower();
+    const QString argument = blank < 0 ? QString() : typedCommand.mid(blank + 1).trimmed();
 
-    if (word == QLatin1String("!players") || word == QLatin1String("!quit") || word == QLatin1String("!help")) {
+    const auto found = std::find_if(commands.begin(), commands.end(),
+                                    [&word](const HeadlessCommand &c) { return word == QLatin1String(c.name); });
+    // A mistyped command must not go out to every player as a chat line.
+    if (found == commands.end())
+        return invalid(QStringLiteral("Unknown command %1.").arg(word));
+    const HeadlessCommand &command = *found;
+    switch (command.argument) {
+    case HeadlessArgument::None:
         if (!argument.isEmpty())
-            return invalid(QStringLiteral("%1 takes no argument.").arg(word));
-        input.kind = word == QLatin1String("!players") ? HeadlessInput::Kind::Players
-                     : word == QLatin1String("!quit")  ? HeadlessInput::Kind::Quit
-                                                       : HeadlessInput::Kind::Help;
-        return input;
-    }
-    if (word == QLatin1String("!kick") || word == QLatin1String("!ban")) {
+            return invalid(usage(command));
+        break;
+    case HeadlessArgument::Row:
         input.row = rowIndex(argument);
         if (input.row < 0)
-            return invalid(QStringLiteral("Usage: %1 N, where N is a row of the !players table.").arg(word));
-        input.kind = word == QLatin1String("!kick") ? HeadlessInput::Kind::Kick : HeadlessInput::Kind::Ban;
-        return input;
-    }
-    if (word == QLatin1String("!map")) {
+            return invalid(usage(command));
+        break;
+    case HeadlessArgument::MapName:
+    case HeadlessArgument::Count:
         if (argument.isEmpty())
-            return invalid(QStringLiteral("Usage: !map NAME, for example !map dm/mohdm1."));
-        input.kind = HeadlessInput::Kind::Map;
+            return invalid(usage(command));
         input.text = argument;
-        return input;
+        break;
     }
-    if (word == QLatin1String("!bots")) {
-        if (argument.isEmpty())
-            return invalid(QStringLiteral("Usage: !bots N."));
-        input.kind = HeadlessInput::Kind::Bots;
-        input.text = argument;
-        return input;
-    }
-    // A mistyped command must not go out to every player as a chat line.
-    return invalid(QStringLiteral("Unknown command %1.").arg(word));
+    input.kind = HeadlessInput::Kind::Command;
+    input.command = &command;
+    return input;
 }
 
-QString headlessInputHelp()
+QString headlessInputHelp(HeadlessCommands commands)
 {
-    return QStringLiteral("Type a chat line to send it to all players, or /command to send a console command.\n"
-                          "  !players   the player table of the last status answer\n"
-                          "  !kick N    kick the player in row N of the table\n"
-                          "  !ban N     ban the address of the player in row N\n"
-                          "  !map NAME  change the map (for example dm/mohdm1)\n"
-                          "  !bots N    set the number of bots\n"
-                          "  !quit      quit the server and this program; with --connect: disconnect and\n"
-                          "             leave the server running (/quit makes it quit)\n");
+    const auto listed = [](const HeadlessCommand &c) { return c.help && *c.help; };
+    // The descriptions start in one column, two blanks after the longest synopsis.
+    qsizetype width = 0;
+    for (const HeadlessCommand &c : commands)
+        if (listed(c))
+            width = std::max(width, synopsis(c).size() + 2);
+    const QString indent(2, u' ');
+    QString text = QStringLiteral("Type a chat line to send it to all players, or /command to send a console command.\n");
+    for (const HeadlessCommand &c : commands) {
+        if (!listed(c))
+            continue;
+        const QStringList lines = QString::fromUtf8(c.help).split(u'\n');
+        text += indent + synopsis(c).leftJustified(width) + lines.constFirst() + u'\n';
+        for (const QString &more : lines.mid(1))
+            text += indent + QString(width, u' ') + more + u'\n';
+    }
+    return text;
 }
 
 QString playerTableText(const QList<PlayerEntry> &players)

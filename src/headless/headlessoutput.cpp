@@ -1,5 +1,7 @@
 #include "headlessoutput.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QFile>
 
@@ -79,10 +81,16 @@ bool HeadlessOutput::hasLog() const
     return m_logFd >= 0;
 }
 
-void HeadlessOutput::setSecret(const QString &secret)
+void HeadlessOutput::setSecrets(const QStringList &secrets)
 {
+    QStringList kept;
+    for (const QString &secret : secrets) {
+        if (secret.size() >= kMinimumMaskedSecret && !kept.contains(secret))
+            kept << secret;
+    }
+    std::sort(kept.begin(), kept.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     std::lock_guard lock(m_mutex);
-    m_secret = secret;
+    m_secrets = kept;
 }
 
 void HeadlessOutput::console(const QString &text)
@@ -156,10 +164,9 @@ QString HeadlessOutput::timeStamp()
 
 QString HeadlessOutput::masked(const QString &line) const
 {
-    if (m_secret.size() < kMinimumMaskedSecret)
-        return line;
     QString out = line;
-    out.replace(m_secret, QLatin1String(kSecretMask));
+    for (const QString &secret : m_secrets)
+        out.replace(secret, QLatin1String(kSecretMask));
     return out;
 }
 

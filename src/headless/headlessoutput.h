@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 
@@ -31,7 +32,8 @@ public:
     bool openLog(const QString &path, QString *error = nullptr);
     bool hasLog() const;
 
-    void setSecret(const QString &secret);
+    // The passwords to mask wherever they appear.
+    void setSecrets(const QStringList &secrets);
 
     // Server console text: passed on line by line, so a line split across chunks gets one stamp and
     // the secret is masked even when it arrives in two pieces.
@@ -56,7 +58,7 @@ private:
     int m_outFd;
     int m_errFd;
     int m_logFd = -1;
-    QString m_secret;
+    QStringList m_secrets; // longest first, so one inside another is masked whole
     QString m_partial;
 };
 

@@ -2,6 +2,7 @@
 
 #include "document/banlist.h"
 #include "document/configfile.h"
+#include "document/settingdescription.h"
 #include "run/consolebanner.h"
 #include "run/consolereader.h"
 #include "document/fieldrules.h"
@@ -98,7 +99,7 @@ bool HeadlessRunner::start()
 
     m_session = std::make_unique<Session>();
     m_session->setOptions(runOptions(m_settings));
-    m_session->setBannedListString(BanList(m_settings.banList).setBanListString());
+    m_session->setBannedListString(BanList(m_settings.banList).joined());
     connect(m_session.get(), &Session::stateChanged, this, &HeadlessRunner::onStateChanged);
     // Whether the log was restarted matters to a view of the whole log, not to a stream of it.
     connect(m_session.get(), &Session::consoleChanged, this, [this](const QString &text) { m_output->console(text); });
@@ -199,7 +200,7 @@ bool HeadlessRunner::prepareRemote()
         m_document.leadMessEnabled = false;
     }
     prepareSettings();
-    m_output->setSecret(m_rconPassword);
+    m_output->setSecrets({m_rconPassword});
     m_output->notice(QStringLiteral("Connecting to %1. The remote console is clear text over UDP: anyone on the "
                                     "path can read the password; use a VPN such as WireGuard where that matters.")
                          .arg(m_remote->label()));
@@ -306,8 +307,13 @@ void HeadlessRunner::prepareSettings()
     m_productHost = ProgramPreferences::productHost();
     checkServMessNow(m_settings);
     LiveAdmin::checkBotsValue(m_settings.botsLabel, leadingInt(m_settings.maxPlayersLabel), zeroBotsWarning());
-    // The server knows the password as the configuration file writes it.
-    m_output->setSecret(quotedConfigValue(m_settings.setRconPass));
+    // The server knows the passwords as the configuration file writes them.
+    QStringList secrets;
+    for (const SettingDescription &setting : settingDescriptions()) {
+        if (setting.secret)
+            secrets << quotedConfigValue(settingText(m_settings, setting));
+    }
+    m_output->setSecrets(secrets);
 }
 
 void HeadlessRunner::beginLaunch()
@@ -426,7 +432,7 @@ void HeadlessRunner::writeBackBans()
     const QString now = m_session->bannedListString();
     const QString added = now.startsWith(m_banStringAtLaunch) ? now.mid(m_banStringAtLaunch.size()) : now;
     BanList banned;
-    banned.getBanlistFromBanlistString(added);
+    banned.setFromJoined(added);
 
     ServerSettings document = m_document;
     const DocumentReadResult current = readSettingsDocumentFile(m_options.documentPath, m_document);
@@ -447,7 +453,7 @@ void HeadlessRunner::writeBackBans()
     m_output->notice(QStringLiteral("The bans of this run were saved to \"%1\".").arg(m_options.documentPath));
     m_document = document;
     m_settings.banList = document.banList;
-    m_session->setBannedListString(BanList(document.banList).setBanListString());
+    m_session->setBannedListString(BanList(document.banList).joined());
 }
 
 void HeadlessRunner::onInput(const QByteArray &chunk)
@@ -457,7 +463,7 @@ void HeadlessRunner::onInput(const QByteArray &chunk)
     for (qsizetype end = m_inputBuffer.indexOf('\n'); end >= 0; end = m_inputBuffer.indexOf('\n', start)) {
         const QByteArray line = m_inputBuffer.mid(start, end - start);
         start = end + 1;
-        handleInput(parseHeadlessInput(QString::fromLocal8Bit(line)));
+        handleInput(parseHeadlessInput(QString::fromLocal8Bit(line), commands()));
         if (m_state == State::Finished)
             return;
     }
@@ -472,76 +478,120 @@ void HeadlessRunner::onInputEnded()
 {
     // A service has no input at all: that is no reason to stop. A last unended line still counts.
     if (!m_inputBuffer.isEmpty() && m_state != State::Finished)
-        handleInput(parseHeadlessInput(QString::fromLocal8Bit(std::exchange(m_inputBuffer, {}))));
+        handleInput(parseHeadlessInput(QString::fromLocal8Bit(std::exchange(m_inputBuffer, {})), commands()));
+}
+
+HeadlessCommands HeadlessRunner::commands()
+{
+    using A = HeadlessArgument;
+    static const HeadlessCommand table[] = {
+        // name, argument, needs a running server, "!help" line, handler
+        {"!players", A::None, true, "the player table of the last status answer", &HeadlessRunner::showPlayers},
+        {"!kick", A::Row, true, "kick the player in row N of the table", &HeadlessRunner::kickPlayer},
+        {"!ban", A::Row, true, "ban the address of the player in row N", &HeadlessRunner::banPlayer},
+        {"!map", A::MapName, true, "change the map (for example dm/mohdm1)", &HeadlessRunner::changeMap},
+        {"!bots", A::Count, true, "set the number of bots", &HeadlessRunner::changeBots},
+        {"!quit", A::None, false,
+         "quit the server and this program; with --connect: disconnect and\n"
+         "leave the server running (/quit makes it quit)",
+         &HeadlessRunner::quitCommand},
+        // The help lists the others, not itself.
+        {"!help", A::None, false, "", &HeadlessRunner::showHelp},
+    };
+    return table;
 }
 
 void HeadlessRunner::handleInput(const HeadlessInput &input)
 {
-    using Kind = HeadlessInput::Kind;
     switch (input.kind) {
-    case Kind::Empty:
+    case HeadlessInput::Kind::Empty:
         return;
-    case Kind::Help:
-        m_output->reply(headlessInputHelp());
-        return;
-    case Kind::Invalid:
+    case HeadlessInput::Kind::Invalid:
         m_output->reply(input.text + QStringLiteral(" Type !help for the commands.\n"));
         return;
-    case Kind::Quit:
-        quitServer();
-        return;
-    default:
+    case HeadlessInput::Kind::ServerLine:
+    case HeadlessInput::Kind::Command:
         break;
     }
-    if (m_state != State::Running || !m_session->gameIsRunning()) {
+    const bool needsServer = input.kind == HeadlessInput::Kind::ServerLine || input.command->needsServer;
+    if (needsServer && (m_state != State::Running || !m_session->gameIsRunning())) {
         m_output->reply(QStringLiteral("The server is not running; nothing was sent.\n"));
         return;
     }
-    const QString rowText = QString::number(input.row + 1);
-    AdminOutcome outcome = AdminOutcome::Done;
-    switch (input.kind) {
-    case Kind::ServerLine:
-        // "/quit" ends the run as the administrator's decision: no restart follows.
-        if (input.isServerQuit())
-            m_quitRequested = true;
-        m_session->command(input.text);
+    if (input.kind == HeadlessInput::Kind::Command) {
+        (this->*input.command->handler)(input);
         return;
-    case Kind::Players:
-        if (m_session->state().playerCountText.isEmpty())
-            m_output->reply(QStringLiteral("No status answer yet: the first status poll comes %1 seconds after the "
-                                           "start.\n")
-                                .arg(Supervisor::kPollSeconds));
-        else
-            m_output->reply(playerTableText(m_session->state().players));
-        return;
-    case Kind::Kick:
-        outcome = m_session->kick(input.row);
-        break;
-    case Kind::Ban:
-        outcome = m_session->ban(input.row);
-        if (outcome == AdminOutcome::Ignored)
-            m_output->reply(QStringLiteral("The player in row %1 has no usable address and cannot be banned.\n")
-                                .arg(rowText));
-        break;
-    case Kind::Map:
-        outcome = m_session->changeMap(input.text);
-        if (outcome == AdminOutcome::Refused)
-            m_output->reply(QStringLiteral("\"%1\" is not a usable map name; nothing was sent.\n").arg(input.text));
-        break;
-    case Kind::Bots:
-        outcome = m_session->changeBots(input.text, leadingInt(m_settings.maxPlayersLabel));
-        if (outcome == AdminOutcome::Refused)
-            m_output->reply(QStringLiteral("The number of bots must be digits only; nothing was sent.\n"));
-        break;
-    default:
-        break;
     }
+    // "/quit" ends the run as the administrator's decision: no restart follows.
+    if (input.isServerQuit())
+        m_quitRequested = true;
+    m_session->command(input.text);
+}
+
+void HeadlessRunner::showPlayers(const HeadlessInput &)
+{
+    if (m_session->state().playerCountText.isEmpty())
+        m_output->reply(QStringLiteral("No status answer yet: the first status poll comes %1 seconds after the "
+                                       "start.\n")
+                            .arg(Supervisor::kPollSeconds));
+    else
+        m_output->reply(playerTableText(m_session->state().players));
+}
+
+void HeadlessRunner::kickPlayer(const HeadlessInput &input)
+{
+    const AdminOutcome outcome = m_session->kick(input.row);
+    if (outcome == AdminOutcome::Refused)
+        m_output->reply(QStringLiteral("The player in row %1 has no usable client number.\n").arg(input.row + 1));
+    else
+        reportAdminOutcome(outcome, input);
+}
+
+void HeadlessRunner::banPlayer(const HeadlessInput &input)
+{
+    const AdminOutcome outcome = m_session->ban(input.row);
+    if (outcome == AdminOutcome::Ignored)
+        m_output->reply(QStringLiteral("The player in row %1 has no usable address and cannot be banned.\n")
+                            .arg(input.row + 1));
+    else
+        reportAdminOutcome(outcome, input);
+}
+
+void HeadlessRunner::changeMap(const HeadlessInput &input)
+{
+    const AdminOutcome outcome = m_session->changeMap(input.text);
+    if (outcome == AdminOutcome::Refused)
+        m_output->reply(QStringLiteral("\"%1\" is not a usable map name; nothing was sent.\n").arg(input.text));
+    else
+        reportAdminOutcome(outcome, input);
+}
+
+void HeadlessRunner::changeBots(const HeadlessInput &input)
+{
+    const AdminOutcome outcome = m_session->changeBots(input.text, leadingInt(m_settings.maxPlayersLabel));
+    if (outcome == AdminOutcome::Refused)
+        m_output->reply(QStringLiteral("The number of bots must be digits only; nothing was sent.\n"));
+    else
+        reportAdminOutcome(outcome, input);
+}
+
+void HeadlessRunner::quitCommand(const HeadlessInput &)
+{
+    quitServer();
+}
+
+void HeadlessRunner::showHelp(const HeadlessInput &)
+{
+    m_output->reply(headlessInputHelp(commands()));
+}
+
+void HeadlessRunner::reportAdminOutcome(AdminOutcome outcome, const HeadlessInput &input)
+{
+    const QString rowText = QString::number(input.row + 1);
     if (outcome == AdminOutcome::NoEntry)
         m_output->reply(QStringLiteral("There is no player in row %1; type !players for the table.\n").arg(rowText));
     else if (outcome == AdminOutcome::NoServer)
         m_output->reply(QStringLiteral("The server is not running; nothing was sent.\n"));
-    else if (outcome == AdminOutcome::Refused && input.kind == Kind::Kick)
-        m_output->reply(QStringLiteral("The player in row %1 has no usable client number.\n").arg(rowText));
     else if (outcome == AdminOutcome::AlreadyKicked)
         m_output->reply(QStringLiteral("The player in row %1 was already kicked; nothing was sent.\n").arg(rowText));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "headlesscommandline.h"
+#include "headlessinput.h"
 #include "run/restartpolicy.h"
 #include "document/serversettings.h"
 #include "run/liveadmin.h"
@@ -23,7 +24,6 @@ class RunObserverList;
 class HeadlessOutput;
 class Session;
 class TerminationSignals;
-struct HeadlessInput;
 struct SessionQuestion;
 
 // With --connect it administers a server that runs elsewhere instead, over the game's remote console:
@@ -53,6 +53,10 @@ public:
     bool start();
     int exitCode() const { return m_exitCode; }
 
+    // The commands typed on standard input that the runner carries out itself ("!kick 2"): the table
+    // that parsing, "!help" and the dispatch read. A new command is a row of it and a handler.
+    static HeadlessCommands commands();
+
 signals:
     // The program is done; emitted once, never from inside start().
     void finished(int exitCode);
@@ -81,6 +85,16 @@ private:
     void onInput(const QByteArray &chunk);
     void onInputEnded();
     void handleInput(const HeadlessInput &input);
+    // The handlers of the commands() table.
+    void showPlayers(const HeadlessInput &input);
+    void kickPlayer(const HeadlessInput &input);
+    void banPlayer(const HeadlessInput &input);
+    void changeMap(const HeadlessInput &input);
+    void changeBots(const HeadlessInput &input);
+    void quitCommand(const HeadlessInput &input);
+    void showHelp(const HeadlessInput &input);
+    // The replies to the outcomes any session action may have: no such row, no server, already kicked.
+    void reportAdminOutcome(AdminOutcome outcome, const HeadlessInput &input);
     void onTerminationSignal(int signalNumber);
     void quitServer();
     void finish(int exitCode);

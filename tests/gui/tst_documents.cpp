@@ -53,12 +53,14 @@ ServerSettings unusualSettings()
 {
     ServerSettings s;
     int n = 0;
-    for (const auto &t : textSettings())
-        s.*t.value = QStringLiteral("text %1").arg(++n);
-    for (const auto &p : sliderSettings())
-        s.*p.value = QString::number(100 + ++n);
-    for (const auto &f : flagSettings())
-        s.*f.value = !(ServerSettings::defaults().*f.value);
+    for (const yrl::SettingDescription &d : yrl::settingDescriptions()) {
+        if (d.slider)
+            s.*d.text = QString::number(100 + ++n);
+        else if (d.kind == yrl::SettingKind::Text || d.kind == yrl::SettingKind::Number)
+            s.*d.text = QStringLiteral("text %1").arg(++n);
+        else if (d.kind == yrl::SettingKind::Flag)
+            s.*d.flag = !(ServerSettings::defaults().*d.flag);
+    }
     s.servMessText = QStringLiteral("first\nsecond line\n");
     s.setRconPass = QStringLiteral("long enough rcon");
     s.banList = {"10.0.0.9", "10.0.0.1", "192.168.4.20"};
@@ -125,7 +127,8 @@ public:
 
     void show(const ServerSettings &s)
     {
-        showSettingsInWindow(ui(), s);
+        window()->settings().show(s);
+        ui().serverNameLabel->setText(s.serverName);
         doc()->banListArray = s.banList;
         doc()->setBanListString();
         doc()->reloadTable(ui().bannedList);
@@ -254,8 +257,10 @@ private slots:
         QCOMPARE(s.ui().mapRotation->text(), settings.selectedMaps.join(' '));
         QCOMPARE(s.ui().bannedList->model()->rowCount(), settings.banList.size());
         QCOMPARE(s.ui().selectedMaps->model()->rowCount(), settings.selectedMaps.size());
-        for (const auto &p : sliderSettings())
-            QCOMPARE((s.ui().*p.slider)->value(), yrl::leadingInt(settings.*p.value));
+        for (const yrl::SettingDescription &d : yrl::settingDescriptions()) {
+            if (d.slider)
+                QCOMPARE(s.window()->settings().slider(d.key)->value(), yrl::leadingInt(settings.*d.text));
+        }
         QCOMPARE(s.doc()->currentFileName, path);
         QCOMPARE(s.window()->windowTitle(), QString("round trip.yrlmoh[*] \u2014 ") + m_files.path());
         QVERIFY(!s.doc()->checkDocumentEdited());

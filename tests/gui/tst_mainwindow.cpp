@@ -25,13 +25,15 @@
 static ServerSettings scrambled()
 {
     ServerSettings s;
-    for (const auto &t : textSettings())
-        s.*t.value = QStringLiteral("x-") + QString::number(reinterpret_cast<quintptr>(&t) % 997);
     int n = 1;
-    for (const auto &p : sliderSettings())
-        s.*p.value = QString::number(900 + n++);
-    for (const auto &f : flagSettings())
-        s.*f.value = !(ServerSettings::defaults().*f.value);
+    for (const yrl::SettingDescription &d : yrl::settingDescriptions()) {
+        if (d.slider)
+            s.*d.text = QString::number(900 + n++);
+        else if (d.kind == yrl::SettingKind::Text || d.kind == yrl::SettingKind::Number)
+            s.*d.text = QStringLiteral("x-%1").arg(n++);
+        else if (d.kind == yrl::SettingKind::Flag)
+            s.*d.flag = !(ServerSettings::defaults().*d.flag);
+    }
     s.servMessText = "scrambled message\n";
     return s;
 }
@@ -79,8 +81,11 @@ private slots:
         QVERIFY(!yrl::isSampleRconPassword(want.setRconPass));
         QCOMPARE(o.docController->currentSettings(), want);
         QCOMPARE(o.mainWindow->ui.serverNameLabel->text(), QString("Linux YRL server"));
-        for (const auto &p : sliderSettings())
-            QCOMPARE((o.mainWindow->ui.*p.slider)->value(), yrl::leadingInt((o.mainWindow->ui.*p.label)->text()));
+        for (const yrl::SettingDescription &d : yrl::settingDescriptions()) {
+            if (d.slider)
+                QCOMPARE(o.mainWindow->settings().slider(d.key)->value(),
+                         yrl::leadingInt(o.mainWindow->settings().field(d.key)->text()));
+        }
         QVERIFY(!o.mainWindow->ui.onlineServer1->isEnabled());
         QVERIFY(!o.mainWindow->ui.stopMenuItem->isEnabled());
         QVERIFY(!o.mainWindow->ui.kickMenuItem->isEnabled());
@@ -95,7 +100,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<QString>("checkAfter");
-        QTest::newRow("nothing stored") << QVariant() << QVariant() << "/Applications/Medal-of-Honor" << true << "1";
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << "/Applications/Medal-of-Honor" << true << "true";
         QTest::newRow("stored 0") << QVariant("/srv/moh") << QVariant("0") << "/srv/moh" << false << "0";
         QTest::newRow("stored 1") << QVariant("/srv/moh") << QVariant("1") << "/srv/moh" << true << "1";
         QTest::newRow("other text is off") << QVariant("/srv/moh") << QVariant("yes") << "/srv/moh" << false << "yes";
@@ -131,60 +136,85 @@ private slots:
         iface.start();
         QCheckBox *box = iface.outlets().prefsPanel->ui.autoUpdateCheck;
         box->click();
-        QCOMPARE(QSettings().value("autoUpdateCheck").toString(), QString("0"));
+        QCOMPARE(QSettings().value("autoUpdateCheck").toString(), QString("false"));
         box->click();
-        QCOMPARE(QSettings().value("autoUpdateCheck").toString(), QString("1"));
+        QCOMPARE(QSettings().value("autoUpdateCheck").toString(), QString("true"));
+    }
+
+    // Every control a setting's description names is in the window, as the right kind of control; a
+    // renamed or retyped one is reported by name instead of loading and saving nothing.
+    void everyDescribedControlExists()
+    {
+        MainWindow window;
+        QVERIFY2(window.settings().problems().isEmpty(), qPrintable(window.settings().problems().join('\n')));
+
+        window.ui.joinPassword->setObjectName("joinPasswordRenamed");
+        window.ui.setMaxPing->setObjectName("setMaxPingRenamed");
+        QCOMPARE(SettingControls(&window).problems(),
+                 (QStringList{"setting \"maxPingLabel\": the window has no QSlider named \"setMaxPing\"",
+                              "setting \"joinPassword\": the window has no QLineEdit named \"joinPassword\""}));
+    }
+
+    // The passwords never show in the window as typed.
+    void passwordsAreMasked()
+    {
+        MainWindow window;
+        for (const yrl::SettingDescription &d : yrl::settingDescriptions()) {
+            if (QLineEdit *field = window.settings().field(d.key))
+                QCOMPARE(field->echoMode(), d.secret ? QLineEdit::Password : QLineEdit::Normal);
+        }
+        QCOMPARE(window.ui.joinPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(window.ui.setRconPass->echoMode(), QLineEdit::Password);
     }
 
     void resetTouchesOnlyItsGroup_data()
     {
         QTest::addColumn<int>("group");
-        QTest::newRow("general") << int(SettingGroup::General);
-        QTest::newRow("network") << int(SettingGroup::Network);
-        QTest::newRow("server") << int(SettingGroup::Server);
-        QTest::newRow("game") << int(SettingGroup::Game);
+        QTest::newRow("general") << int(yrl::SettingGroup::General);
+        QTest::newRow("network") << int(yrl::SettingGroup::Network);
+        QTest::newRow("server") << int(yrl::SettingGroup::Server);
+        QTest::newRow("game") << int(yrl::SettingGroup::Game);
     }
 
     void resetTouchesOnlyItsGroup()
     {
         QFETCH(int, group);
-        const auto g = SettingGroup(group);
+        const auto g = yrl::SettingGroup(group);
         MainInterface iface;
         iface.start();
         const Outlets &o = iface.outlets();
         Ui::MainWindow &ui = o.mainWindow->ui;
         const ServerSettings before = scrambled();
-        showSettingsInWindow(ui, before);
+        o.mainWindow->settings().show(before);
+        ui.serverNameLabel->setText(before.serverName); // as a loaded document shows it
         o.docController->banListArray = {"10.0.0.1", "10.0.0.2"};
         ui.ipAddress1->setText("7");
 
         switch (g) {
-        case SettingGroup::General: o.docController->generalDefaults(); break;
-        case SettingGroup::Network: ui.networkDefaultsButton->click(); break;
-        case SettingGroup::Server: ui.serverDefaultsButton->click(); break;
-        case SettingGroup::Game: ui.gameDefaultsButton->click(); break;
+        case yrl::SettingGroup::General: o.docController->generalDefaults(); break;
+        case yrl::SettingGroup::Network: ui.networkDefaultsButton->click(); break;
+        case yrl::SettingGroup::Server: ui.serverDefaultsButton->click(); break;
+        case yrl::SettingGroup::Game: ui.gameDefaultsButton->click(); break;
         }
 
         const ServerSettings after = o.docController->currentSettings();
         const ServerSettings defaults = ServerSettings::defaults();
-        for (const auto &t : textSettings()) {
-            if (t.value == &ServerSettings::setRconPass && g == SettingGroup::Network) {
+        for (const yrl::SettingDescription &d : yrl::settingDescriptions()) {
+            if (d.kind == yrl::SettingKind::List)
+                continue;
+            if (d.text == &ServerSettings::setRconPass && g == yrl::SettingGroup::Network) {
                 // A password of its own, never the sample all copies once shared.
                 QVERIFY(after.setRconPass != before.setRconPass && !yrl::isSampleRconPassword(after.setRconPass));
                 continue;
             }
-            QCOMPARE(after.*t.value, (t.group == g ? defaults : before).*t.value);
+            QCOMPARE(yrl::settingText(after, d), yrl::settingText(d.group == g ? defaults : before, d));
+            if (d.slider)
+                QCOMPARE(o.mainWindow->settings().slider(d.key)->value(), yrl::leadingInt(after.*d.text));
         }
-        for (const auto &p : sliderSettings()) {
-            QCOMPARE(after.*p.value, (p.group == g ? defaults : before).*p.value);
-            QCOMPARE((ui.*p.slider)->value(), yrl::leadingInt(after.*p.value));
-        }
-        for (const auto &f : flagSettings())
-            QCOMPARE(after.*f.value, (f.group == g ? defaults : before).*f.value);
-        const bool general = g == SettingGroup::General;
+        const bool general = g == yrl::SettingGroup::General;
         QCOMPARE(after.servMessText, general ? defaults.servMessText : before.servMessText);
         QCOMPARE(ui.serverNameLabel->text(), general ? defaults.serverName : before.serverName);
-        const bool server = g == SettingGroup::Server;
+        const bool server = g == yrl::SettingGroup::Server;
         QCOMPARE(o.docController->banListArray.size(), server ? 0 : 2);
         QCOMPARE(ui.ipAddress1->text(), QString(server ? "0" : "7"));
         QCOMPARE(o.docController->serverEdited, false);

@@ -372,6 +372,7 @@ void TestMaps::folderCheck()
     QCOMPARE(shownRows(ui.availableMaps), available);
     QCOMPARE(headerTitle(ui.availableMaps), QString("Available maps (%1)").arg(available.size()));
     QCOMPARE(ui.availableMapList->text(), ready ? available.join(' ') : QString("dm/stale"));
+    QCOMPARE(doc->availableMapListString, ui.availableMapList->text()); // the field only shows the list
     QCOMPARE(doc->selectedMapArray, QStringList({"dm/mine", "dm/mine"}));
 }
 

@@ -1,6 +1,7 @@
 #include "document/configfile.h"
 #include "headlessinput.h"
 #include "headlessoutput.h"
+#include "headlessrunner.h"
 #include "run/restartpolicy.h"
 #include "document/serversettings.h"
 #include "document/settingsdocument.h"
@@ -181,46 +182,112 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("serverQuit");
         using K = yrl::HeadlessInput::Kind;
-        QTest::newRow("chat keeps its blanks") << "  hello all " << int(K::ServerLine) << "  hello all " << -1 << false;
-        QTest::newRow("line end dropped") << "hello\r\n" << int(K::ServerLine) << "hello" << -1 << false;
-        QTest::newRow("raw command") << "/status" << int(K::ServerLine) << "/status" << -1 << false;
-        QTest::newRow("raw quit") << "/quit" << int(K::ServerLine) << "/quit" << -1 << true;
-        QTest::newRow("raw quit any case") << "/QUIT " << int(K::ServerLine) << "/QUIT " << -1 << true;
-        QTest::newRow("chat about quitting") << "quit now" << int(K::ServerLine) << "quit now" << -1 << false;
-        QTest::newRow("blank line") << "   " << int(K::Empty) << "" << -1 << false;
-        QTest::newRow("players") << "!players" << int(K::Players) << "" << -1 << false;
-        QTest::newRow("kick counts rows from 1") << "!kick 2" << int(K::Kick) << "" << 1 << false;
-        QTest::newRow("ban") << "!ban 1" << int(K::Ban) << "" << 0 << false;
-        QTest::newRow("kick row 0") << "!kick 0" << int(K::Invalid) << "" << -1 << false;
-        QTest::newRow("kick no number") << "!kick Sniper" << int(K::Invalid) << "" << -1 << false;
-        QTest::newRow("kick signed") << "!kick +1" << int(K::Invalid) << "" << -1 << false;
-        QTest::newRow("map") << "!map  obj/obj_team2 " << int(K::Map) << "obj/obj_team2" << -1 << false;
-        QTest::newRow("map without name") << "!map" << int(K::Invalid) << "" << -1 << false;
-        QTest::newRow("bots") << "!bots 4" << int(K::Bots) << "4" << -1 << false;
-        QTest::newRow("quit") << "!quit" << int(K::Quit) << "" << -1 << false;
-        QTest::newRow("quit with argument") << "!quit now" << int(K::Invalid) << "" << -1 << false;
-        QTest::newRow("unknown is not chat") << "!plyers" << int(K::Invalid) << "" << -1 << false;
+        const int line = int(K::ServerLine);
+        const int local = int(K::Command);
+        const int invalid = int(K::Invalid);
+        QTest::newRow("chat keeps its blanks") << "  hello all " << line << "" << "  hello all " << -1 << false;
+        QTest::newRow("line end dropped") << "hello\r\n" << line << "" << "hello" << -1 << false;
+        QTest::newRow("raw command") << "/status" << line << "" << "/status" << -1 << false;
+        QTest::newRow("raw quit") << "/quit" << line << "" << "/quit" << -1 << true;
+        QTest::newRow("raw quit any case") << "/QUIT " << line << "" << "/QUIT " << -1 << true;
+        QTest::newRow("chat about quitting") << "quit now" << line << "" << "quit now" << -1 << false;
+        QTest::newRow("blank line") << "   " << int(K::Empty) << "" << "" << -1 << false;
+        QTest::newRow("players") << "!players" << local << "!players" << "" << -1 << false;
+        QTest::newRow("name in any case") << "!Players \r\n" << local << "!players" << "" << -1 << false;
+        QTest::newRow("kick counts rows from 1") << "!kick 2" << local << "!kick" << "" << 1 << false;
+        QTest::newRow("ban") << "!ban 1" << local << "!ban" << "" << 0 << false;
+        QTest::newRow("kick row 0") << "!kick 0" << invalid << ""
+                                    << "Usage: !kick N, where N is a row of the !players table." << -1 << false;
+        QTest::newRow("kick no number") << "!kick Sniper" << invalid << ""
+                                        << "Usage: !kick N, where N is a row of the !players table." << -1 << false;
+        QTest::newRow("kick signed") << "!kick +1" << invalid << ""
+                                     << "Usage: !kick N, where N is a row of the !players table." << -1 << false;
+        QTest::newRow("ban without row") << "!BAN" << invalid << ""
+                                         << "Usage: !ban N, where N is a row of the !players table." << -1 << false;
+        QTest::newRow("map") << "!map  obj/obj_team2 " << local << "!map" << "obj/obj_team2" << -1 << false;
+        QTest::newRow("map without name") << "!map" << invalid << ""
+                                          << "Usage: !map NAME, for example !map dm/mohdm1." << -1 << false;
+        QTest::newRow("bots") << "!bots 4" << local << "!bots" << "4" << -1 << false;
+        QTest::newRow("bots without number") << "!bots " << invalid << "" << "Usage: !bots N." << -1 << false;
+        QTest::newRow("quit") << "!quit" << local << "!quit" << "" << -1 << false;
+        QTest::newRow("quit with argument") << "!quit now" << invalid << "" << "!quit takes no argument." << -1
+                                            << false;
+        QTest::newRow("help") << "!help" << local << "!help" << "" << -1 << false;
+        QTest::newRow("unknown is not chat") << "!plyers" << invalid << "" << "Unknown command !plyers." << -1
+                                             << false;
+        QTest::newRow("unknown named in lower case") << "!KILL all" << invalid << "" << "Unknown command !kill."
+                                                     << -1 << false;
     }
 
     void input()
     {
         QFETCH(QString, line);
         QFETCH(int, kind);
+        QFETCH(QString, command);
         QFETCH(QString, text);
         QFETCH(int, row);
         QFETCH(bool, serverQuit);
-        const yrl::HeadlessInput input = yrl::parseHeadlessInput(line);
+        const yrl::HeadlessInput input = yrl::parseHeadlessInput(line, yrl::HeadlessRunner::commands());
         QCOMPARE(int(input.kind), kind);
-        if (input.kind != yrl::HeadlessInput::Kind::Invalid)
-            QCOMPARE(input.text, text);
-        else
-            QVERIFY(!input.text.isEmpty());
+        QCOMPARE(input.command ? QString::fromLatin1(input.command->name) : QString(), command);
+        QCOMPARE(input.text, text);
         QCOMPARE(input.row, qsizetype(row));
         QCOMPARE(input.isServerQuit(), serverQuit);
+    }
+
+    // Every row of the table can be typed and carried out: a name that is typed the way the parser
+    // matches it, once, and a handler.
+    void commandTable()
+    {
+        QStringList names;
+        for (const yrl::HeadlessCommand &c : yrl::HeadlessRunner::commands()) {
+            const QString name = QString::fromLatin1(c.name);
+            QVERIFY2(QRegularExpression("^![a-z]+$").match(name).hasMatch(), qPrintable(name));
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            QVERIFY2(c.handler, qPrintable(name));
+            QVERIFY2(c.help, qPrintable(name));
+            names << name;
+        }
+        QVERIFY(names.contains("!help")); // the invalid-input reply points to it
+        QVERIFY(names.contains("!players")); // the row usage and the missing-row reply point to it
+    }
+
+    // The help is made from the table: one aligned line per listed command, further lines of a
+    // description under its start.
+    void help()
+    {
+        QCOMPARE(yrl::headlessInputHelp(yrl::HeadlessRunner::commands()),
+                 QString("Type a chat line to send it to all players, or /command to send a console command.\n"
+                         "  !players   the player table of the last status answer\n"
+                         "  !kick N    kick the player in row N of the table\n"
+                         "  !ban N     ban the address of the player in row N\n"
+                         "  !map NAME  change the map (for example dm/mohdm1)\n"
+                         "  !bots N    set the number of bots\n"
+                         "  !quit      quit the server and this program; with --connect: disconnect and\n"
+                         "             leave the server running (/quit makes it quit)\n"));
+
+        // A row added to a table is parsed and listed with nothing else to change.
+        const yrl::HeadlessCommand table[] = {
+            {"!say", yrl::HeadlessArgument::MapName, true, "one\ntwo", nullptr},
+            {"!hidden", yrl::HeadlessArgument::None, false, "", nullptr},
+            {"!slots", yrl::HeadlessArgument::Count, true, "set the slots", nullptr},
+        };
+        QCOMPARE(yrl::headlessInputHelp(table),
+                 QString("Type a chat line to send it to all players, or /command to send a console command.\n"
+                         "  !say NAME  one\n"
+                         "             two\n"
+                         "  !slots N   set the slots\n"));
+        const yrl::HeadlessInput slotCount = yrl::parseHeadlessInput("!slots 12", table);
+        QCOMPARE(slotCount.command, &table[2]);
+        QCOMPARE(slotCount.text, QString("12"));
+        QCOMPARE(yrl::parseHeadlessInput("!slots", table).text, QString("Usage: !slots N."));
+        QCOMPARE(yrl::parseHeadlessInput("!hidden", table).command, &table[1]);
+        QCOMPARE(yrl::parseHeadlessInput("!kick 1", table).text, QString("Unknown command !kick."));
     }
 
     void playerTable()
@@ -277,7 +344,9 @@ private slots:
         {
             yrl::HeadlessOutput output(outFd, outFd);
             QVERIFY(output.openLog(logPath));
-            output.setSecret(kPassword);
+            // The join password is masked too, and a short secret never garbles ordinary text.
+            output.setSecrets({kPassword, "Fri3nds-only", "ab"});
+            output.console("\"g_password\" is:\"Fri3nds-only\" tab\n");
             output.console("Evil\x1b[2J\x1b]0;owned\x07 joined\r\n\"rconPassword\" is:\"Secret-Ph");
             output.console("rase-99\"\nforged\u202Eline\n");
             output.notice("Kicked: two\nlines");
@@ -289,13 +358,15 @@ private slots:
         QVERIFY(!out.contains(u'\r'));
         QVERIFY(!out.contains(kPassword));
         QVERIFY(out.contains("\"rconPassword\" is:\"********\"\n"));
+        QVERIFY(out.contains("\"g_password\" is:\"********\" tab\n"));
         QVERIFY(out.contains("yrlmoh: Kicked: two lines\n"));
         const QStringList log = fileText(logPath).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(log.size(), 4);
+        QCOMPARE(log.size(), 5);
         const QRegularExpression stamped("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
         for (const QString &line : log)
             QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
-        QVERIFY(log[1].endsWith(" \"rconPassword\" is:\"********\""));
+        QVERIFY(log[0].endsWith(" \"g_password\" is:\"********\" tab"));
+        QVERIFY(log[2].endsWith(" \"rconPassword\" is:\"********\""));
         QCOMPARE(modeOf(logPath), 0600u);
     }
 

@@ -65,12 +65,12 @@ BanList::RemoveResult BanList::removeIP(const QList<int> &selectedRows)
     return result;
 }
 
-QString BanList::setBanListString() const
+QString BanList::joined() const
 {
     return m_addresses.join(u' ');
 }
 
-void BanList::getBanlistFromBanlistString(const QString &text)
+void BanList::setFromJoined(const QString &text)
 {
     // Empty pieces (double blanks, an empty text) are no addresses and would only add blank rows.
     m_addresses = text.split(u' ', Qt::SkipEmptyParts);

@@ -50,9 +50,9 @@ public:
     RemoveResult removeIP(const QList<int> &selectedRows);
 
     // The one-string form: the addresses joined by single blanks, the empty text for no address.
-    QString setBanListString() const;
+    QString joined() const;
     // Rebuilds the list from the one-string form. Always counts as an edit of the document.
-    void getBanlistFromBanlistString(const QString &text);
+    void setFromJoined(const QString &text);
 
     bool addButtonEnabled() const { return count() < kCapacity; }
     bool removeButtonEnabled() const { return count() >= 1; }

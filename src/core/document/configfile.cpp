@@ -1,7 +1,14 @@
 #include "configfile.h"
 
+#include "settingdescription.h"
+
 #include <QFile>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace yrl {
 
@@ -25,93 +32,88 @@ QString quotedConfigValue(const QString &value)
 
 namespace {
 
-class ConfigText
-{
-public:
-    void line(const QString &text)
-    {
-        m_text += text;
-        m_text += u'\n';
-    }
-    void quoted(const char *prefix, const QString &value)
-    {
-        line(QLatin1String(prefix) + u'"' + quotedConfigValue(value) + u'"');
-    }
-    void number(const char *prefix, int value) { line(QLatin1String(prefix) + u' ' + QString::number(value)); }
-    void number(const char *prefix, const QString &text) { number(prefix, leadingInt(text)); }
-    void flag(const char *prefix, bool on) { number(prefix, on ? 1 : 0); }
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+// The lines that are no setting's, by position (see settingdescription.h).
+struct FixedLine {
+    int position;
+    const char *text;
+    ConfigBlock block;
 };
+
+const FixedLine kFixedLines[] = {
+    {50, "set developer 0", ConfigBlock::Always},
+    {60, "seta sv_allowDownload 0", ConfigBlock::Always},
+    {70, "seta sv_fps 20", ConfigBlock::Always},
+    {80, "seta ui_dedicated 2", ConfigBlock::Always},
+    {190, "seta sv_gamespy 0", ConfigBlock::Offline},
+    {200, "seta sv_master1 \"\"", ConfigBlock::Offline},
+    {210, "seta sv_master2 \"\"", ConfigBlock::Offline},
+    {220, "seta sv_master3 \"\"", ConfigBlock::Offline},
+    {230, "seta sv_master4 \"\"", ConfigBlock::Online},
+    {240, "seta sv_master5 \"\"", ConfigBlock::Online},
+};
+
+// The line a setting gives, or no line (an empty optional one).
+std::optional<QString> settingLine(const ServerSettings &s, const SettingDescription &setting, const ConfigLine &line)
+{
+    const QString prefix = QLatin1String(line.prefix);
+    const auto quoted = [&](const QString &value) { return prefix + u'"' + quotedConfigValue(value) + u'"'; };
+    const auto number = [&](int value) { return prefix + u' ' + QString::number(value); };
+    switch (line.form) {
+    case ConfigForm::None:
+        break;
+    case ConfigForm::Quoted:
+        return quoted(s.*setting.text);
+    case ConfigForm::QuotedIfSet:
+        if ((s.*setting.text).isEmpty())
+            return std::nullopt;
+        return quoted(s.*setting.text);
+    case ConfigForm::Number:
+        return number(leadingInt(s.*setting.text));
+    case ConfigForm::Flag:
+        return number(s.*setting.flag ? 1 : 0);
+    case ConfigForm::GameTypeTag:
+        return number(gameTypeTag(s.*setting.index));
+    case ConfigForm::QuotedList:
+        return quoted((s.*setting.list).join(u' '));
+    case ConfigForm::QuotedFirst:
+        return quoted((s.*setting.list).join(u' ').split(u' ').value(0));
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
 QString serverConfigText(const ServerSettings &s, const QString &productHost)
 {
-    ConfigText t;
-    t.line(QStringLiteral("// Created by Garvelon -Vozar-]"));
-    t.line(QStringLiteral("// Server start-up configuration written by yrlmoh (%1)").arg(productHost));
-    t.line(QStringLiteral("// For more info visit ") + productHost);
-    t.line(QString());
-    t.line(QStringLiteral("set developer 0"));
-    t.line(QStringLiteral("seta sv_allowDownload 0"));
-    t.line(QStringLiteral("seta sv_fps 20"));
-    t.line(QStringLiteral("seta ui_dedicated 2"));
-    t.quoted("set sv_hostname ", s.serverName);
-    t.quoted("sets \"Admin\" ", s.adminName);
-    t.quoted("sets \"Admin E-Mail\" ", s.adminEmail);
-    t.quoted("sets \"Location\" ", s.serverLocation);
-    t.quoted("sets \"Hours\" ", s.serverHours);
-    t.quoted("seta rconPassword ", s.setRconPass);
-    t.number("set sv_maxclients", s.maxPlayersLabel);
-    t.number("seta sv_maxPing", s.maxPingLabel);
-    t.number("seta sv_minPing", s.minPingLabel);
-    t.number("seta sv_reconnectlimit", s.maxReconnectLabel);
-    if (s.isOnlineServer) {
-        t.flag("seta sv_gamespy", s.setGameSpy);
-        t.quoted("seta sv_master1 ", s.onlineServer1);
-        t.quoted("seta sv_master2 ", s.onlineServer2);
-        t.quoted("seta sv_master3 ", s.onlineServer3);
-        t.line(QStringLiteral("seta sv_master4 \"\""));
-        t.line(QStringLiteral("seta sv_master5 \"\""));
-    } else {
-        t.line(QStringLiteral("seta sv_gamespy 0"));
-        t.line(QStringLiteral("seta sv_master1 \"\""));
-        t.line(QStringLiteral("seta sv_master2 \"\""));
-        t.line(QStringLiteral("seta sv_master3 \"\""));
+    // Only one of the two master-server blocks is written.
+    const auto written = [&s](ConfigBlock block) {
+        return block == ConfigBlock::Always || (block == ConfigBlock::Online) == s.isOnlineServer;
+    };
+    std::vector<std::pair<int, QString>> lines;
+    for (const FixedLine &fixed : kFixedLines) {
+        if (written(fixed.block))
+            lines.emplace_back(fixed.position, QLatin1String(fixed.text));
     }
-    t.number("seta g_respawnInterval", s.respwanTimeLabel);
-    t.number("seta g_allowjointime", s.joinTimeLabel);
-    t.number("seta g_inactivity", s.spectateTimeLabel);
-    t.number("seta g_inactiveSpectate", s.spectateTimeLabel);
-    t.number("seta g_inactiveKick", s.kickTimeLabel);
-    t.number("seta sv_flood_waitdelay", s.unmuteTimeLabel);
-    t.number("seta sv_flood_persecond", s.muteMessagesLabel);
-    t.flag("seta sv_pure", s.setDiffMapVersion);
-    t.flag("set g_forceteamspectate", s.setSpectateOwn);
-    t.flag("seta g_teamdamage", s.setFriendlyFire);
-    t.flag("seta g_teamForceBalance", s.setForceBalance);
-    t.number("set fraglimit", s.fragLimitLabel);
-    t.number("set timelimit", s.timeLimitLabel);
-    t.number("set roundlimit", s.roundLimitLabel);
-    t.number("set capturelimit", s.captureLimitLabel);
-    t.flag("seta g_allowvote", s.setAllowVoting);
-    t.number("seta g_teamkillwarn", s.teamKillWarn);
-    t.number("seta g_teamkillkick", s.teamKillKick);
-    t.number("set bot_minplayers", s.botsLabel);
-    t.flag("set cheats", s.setAllowCheating);
-    t.flag("set thereisnomonkey", s.setAllowCheating);
-    t.flag("set developer", s.setAllowCheating);
-    t.number("set sv_gravity", s.gravityLabel);
-    t.flag("seta g_healthdrop", s.dropHealthPack);
-    t.flag("seta g_realismmode", s.enableRealism);
-    t.number("set g_gametype", gameTypeTag(s.gameType));
-    const QString rotation = s.selectedMaps.join(u' ');
-    t.quoted("seta sv_maplist ", rotation);
-    t.quoted("map ", rotation.split(u' ').value(0));
-    return t.text();
+    for (const SettingDescription &setting : settingDescriptions()) {
+        for (const ConfigLine &line : setting.config) {
+            if (line.form == ConfigForm::None || !written(line.block))
+                continue;
+            if (std::optional<QString> text = settingLine(s, setting, line))
+                lines.emplace_back(line.position, std::move(*text));
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    QString text = QStringLiteral("// Created by Garvelon -Vozar-]\n"
+                                  "// Server start-up configuration written by yrlmoh (%1)\n"
+                                  "// For more info visit %1\n"
+                                  "\n")
+                       .arg(productHost);
+    for (const auto &line : lines) {
+        text += line.second;
+        text += u'\n';
+    }
+    return text;
 }
 
 bool writeServerConfig(const QString &path, const QString &text, QString *error)

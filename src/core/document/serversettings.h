@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Every server option the administrator edits, as plain values. Texts of numeric fields are kept as
+// Every server option the administrator edits, as plain values (settingdescription.h describes each). Texts of numeric fields are kept as
 // typed (the document stores them that way); readers take their integer value with leadingInt().
 struct ServerSettings {
     // General group
@@ -21,6 +21,7 @@ struct ServerSettings {
     // Network group
     QString netPortLabel;
     QString setRconPass;
+    QString joinPassword; // players need it to join; empty for a public server
     QString maxPlayersLabel;
     QString minPingLabel;
     QString maxPingLabel;
@@ -34,7 +35,7 @@ struct ServerSettings {
 
     // Server group
     QString joinTimeLabel;
-    QString respwanTimeLabel;
+    QString respawnTimeLabel;
     QString spectateTimeLabel;
     QString kickTimeLabel;
     QString muteMessagesLabel;
@@ -71,7 +72,6 @@ struct ServerSettings {
 namespace yrl {
 
 inline constexpr const char *kVersion = "0.1";
-inline constexpr const char *kDefaultMessageSiteHost = "maps.yrlmoh.example";
 
 // The default text of the server messages: one message a line, each ending in a line feed.
 QString defaultServerMessages();

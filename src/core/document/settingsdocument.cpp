@@ -1,6 +1,7 @@
 #include "settingsdocument.h"
 
 #include "propertylistguard.h"
+#include "settingdescription.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,83 +18,7 @@
 namespace yrl {
 namespace {
 
-enum class Form { Version, Text, Flag, List, Index };
-
-struct DocumentKey {
-    const char *key;
-    Form form;
-    QString ServerSettings::*text = nullptr;
-    bool ServerSettings::*flag = nullptr;
-    QStringList ServerSettings::*list = nullptr;
-};
-
-constexpr DocumentKey textKey(const char *key, QString ServerSettings::*field)
-{
-    return {key, Form::Text, field, nullptr, nullptr};
-}
-
-constexpr DocumentKey flagKey(const char *key, bool ServerSettings::*field)
-{
-    return {key, Form::Flag, nullptr, field, nullptr};
-}
-
-constexpr DocumentKey listKey(const char *key, QStringList ServerSettings::*field)
-{
-    return {key, Form::List, nullptr, nullptr, field};
-}
-
-// The document's keys in the order a save inserts them and a load applies them.
-constexpr DocumentKey kDocumentKeys[] = {
-    {"yrlversion", Form::Version},
-    textKey("serverName", &ServerSettings::serverName),
-    textKey("serverLocation", &ServerSettings::serverLocation),
-    textKey("serverHours", &ServerSettings::serverHours),
-    textKey("adminName", &ServerSettings::adminName),
-    textKey("adminEmail", &ServerSettings::adminEmail),
-    textKey("servMessTime", &ServerSettings::servMessTime),
-    textKey("servMessWait", &ServerSettings::servMessWait),
-    textKey("servMessText", &ServerSettings::servMessText),
-    flagKey("enableServMess", &ServerSettings::enableServMess),
-    flagKey("leadMessEnabled", &ServerSettings::leadMessEnabled),
-    textKey("maxPingLabel", &ServerSettings::maxPingLabel),
-    textKey("maxPlayersLabel", &ServerSettings::maxPlayersLabel),
-    textKey("maxReconnectLabel", &ServerSettings::maxReconnectLabel),
-    textKey("minPingLabel", &ServerSettings::minPingLabel),
-    textKey("netPortLabel", &ServerSettings::netPortLabel),
-    flagKey("setGameSpy", &ServerSettings::setGameSpy),
-    flagKey("showInYRLServerList", &ServerSettings::showInYRLServerList),
-    textKey("setRconPass", &ServerSettings::setRconPass),
-    flagKey("isOnlineServer", &ServerSettings::isOnlineServer),
-    textKey("onlineServer1", &ServerSettings::onlineServer1),
-    textKey("onlineServer2", &ServerSettings::onlineServer2),
-    textKey("onlineServer3", &ServerSettings::onlineServer3),
-    textKey("joinTimeLabel", &ServerSettings::joinTimeLabel),
-    textKey("respawnTimeLabel", &ServerSettings::respwanTimeLabel),
-    textKey("spectateTimeLabel", &ServerSettings::spectateTimeLabel),
-    textKey("kickTimeLabel", &ServerSettings::kickTimeLabel),
-    textKey("muteMessagesLabel", &ServerSettings::muteMessagesLabel),
-    textKey("unmuteTimeLabel", &ServerSettings::unmuteTimeLabel),
-    flagKey("setDiffMapVersion", &ServerSettings::setDiffMapVersion),
-    flagKey("enableAutoKick", &ServerSettings::enableAutoKick),
-    listKey("banList", &ServerSettings::banList),
-    textKey("fragLimitLabel", &ServerSettings::fragLimitLabel),
-    textKey("timeLimitLabel", &ServerSettings::timeLimitLabel),
-    textKey("roundLimitLabel", &ServerSettings::roundLimitLabel),
-    textKey("captureLimitLabel", &ServerSettings::captureLimitLabel),
-    textKey("gravityLabel", &ServerSettings::gravityLabel),
-    textKey("botsLabel", &ServerSettings::botsLabel),
-    flagKey("setAllowVoting", &ServerSettings::setAllowVoting),
-    flagKey("setForceBalance", &ServerSettings::setForceBalance),
-    flagKey("setFriendlyFire", &ServerSettings::setFriendlyFire),
-    flagKey("setSpectateOwn", &ServerSettings::setSpectateOwn),
-    flagKey("setAllowCheating", &ServerSettings::setAllowCheating),
-    textKey("teamKillWarn", &ServerSettings::teamKillWarn),
-    textKey("teamKillKick", &ServerSettings::teamKillKick),
-    flagKey("dropHealthPack", &ServerSettings::dropHealthPack),
-    flagKey("enableRealism", &ServerSettings::enableRealism),
-    listKey("selectedMaps", &ServerSettings::selectedMaps),
-    {"gameType", Form::Index},
-};
+constexpr const char *kVersionKey = "yrlversion";
 
 // Real documents are a dictionary holding two flat arrays; these bounds are far above that.
 const PropertyListLimits kDocumentLimits{};
@@ -137,23 +62,6 @@ std::optional<QStringList> textListOf(const PList::Node *node)
     return items;
 }
 
-// Only plain decimal digits name a game-type item: "abc" or "2x" must not silently pick one.
-std::optional<int> gameTypeIndexOf(const PList::Node *node)
-{
-    const std::optional<QString> text = textOf(node);
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    int index = 0;
-    for (const QChar c : *text) {
-        if (c < u'0' || c > u'9' || index >= kGameTypeCount)
-            return std::nullopt;
-        index = index * 10 + (c.unicode() - u'0');
-    }
-    if (index >= kGameTypeCount)
-        return std::nullopt;
-    return index;
-}
-
 DocumentReadResult damaged(const ServerSettings &current, const QString &problem)
 {
     DocumentReadResult result;
@@ -168,9 +76,9 @@ DocumentReadResult damaged(const ServerSettings &current, const QString &problem
 const QStringList &settingsDocumentKeys()
 {
     static const QStringList keys = [] {
-        QStringList list;
-        for (const DocumentKey &k : kDocumentKeys)
-            list.append(QLatin1String(k.key));
+        QStringList list{QLatin1String(kVersionKey)};
+        for (const SettingDescription &setting : settingDescriptions())
+            list.append(QLatin1String(setting.key));
         return list;
     }();
     return keys;
@@ -207,30 +115,19 @@ std::string xmlSafeText(const QString &text, bool multiLine)
 QByteArray settingsDocumentXml(const ServerSettings &s)
 {
     PList::Dictionary dict;
-    for (const DocumentKey &k : kDocumentKeys) {
-        switch (k.form) {
-        case Form::Version:
-            dict.Set(k.key, PList::String(std::string(kVersion)));
-            break;
-        case Form::Text:
-            dict.Set(k.key, PList::String(xmlSafeText(s.*k.text, k.text == &ServerSettings::servMessText)));
-            break;
-        case Form::Flag:
-            dict.Set(k.key, PList::String(std::string(s.*k.flag ? "1" : "0")));
-            break;
-        case Form::List: {
-            // Filled after it is in the dictionary: libplist++ 2.2 loses the item wrappers when it copies
-            // a filled array, which Set() would do.
-            auto *array = static_cast<PList::Array *>(dict.Set(k.key, PList::Array())->second);
-            for (const QString &item : s.*k.list) {
-                PList::String value(xmlSafeText(item, false));
-                array->Append(&value); // appends a copy
-            }
-            break;
+    dict.Set(kVersionKey, PList::String(std::string(kVersion)));
+    for (const SettingDescription &setting : settingDescriptions()) {
+        if (setting.kind != SettingKind::List) {
+            const bool multiLine = setting.kind == SettingKind::Lines;
+            dict.Set(setting.key, PList::String(xmlSafeText(settingText(s, setting), multiLine)));
+            continue;
         }
-        case Form::Index:
-            dict.Set(k.key, PList::String(std::to_string(s.gameType)));
-            break;
+        // Filled after it is in the dictionary: libplist++ 2.2 loses the item wrappers when it copies a
+        // filled array, which Set() would do.
+        auto *array = static_cast<PList::Array *>(dict.Set(setting.key, PList::Array())->second);
+        for (const QString &item : s.*setting.list) {
+            PList::String value(xmlSafeText(item, false));
+            array->Append(&value); // appends a copy
         }
     }
     const std::string xml = dict.ToXml();
@@ -284,48 +181,27 @@ DocumentReadResult readSettingsDocument(const QByteArray &bytes, const ServerSet
     result.status = DocumentReadResult::Ok;
     result.settings = current;
     ServerSettings &s = result.settings;
-    for (const DocumentKey &k : kDocumentKeys) {
-        const auto found = dict->Find(k.key);
-        PList::Node *node = found == dict->End() ? nullptr : found->second;
-        if (k.form == Form::Version) {
-            const std::optional<QString> version = textOf(node);
-            result.versionCurrent = version && *version == QLatin1String(kVersion);
-            continue;
-        }
+    const auto nodeOf = [dict](const char *key) -> PList::Node * {
+        const auto found = dict->Find(key);
+        return found == dict->End() ? nullptr : found->second;
+    };
+    const std::optional<QString> version = textOf(nodeOf(kVersionKey));
+    result.versionCurrent = version && *version == QLatin1String(kVersion);
+    for (const SettingDescription &setting : settingDescriptions()) {
+        PList::Node *node = nodeOf(setting.key);
         if (!node)
             continue;
-
         bool usable = false;
-        switch (k.form) {
-        case Form::Version:
-            break;
-        case Form::Text:
-            if (std::optional<QString> text = textOf(node)) {
-                s.*k.text = std::move(*text);
-                usable = true;
-            }
-            break;
-        case Form::Flag:
-            if (const std::optional<QString> text = textOf(node)) {
-                s.*k.flag = *text == u"1";
-                usable = true;
-            }
-            break;
-        case Form::List:
+        if (setting.kind == SettingKind::List) {
             if (std::optional<QStringList> items = textListOf(node)) {
-                s.*k.list = std::move(*items);
+                s.*setting.list = std::move(*items);
                 usable = true;
             }
-            break;
-        case Form::Index:
-            if (const std::optional<int> index = gameTypeIndexOf(node)) {
-                s.gameType = *index;
-                usable = true;
-            }
-            break;
+        } else if (const std::optional<QString> text = textOf(node)) {
+            usable = setSettingText(s, setting, *text);
         }
         if (usable)
-            result.appliedKeys.append(QLatin1String(k.key));
+            result.appliedKeys.append(QLatin1String(setting.key));
         else
             result.unexpectedValues = true;
     }

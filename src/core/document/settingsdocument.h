@@ -36,7 +36,7 @@ struct DocumentReadResult {
 // Documents larger than this are refused as damaged before they are parsed; a real one is a few KiB.
 inline constexpr qsizetype kMaxSettingsDocumentBytes = 4 * 1024 * 1024;
 
-// The 49 document keys in the order a save inserts them, "yrlversion" first.
+// The document keys in the order a save inserts them: "yrlversion", then one per setting.
 const QStringList &settingsDocumentKeys();
 
 // The settings as an XML property-list dictionary.

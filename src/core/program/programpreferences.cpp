@@ -1,10 +1,60 @@
 #include "programpreferences.h"
 
+#include "program/recentdocuments.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QUrl>
 
 namespace yrl {
+
+namespace {
+
+// Every key of the store. They are the keys earlier versions wrote: never rename one.
+namespace key {
+constexpr const char *gameFolder = "gameAppPath";
+constexpr const char *autoUpdateCheck = "autoUpdateCheck";
+constexpr const char *serverId = "serverID";
+constexpr const char *updateUrl = "updateURL";
+constexpr const char *productUrl = "productURL";
+constexpr const char *donateUrl = "donateURL";
+constexpr const char *mainWindowFrame = "winMain";
+constexpr const char *managementWindowFrame = "winManagement";
+constexpr const char *remoteHost = "remoteHost";
+constexpr const char *remotePort = "remotePort";
+constexpr const char *recentDocuments = "recentDocuments";
+constexpr const char *notifyServerEnded = "notifyServerEnded";
+constexpr const char *notifyRestartGaveUp = "notifyRestartGaveUp";
+constexpr const char *notifyAutoKick = "notifyAutoKick";
+constexpr const char *notifyFirstPlayer = "notifyFirstPlayer";
+} // namespace key
+
+QVariant read(const char *name, const QVariant &byDefault = {})
+{
+    return QSettings().value(QLatin1String(name), byDefault);
+}
+
+// Written through at once: a program that crashes later has still kept the choice.
+void write(const char *name, const QVariant &value)
+{
+    QSettings store;
+    store.setValue(QLatin1String(name), value);
+    store.sync();
+}
+
+// Booleans are written as booleans ("true"/"false" in the file); older versions wrote some as the text
+// "1" or "0". Both forms read, in any case. Any other stored text is off, as the update check always
+// took it; a missing value is the default.
+bool readBool(const QSettings &store, const char *name, bool byDefault)
+{
+    const QVariant value = store.value(QLatin1String(name));
+    if (!value.isValid())
+        return byDefault;
+    const QString text = value.toString().trimmed().toLower();
+    return text == QLatin1String("true") || text == QLatin1String("1");
+}
+
+} // namespace
 
 void ProgramPreferences::identifyProgram()
 {
@@ -14,17 +64,54 @@ void ProgramPreferences::identifyProgram()
     QSettings::setDefaultFormat(QSettings::NativeFormat);
 }
 
+void ProgramPreferences::sync()
+{
+    QSettings().sync();
+}
+
+void ProgramPreferences::storeMissingDefaults()
+{
+    QSettings store;
+    if (!store.contains(QLatin1String(key::gameFolder)))
+        store.setValue(QLatin1String(key::gameFolder), QString::fromLatin1(kDefaultGameFolder));
+    if (!store.contains(QLatin1String(key::autoUpdateCheck)))
+        store.setValue(QLatin1String(key::autoUpdateCheck), true);
+    // Nothing in this program reads "serverID". Every version before wrote it, empty, at start-up, and
+    // scripts or tools that look into this store may expect it there; writing it costs nothing, so it
+    // stays.
+    if (!store.contains(QLatin1String(key::serverId)))
+        store.setValue(QLatin1String(key::serverId), QString());
+    store.sync();
+}
+
 QString ProgramPreferences::gameFolder()
 {
-    const QSettings store;
-    if (store.contains(QStringLiteral("gameAppPath")))
-        return store.value(QStringLiteral("gameAppPath")).toString();
-    return QString::fromLatin1(kDefaultGameFolder);
+    return read(key::gameFolder, QString::fromLatin1(kDefaultGameFolder)).toString();
+}
+
+void ProgramPreferences::setGameFolder(const QString &folder)
+{
+    write(key::gameFolder, folder);
+}
+
+bool ProgramPreferences::autoUpdateCheck()
+{
+    return readBool(QSettings(), key::autoUpdateCheck, true);
+}
+
+void ProgramPreferences::setAutoUpdateCheck(bool on)
+{
+    write(key::autoUpdateCheck, on);
+}
+
+QString ProgramPreferences::updateUrl()
+{
+    return read(key::updateUrl, QString::fromLatin1(kDefaultUpdateUrl)).toString();
 }
 
 QString ProgramPreferences::productUrl()
 {
-    return QSettings().value(QStringLiteral("productURL"), QString::fromLatin1(kDefaultProductUrl)).toString();
+    return read(key::productUrl, QString::fromLatin1(kDefaultProductUrl)).toString();
 }
 
 QString ProgramPreferences::productHost()
@@ -33,31 +120,84 @@ QString ProgramPreferences::productHost()
     return host.isEmpty() ? QUrl(QString::fromLatin1(kDefaultProductUrl)).host() : host;
 }
 
-namespace {
-constexpr const char *kNotifyServerEnded = "notifyServerEnded";
-constexpr const char *kNotifyRestartGaveUp = "notifyRestartGaveUp";
-constexpr const char *kNotifyAutoKick = "notifyAutoKick";
-constexpr const char *kNotifyFirstPlayer = "notifyFirstPlayer";
-} // namespace
+QString ProgramPreferences::donateUrl()
+{
+    return read(key::donateUrl, productUrl()).toString();
+}
+
+QByteArray ProgramPreferences::mainWindowFrame()
+{
+    return read(key::mainWindowFrame).toByteArray();
+}
+
+void ProgramPreferences::setMainWindowFrame(const QByteArray &frame)
+{
+    write(key::mainWindowFrame, frame);
+}
+
+QByteArray ProgramPreferences::managementWindowFrame()
+{
+    return read(key::managementWindowFrame).toByteArray();
+}
+
+void ProgramPreferences::setManagementWindowFrame(const QByteArray &frame)
+{
+    write(key::managementWindowFrame, frame);
+}
+
+QString ProgramPreferences::remoteHost()
+{
+    return read(key::remoteHost).toString();
+}
+
+int ProgramPreferences::remotePort(int otherwise)
+{
+    return read(key::remotePort, otherwise).toInt();
+}
+
+void ProgramPreferences::setRemoteServer(const QString &host, int port)
+{
+    QSettings store;
+    store.setValue(QLatin1String(key::remoteHost), host);
+    store.setValue(QLatin1String(key::remotePort), port);
+    store.sync();
+}
+
+QStringList ProgramPreferences::recentDocuments()
+{
+    return recentDocumentList(read(key::recentDocuments).toStringList());
+}
+
+void ProgramPreferences::setRecentDocuments(const QStringList &paths)
+{
+    write(key::recentDocuments, paths);
+}
+
+void ProgramPreferences::clearRecentDocuments()
+{
+    QSettings store;
+    store.remove(QLatin1String(key::recentDocuments));
+    store.sync();
+}
 
 NotificationSwitches ProgramPreferences::notificationSwitches()
 {
     const QSettings store;
     NotificationSwitches s;
-    s.serverEnded = store.value(QLatin1String(kNotifyServerEnded), true).toBool();
-    s.restartGaveUp = store.value(QLatin1String(kNotifyRestartGaveUp), true).toBool();
-    s.autoKick = store.value(QLatin1String(kNotifyAutoKick), true).toBool();
-    s.firstPlayer = store.value(QLatin1String(kNotifyFirstPlayer), true).toBool();
+    s.serverEnded = readBool(store, key::notifyServerEnded, true);
+    s.restartGaveUp = readBool(store, key::notifyRestartGaveUp, true);
+    s.autoKick = readBool(store, key::notifyAutoKick, true);
+    s.firstPlayer = readBool(store, key::notifyFirstPlayer, true);
     return s;
 }
 
 void ProgramPreferences::setNotificationSwitches(const NotificationSwitches &switches)
 {
     QSettings store;
-    store.setValue(QLatin1String(kNotifyServerEnded), switches.serverEnded);
-    store.setValue(QLatin1String(kNotifyRestartGaveUp), switches.restartGaveUp);
-    store.setValue(QLatin1String(kNotifyAutoKick), switches.autoKick);
-    store.setValue(QLatin1String(kNotifyFirstPlayer), switches.firstPlayer);
+    store.setValue(QLatin1String(key::notifyServerEnded), switches.serverEnded);
+    store.setValue(QLatin1String(key::notifyRestartGaveUp), switches.restartGaveUp);
+    store.setValue(QLatin1String(key::notifyAutoKick), switches.autoKick);
+    store.setValue(QLatin1String(key::notifyFirstPlayer), switches.firstPlayer);
 }
 
 } // namespace yrl

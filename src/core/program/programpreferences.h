@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace yrl {
 
@@ -12,26 +14,62 @@ struct NotificationSwitches {
     bool firstPlayer = true;   // an empty server got its first player
 };
 
-// The program's own preferences as the settings store keeps them (QSettings, organisation and
-// application "yrlmoh"), for code that runs without the window: the headless runner reads the same
-// values the window shows.
+// The program's own preferences and window frames (not part of a settings document), every one of
+// them: the settings store (QSettings, organisation and application "yrlmoh", on Linux
+// $XDG_CONFIG_HOME/yrlmoh/yrlmoh.conf) is read and written here only, so the window and the
+// headless runner see the same values. The keys are those of earlier versions: a user's stored file
+// keeps working. Booleans are written as booleans; "1"/"0" as older versions wrote them still read.
 class ProgramPreferences
 {
 public:
     static constexpr const char *kDefaultGameFolder = "/Applications/Medal-of-Honor";
     static constexpr const char *kDefaultProductUrl = "https://yrlmoh.example.org/";
+    static constexpr const char *kDefaultUpdateUrl = "https://yrlmoh.example.org/versions/versioncheck.xml";
 
     // The application's names and version, and the store's native format: call once the application
     // object exists, in either mode, before anything reads a preference.
     static void identifyProgram();
+    // Writes what is pending and takes in what another process changed in the store meanwhile.
+    static void sync();
+    // At the window's start-up: the preferences the window shows are written with their defaults
+    // where the store has none (there are no registration defaults), so the file shows what is set.
+    static void storeMissingDefaults();
 
-    // "gameAppPath", or the default folder when the store has none.
+    // "gameAppPath": the folder that holds the dedicated server; the default folder when none is stored.
     static QString gameFolder();
+    static void setGameFolder(const QString &folder);
+
+    // "autoUpdateCheck": look for a newer version at start-up; on unless switched off.
+    static bool autoUpdateCheck();
+    static void setAutoUpdateCheck(bool on);
+    // "updateURL": where the version check asks; only ever set by hand (or a test).
+    static QString updateUrl();
     // "productURL", or the default web address.
     static QString productUrl();
     // The host of the product web address; the default's host when the stored address has none.
     static QString productHost();
+    // "donateURL": where the donation menu item leads; the product's web page unless set otherwise.
+    static QString donateUrl();
 
+    // "winMain" and "winManagement": the frames of the main and the management window as
+    // QWidget::saveGeometry() gives them; empty when none is stored.
+    static QByteArray mainWindowFrame();
+    static void setMainWindowFrame(const QByteArray &frame);
+    static QByteArray managementWindowFrame();
+    static void setManagementWindowFrame(const QByteArray &frame);
+
+    // "remoteHost" and "remotePort": the server of the last remote session the window connected to.
+    static QString remoteHost();
+    // The stored port, or `otherwise` when none is stored.
+    static int remotePort(int otherwise);
+    static void setRemoteServer(const QString &host, int port);
+
+    // "recentDocuments": the Open Recent list, cleaned as recentDocumentList() does on every read.
+    static QStringList recentDocuments();
+    static void setRecentDocuments(const QStringList &paths);
+    static void clearRecentDocuments();
+
+    // "notifyServerEnded", "notifyRestartGaveUp", "notifyAutoKick", "notifyFirstPlayer".
     static NotificationSwitches notificationSwitches();
     static void setNotificationSwitches(const NotificationSwitches &switches);
 };

@@ -77,7 +77,7 @@ void DocController::removeIP()
 void DocController::getBanlistFromBanlistString(const QString &text)
 {
     yrl::BanList list;
-    list.getBanlistFromBanlistString(text);
+    list.setFromJoined(text);
     banListArray = list.addresses();
     documentEdited();
     showBanListChange();

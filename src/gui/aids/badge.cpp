@@ -1,5 +1,7 @@
 #include "aids/badge.h"
 
+#include "aids/logging.h"
+
 #include <QDebug>
 #include <QImageReader>
 #include <QPainter>
@@ -61,7 +63,7 @@ QImage plainApplicationIcon()
     QImage canvas(kIconCanvasSize, kIconCanvasSize, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     if (source.isNull()) {
-        qWarning("yrlmoh: the application icon could not be read from the resources");
+        qCWarning(lcProgram, "The application icon could not be read from the resources");
         return canvas;
     }
     QPainter painter(&canvas);
@@ -79,7 +81,7 @@ QImage badgedIcon(int playerCount)
         return canvas;
     const QImage badge(badgePath);
     if (badge.isNull()) {
-        qWarning() << "yrlmoh: badge image missing:" << badgePath;
+        qCWarning(lcProgram) << "Badge image missing:" << badgePath;
         return canvas;
     }
     QPainter painter(&canvas);

@@ -4,45 +4,12 @@
 #include "app/mainwindow.h"
 #include "app/preferences.h"
 #include "document/fieldrules.h"
-#include "settings/settingcontrols.h"
 
-#include <QSignalBlocker>
 #include <QUrl>
 
 #include <utility>
 
 namespace {
-
-using U = Ui::MainWindow;
-using S = ServerSettings;
-
-// A numeric field, the setting whose default refills it when left empty, and its slider (if any).
-struct NumericField {
-    QLineEdit *U::*field;
-    QString S::*refill;
-    QSlider *U::*slider;
-};
-
-const NumericField kNumericFields[] = {
-    {&U::maxPingLabel, &S::maxPingLabel, &U::setMaxPing},
-    {&U::maxPlayersLabel, &S::maxPlayersLabel, &U::setMaxPlayers},
-    {&U::maxReconnectLabel, &S::maxReconnectLabel, &U::setMaxReconnect},
-    {&U::minPingLabel, &S::minPingLabel, &U::setMinPing},
-    {&U::netPortLabel, &S::netPortLabel, &U::setNetPort},
-    {&U::joinTimeLabel, &S::joinTimeLabel, &U::setJoinTime},
-    {&U::respwanTimeLabel, &S::respwanTimeLabel, &U::setRespawnTime},
-    {&U::spectateTimeLabel, &S::spectateTimeLabel, &U::setSpectateTime},
-    {&U::kickTimeLabel, &S::kickTimeLabel, &U::setKickTime},
-    {&U::muteMessagesLabel, &S::muteMessagesLabel, &U::setMuteMessages},
-    {&U::unmuteTimeLabel, &S::unmuteTimeLabel, &U::setUnmuteTime},
-    {&U::fragLimitLabel, &S::fragLimitLabel, &U::setFragLimit},
-    {&U::timeLimitLabel, &S::timeLimitLabel, &U::setTimeLimit},
-    {&U::roundLimitLabel, &S::roundLimitLabel, &U::setRoundLimit},
-    {&U::captureLimitLabel, &S::captureLimitLabel, &U::setCaptureLimit},
-    {&U::teamKillWarn, &S::teamKillWarn, nullptr},
-    {&U::teamKillKick, &S::teamKillKick, nullptr},
-    {&U::gravityLabel, &S::gravityLabel, nullptr},
-};
 
 // Setting an unchanged text would move the cursor of the field being edited to its end.
 void replaceText(QLineEdit *field, const QString &text)
@@ -56,8 +23,7 @@ void replaceText(QLineEdit *field, const QString &text)
 void MainController::connectFieldActions()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    for (const NumericField &f : kNumericFields)
-        connect(ui.*f.field, &QLineEdit::editingFinished, this, &MainController::setSliderBars);
+    o.mainWindow->settings().connectRefilledFields(this, [this] { setSliderBars(); });
     for (QLineEdit *field : {ui.serverName, ui.serverLocation, ui.adminName})
         connect(field, &QLineEdit::editingFinished, this, &MainController::checkGeneralFields);
     // Only after a change by hand: the alert takes the focus, which ends the editing a second time, and
@@ -78,17 +44,7 @@ void MainController::connectFieldActions()
 
 void MainController::setSliderBars()
 {
-    static const ServerSettings defaults = ServerSettings::defaults();
-    Ui::MainWindow &ui = o.mainWindow->ui;
-    for (const NumericField &f : kNumericFields) {
-        QLineEdit *field = ui.*f.field;
-        replaceText(field, yrl::refilledNumberText(field->text(), defaults.*f.refill));
-        if (f.slider) {
-            QSlider *slider = ui.*f.slider;
-            const QSignalBlocker block(slider);
-            setSliderValueUnclipped(slider, yrl::leadingInt(field->text()));
-        }
-    }
+    o.mainWindow->settings().refillEmptyFields();
 }
 
 void MainController::checkGeneralFields()

@@ -14,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -91,12 +90,6 @@ void openWebAddress(const QString &address)
     Dialogs::instance().openUrl(QUrl(address));
 }
 
-// Where the donation menu item leads; the product's web page unless set otherwise.
-QString donateUrl()
-{
-    return QSettings().value(QStringLiteral("donateURL"), Preferences::productUrl()).toString();
-}
-
 void runUpdateCheck(QWidget *parent, int timeoutMs, bool reporting)
 {
     const QString ownVersion = QLatin1String(yrl::kVersion);
@@ -164,5 +157,5 @@ void MainController::launchHelpURL()
 
 void MainController::paypalDonate()
 {
-    openWebAddress(donateUrl());
+    openWebAddress(Preferences::donateUrl());
 }

@@ -1,6 +1,6 @@
 #include "appcontroller.h"
 
-#include <QSettings>
+#include "program/programpreferences.h"
 
 AppController::AppController(QObject *parent)
     : QObject(parent)
@@ -10,5 +10,5 @@ AppController::AppController(QObject *parent)
 void AppController::initialize()
 {
     // No registration defaults: every missing preference is written with its default at start-up.
-    QSettings().sync();
+    yrl::ProgramPreferences::sync();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "settings/settingcontrols.h"
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 // The settings window. Its controls are the outlets the controllers share, by objectName.
 class MainWindow : public QMainWindow
@@ -11,6 +14,9 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     Ui::MainWindow ui;
+    // The settings' controls, bound by their descriptions once the form is set up.
+    SettingControls &settings() { return *m_settings; }
+    const SettingControls &settings() const { return *m_settings; }
 
 signals:
     // The window manager asked to close the window; quitting is the application's decision.
@@ -18,4 +24,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<SettingControls> m_settings;
 };

@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QTimer>
 #include <QLabel>
-#include <QSettings>
 #include <QTableView>
 #include <QUrl>
 
@@ -152,9 +151,7 @@ void DocController::browseForGameFolder()
         return;
     if (!chosen.isEmpty()) {
         field->setText(chosen);
-        QSettings store;
-        store.setValue("gameAppPath", chosen);
-        store.sync();
+        Preferences::setGameFolder(chosen);
     } else {
         field->setText(remembered);
     }
@@ -164,8 +161,7 @@ void DocController::browseForGameFolder()
 void DocController::gameFolderTyped()
 {
     QLineEdit *field = o.prefsPanel->ui.gameFolder;
-    QSettings store;
-    const QString stored = store.value("gameAppPath").toString();
+    const QString stored = Preferences::gameFolder();
     QString typed = field->text().trimmed();
     if (!typed.isEmpty())
         typed = QDir::cleanPath(QFileInfo(typed).absoluteFilePath());
@@ -180,8 +176,7 @@ void DocController::gameFolderTyped()
         return;
     }
     field->setText(typed);
-    store.setValue("gameAppPath", typed);
-    store.sync();
+    Preferences::setGameFolder(typed);
     checkCurrentGameFolder();
 }
 
@@ -429,7 +424,8 @@ void DocController::refreshAvailableTableTitle()
     ListTableModel *model = modelOf(ui.availableMaps);
     model->setHeaderTitle(yrl::availableMapsHeader(int(availableMapArray.size())));
     model->reload();
-    ui.availableMapList->setText(yrl::availableMapListText(availableMapArray, ui.availableMapList->text()));
+    availableMapListString = yrl::availableMapListText(availableMapArray, availableMapListString);
+    ui.availableMapList->setText(availableMapListString);
 }
 
 // --- Map rotation editor ---
@@ -455,6 +451,7 @@ void DocController::refreshSelectedTableTitle()
     ui.addButton->setEnabled(rotation.addButtonEnabled());
     ui.mapRotation->setText(rotation.mapRotation());
     ui.mapRotation->setCursorPosition(0); // the first map is the one the server starts with
+    refreshModifiedMark();
 }
 
 void DocController::addMap()

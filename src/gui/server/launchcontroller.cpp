@@ -1,5 +1,7 @@
 #include "launchcontroller.h"
 
+#include "aids/logging.h"
+
 #include "aids/dialogs.h"
 #include "aids/maincontroller.h"
 #include "aids/statusline.h"
@@ -29,14 +31,12 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSettings>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QUrl>
 #include <atomic>
-#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -178,7 +178,7 @@ void LaunchController::documentSaved(const QString &path, const QString &previou
     const QString to = yrl::HistoryStore::documentKey(path);
     yrl::HistoryStore store(yrl::HistoryStore::defaultPath());
     if (!store.open(false) || !store.renameServer(from, to)) {
-        std::fprintf(stderr, "The player history of the unsaved run stays apart: %s\n", qPrintable(store.problem()));
+        qCWarning(lcRun, "The player history of the unsaved run stays apart: %ls", qUtf16Printable(store.problem()));
         return;
     }
     HistoryChartView *chart = o.managementWindow->ui.historyView;
@@ -212,7 +212,7 @@ void LaunchController::offerHistoryToNewName(const QString &path, const QString 
         // The run's writer moves it, in order with the samples still on their way.
         m_history->moveHistoryTo(to);
     } else if (!store.renameServer(from, to)) {
-        std::fprintf(stderr, "The player history stays with the old name: %s\n", qPrintable(store.problem()));
+        qCWarning(lcRun, "The player history stays with the old name: %ls", qUtf16Printable(store.problem()));
         return;
     }
     if (chart->serverKey() == from)
@@ -377,7 +377,7 @@ void LaunchController::launchAfterPause()
         abandonLaunch();
         return;
     }
-    std::fprintf(stderr, "LAUNCHING\n");
+    qCInfo(lcRun, "LAUNCHING");
 
     const ServerSettings settings = o.docController->currentSettings();
     yrl::LaunchParameters parameters =
@@ -427,7 +427,7 @@ void LaunchController::prepareManagementControls()
     Ui::ManagementWindow &man = o.managementWindow->ui;
     man.mapSelector->clear();
     man.mapSelector->addItem(QStringLiteral("select a map..."));
-    const QString available = o.mainWindow->ui.availableMapList->text();
+    const QString available = o.docController->availableMapListString;
     if (!available.isEmpty())
         man.mapSelector->addItems(available.split(u' '));
     man.mapSelectorButton->setEnabled(false);
@@ -445,11 +445,9 @@ void LaunchController::connectToServer()
         return;
     }
     // The host and port of the last session are remembered; the password only ever lives in the document.
-    QSettings store;
     m_proposal = RemoteServerRequest();
-    m_proposal.host = store.value(QStringLiteral("remoteHost")).toString();
-    m_proposal.port = store.contains(QStringLiteral("remotePort")) ? store.value(QStringLiteral("remotePort")).toInt()
-                                                                   : yrl::netPortNumber(ui.netPortLabel->text());
+    m_proposal.host = Preferences::remoteHost();
+    m_proposal.port = Preferences::remotePort(yrl::netPortNumber(ui.netPortLabel->text()));
     if (m_proposal.port <= 0 || m_proposal.port > 65535)
         m_proposal.port = 12203;
     m_proposal.password = ui.setRconPass->text();
@@ -470,9 +468,7 @@ void LaunchController::tryToConnect()
         const std::optional<yrl::RemoteServer> server = yrl::RemoteServer::fromParts(answer->host, answer->port);
         const QString passwordProblem = yrl::rcon::passwordProblem(answer->password);
         if (server && passwordProblem.isEmpty()) {
-            QSettings store;
-            store.setValue(QStringLiteral("remoteHost"), server->host);
-            store.setValue(QStringLiteral("remotePort"), server->port);
+            Preferences::setRemoteServer(server->host, server->port);
             break;
         }
         dialogs.beep();

@@ -1,5 +1,7 @@
 #include "doccontroller.h"
 
+#include "aids/logging.h"
+
 #include "document/banlist.h"
 
 #include "aids/maincontroller.h"
@@ -18,8 +20,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
-#include <cstdio>
 
 DocController::DocController(QObject *parent)
     : QObject(parent)
@@ -35,7 +35,7 @@ void DocController::setOutlets(const Outlets &outlets)
 void DocController::connectActions()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    connectSliderPairs(ui);
+    o.mainWindow->settings().connectSliderPairs(this);
     for (int i = 0; i < yrl::kGameTypeCount; ++i)
         ui.gameType->addItem(QString::fromLatin1(yrl::kGameTypes[i].title), yrl::kGameTypes[i].tag);
 
@@ -62,7 +62,7 @@ QString DocController::gameFolderPath() const
 
 ServerSettings DocController::currentSettings() const
 {
-    return settingsFromWindow(o.mainWindow->ui, banListArray, selectedMapArray);
+    return o.mainWindow->settings().read(banListArray, selectedMapArray);
 }
 
 void DocController::applicationDidFinishLaunching()
@@ -70,29 +70,16 @@ void DocController::applicationDidFinishLaunching()
     Ui::MainWindow &ui = o.mainWindow->ui;
     autoStartFile = false;
     appLaunchFinished = false;
-    std::fprintf(stderr, "Garvelon (Vozar) greets those who are playing Medal of Honor!\n");
+    qCInfo(lcProgram, "Garvelon (Vozar) greets those who are playing Medal of Honor!");
     stopSpinner(ui.spinner);
     initMapArrays();
     banListArray.clear();
     for (QAction *item : {ui.stopMenuItem, ui.mapMenuItem, ui.talkMenuItem, ui.kickMenuItem, ui.banMenuItem})
         item->setEnabled(false);
 
-    QSettings store;
-    if (store.contains("gameAppPath")) {
-        o.prefsPanel->ui.gameFolder->setText(store.value("gameAppPath").toString());
-    } else {
-        o.prefsPanel->ui.gameFolder->setText(QString::fromLatin1(Preferences::kDefaultGameFolder));
-        store.setValue("gameAppPath", QString::fromLatin1(Preferences::kDefaultGameFolder));
-    }
-    if (store.contains("autoUpdateCheck")) {
-        o.prefsPanel->ui.autoUpdateCheck->setChecked(store.value("autoUpdateCheck").toString() == "1");
-    } else {
-        o.prefsPanel->ui.autoUpdateCheck->setChecked(true);
-        store.setValue("autoUpdateCheck", QStringLiteral("1"));
-    }
-    if (!store.contains("serverID"))
-        store.setValue("serverID", QString());
-    store.sync();
+    Preferences::storeMissingDefaults();
+    o.prefsPanel->ui.gameFolder->setText(Preferences::gameFolder());
+    o.prefsPanel->ui.autoUpdateCheck->setChecked(Preferences::autoUpdateCheck());
 
     setDefaultRotation();
     currentFileName.clear();
@@ -124,9 +111,9 @@ void DocController::applicationDidFinishLaunching()
         state.whenSettled([this] { offerRecovery(); });
     if (folderReady && autoStartFile && !state.quitPending()) {
         autoStartFile = false;
-        std::fprintf(stderr, "Auto-launching now.\n");
+        qCInfo(lcProgram, "Auto-launching now.");
         if (yrl::isSampleRconPassword(o.mainWindow->ui.setRconPass->text()))
-            std::fprintf(stderr, "Warning: %s. %s\n", yrl::kSampleRconTitle, yrl::kSampleRconMessage);
+            qCWarning(lcProgram, "%s. %s", yrl::kSampleRconTitle, yrl::kSampleRconMessage);
         o.launchController->launchGameInit();
     }
     if (state.phase() == ProgramState::Phase::StartingUp)
@@ -144,7 +131,7 @@ bool DocController::applicationOpenFile(const QString &path)
     }
     if (state.runActive()) {
         const QString note = QFileInfo(path).fileName() + QStringLiteral(" will open when the server has stopped.");
-        std::fprintf(stderr, "%s\n", qPrintable(note));
+        qCInfo(lcDocument, "%ls", qUtf16Printable(note));
         o.launchController->showNote(note);
     }
     state.whenSettled([this, path] { loadServerConfig(path); });
@@ -153,71 +140,35 @@ bool DocController::applicationOpenFile(const QString &path)
 
 void DocController::restoreFrames()
 {
-    QSettings store;
-    const QByteArray mainFrame = store.value("winMain").toByteArray();
+    const QByteArray mainFrame = Preferences::mainWindowFrame();
     if (!mainFrame.isEmpty())
         o.mainWindow->restoreGeometry(mainFrame);
-    const QByteArray managementFrame = store.value("winManagement").toByteArray();
+    const QByteArray managementFrame = Preferences::managementWindowFrame();
     if (!managementFrame.isEmpty())
         o.managementWindow->restoreGeometry(managementFrame);
 }
 
 void DocController::applicationWillTerminate()
 {
-    QSettings store;
-    store.setValue("winMain", o.mainWindow->saveGeometry());
-    store.setValue("winManagement", o.managementWindow->saveGeometry());
-    store.sync();
+    Preferences::setMainWindowFrame(o.mainWindow->saveGeometry());
+    Preferences::setManagementWindowFrame(o.managementWindow->saveGeometry());
     // The configuration file belongs to a run; while one is still under way it stays.
     if (!o.launchController->runInProgress())
         yrl::removeServerConfig(gameFolderPath());
     o.mainController->updateApplicationBadge(0);
 }
 
-namespace {
-
-template <typename Apply>
-void forGroup(SettingGroup group, Apply apply)
-{
-    for (const auto &t : textSettings())
-        if (t.group == group)
-            apply(t);
-    for (const auto &p : sliderSettings())
-        if (p.group == group)
-            apply(p);
-    for (const auto &f : flagSettings())
-        if (f.group == group)
-            apply(f);
-}
-
-void resetGroup(Ui::MainWindow &ui, SettingGroup group)
-{
-    static const ServerSettings defaults = ServerSettings::defaults();
-    forGroup(group, [&](const auto &setting) {
-        using T = std::decay_t<decltype(setting)>;
-        if constexpr (std::is_same_v<T, TextSetting>)
-            (ui.*setting.field)->setText(defaults.*setting.value);
-        else if constexpr (std::is_same_v<T, SliderSetting>)
-            showSliderValue(ui.*setting.slider, ui.*setting.label, defaults.*setting.value);
-        else
-            (ui.*setting.box)->setChecked(defaults.*setting.value);
-    });
-}
-
-} // namespace
-
 void DocController::generalDefaults()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    resetGroup(ui, SettingGroup::General);
+    o.mainWindow->settings().reset(yrl::SettingGroup::General);
     ui.serverNameLabel->setText(ui.serverName->text());
-    ui.servMessText->setPlainText(ServerSettings::defaults().servMessText);
     applyServMessInterlock();
 }
 
 void DocController::netWorkDefaults()
 {
-    resetGroup(o.mainWindow->ui, SettingGroup::Network);
+    o.mainWindow->settings().reset(yrl::SettingGroup::Network);
     // Never a password shared with other servers.
     o.mainWindow->ui.setRconPass->setText(yrl::newRconPassword());
     enableOnlineServerItems();
@@ -226,7 +177,7 @@ void DocController::netWorkDefaults()
 void DocController::serverDefaults()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
-    resetGroup(ui, SettingGroup::Server);
+    o.mainWindow->settings().reset(yrl::SettingGroup::Server);
     banListArray.clear();
     setBanListString();
     reloadTable(ui.bannedList);
@@ -237,7 +188,7 @@ void DocController::serverDefaults()
 
 void DocController::gameDefaults()
 {
-    resetGroup(o.mainWindow->ui, SettingGroup::Game);
+    o.mainWindow->settings().reset(yrl::SettingGroup::Game);
 }
 
 void DocController::setNetworkDefaults()
@@ -258,6 +209,8 @@ void DocController::setGameDefaults()
 void DocController::setBanListString()
 {
     o.mainWindow->ui.bannedListString->setText(banListArray.join(u' '));
+    // The list is part of what a run reads; it goes there with the rest of the settings.
+    refreshModifiedMark();
 }
 
 void DocController::showPrefs()
@@ -275,9 +228,7 @@ void DocController::showPrefs()
 
 void DocController::setCheckForUpdatePref()
 {
-    QSettings store;
-    store.setValue("autoUpdateCheck", QString::number(o.prefsPanel->ui.autoUpdateCheck->isChecked() ? 1 : 0));
-    store.sync();
+    Preferences::setAutoUpdateCheck(o.prefsPanel->ui.autoUpdateCheck->isChecked());
 }
 
 void DocController::applyServMessInterlock()
@@ -304,6 +255,7 @@ void DocController::enableOnlineServerItems()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
     const bool on = ui.isOnlineServer->checkState() == Qt::Checked;
+    // Never edited here, online or not (see the declaration).
     ui.onlineServer1->setEnabled(false);
     ui.onlineServer2->setEnabled(false);
     ui.onlineServer3->setEnabled(false);

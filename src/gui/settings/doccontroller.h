@@ -37,21 +37,31 @@ public:
 
     // Reset groups
     void generalDefaults();
+    // Resets the network group (the capital W is the name the rest of the program knows it by).
     void netWorkDefaults();
     void serverDefaults();
     void gameDefaults();
 
     // Interlocks applied without marking the document edited
+    // The online-server interlock: the two master-list checkboxes follow "Online server". The three
+    // master-server fields are read-only in both states: their addresses come only with a document
+    // (a new one leaves them empty), and a disabled field still keeps, saves and writes its text.
     void enableOnlineServerItems();
     void applyServMessInterlock();
     void applyAutoKickInterlock();
 
     ServerSettings currentSettings() const;
+    // Writes the ban list's one-string form into the bannedListString field, which only shows it
+    // (the name says "set" from the field's side: it sets the string, it reads nothing).
     void setBanListString();
     QString gameFolderPath() const;
 
     QStringList banListArray;
     QStringList availableMapArray;
+    // The available maps' one-string form, which the launch fills the map pop-up from. It keeps the
+    // last non-empty list: a game type without maps leaves the previous ones offered. The field
+    // availableMapList only shows it.
+    QString availableMapListString;
     QStringList selectedMapArray;
     QString currentFileName;
     bool serverEdited = false;

@@ -1,5 +1,7 @@
 #include "settings/doccontroller.h"
 
+#include "aids/logging.h"
+
 #include "aids/dialogs.h"
 #include "aids/maincontroller.h"
 #include "app/mainwindow.h"
@@ -13,15 +15,13 @@
 #include "settings/recentdocumentsmenu.h"
 #include "server/launchcontroller.h"
 #include "settings/settingcontrols.h"
+#include "document/settingdescription.h"
 #include "document/settingsdocument.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QUrl>
 
 #include <algorithm>
-#include <cstdio>
-#include <functional>
 
 class DocController::DocumentState : public QObject
 {
@@ -78,13 +78,6 @@ QString folderOf(const QString &path)
     return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
 }
 
-// Document keys are the outlet names, except that the respawn field's outlet is misspelt.
-QString documentKeyOf(const QObject *control)
-{
-    const QString name = control->objectName();
-    return name == u"respwanTimeLabel" ? QStringLiteral("respawnTimeLabel") : name;
-}
-
 // A rotation reaches the server's configuration and console, so a document may only bring one the
 // rotation editor could have built. Answers why not, for the administrator; empty when usable.
 QString rotationProblem(const QStringList &maps)
@@ -125,24 +118,10 @@ void DocController::connectDocumentActions()
     connect(ui.fileSaveMenuItem, &QAction::triggered, this, &DocController::saveFile);
     connect(ui.fileSaveAsMenuItem, &QAction::triggered, this, &DocController::saveAsFile);
 
-    // The controls the snapshot does not track and that have no action of their own.
-    for (QCheckBox *box : {ui.leadMessEnabled, ui.setGameSpy, ui.showInYRLServerList, ui.setDiffMapVersion,
-                           ui.setAllowVoting, ui.setForceBalance, ui.setFriendlyFire, ui.setSpectateOwn,
-                           ui.setAllowCheating, ui.dropHealthPack, ui.enableRealism})
-        connect(box, &QCheckBox::clicked, this, &DocController::documentEdited);
-    connect(ui.botsLabel, &QLineEdit::textEdited, this, &DocController::documentEdited);
-
-    // The title's unsaved-changes mark follows every setting as it changes.
-    QWidget *settings = o.mainWindow;
-    for (QLineEdit *field : settings->findChildren<QLineEdit *>())
-        connect(field, &QLineEdit::textChanged, this, &DocController::refreshModifiedMark);
-    for (QAbstractButton *box : settings->findChildren<QCheckBox *>())
-        connect(box, &QAbstractButton::toggled, this, &DocController::refreshModifiedMark);
-    for (QSlider *slider : settings->findChildren<QSlider *>())
-        connect(slider, &QSlider::valueChanged, this, &DocController::refreshModifiedMark);
-    for (QComboBox *popUp : settings->findChildren<QComboBox *>())
-        connect(popUp, &QComboBox::currentIndexChanged, this, &DocController::refreshModifiedMark);
-    connect(ui.servMessText, &QPlainTextEdit::textChanged, this, &DocController::refreshModifiedMark);
+    // Edits by hand of the controls the snapshot does not compare mark the document at once; the
+    // title's unsaved-changes mark follows every setting as it changes.
+    o.mainWindow->settings().connectChanges(
+        this, [this] { documentEdited(); }, [this] { refreshModifiedMark(); });
 }
 
 void DocController::applyProgramPhase()
@@ -227,7 +206,7 @@ bool DocController::saveServerConfig(bool saveAs)
 
     QString error;
     if (!yrl::writeSettingsDocument(currentFileName, currentSettings(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+        qCWarning(lcDocument, "%ls", qUtf16Printable(error));
         Dialogs::instance().beep();
         return false;
     }
@@ -272,7 +251,7 @@ void DocController::loadServerConfig(const QString &path)
 
     const yrl::DocumentReadResult read = yrl::readSettingsDocumentFile(chosen, currentSettings());
     if (read.status != yrl::DocumentReadResult::Ok) {
-        std::fprintf(stderr, "Settings document not loaded: %s\n", qPrintable(read.problem));
+        qCWarning(lcDocument, "Settings document not loaded: %ls", qUtf16Printable(read.problem));
         documentAlert(o.mainWindow, QStringLiteral("This file is damaged"),
                       QStringLiteral("The file cannot be opened."), {QStringLiteral("Cancel"), kOnlineHelp});
         return;
@@ -283,42 +262,24 @@ void DocController::loadServerConfig(const QString &path)
 
     // Each key the document holds sets its control; keys are applied in the document's table order.
     const ServerSettings &s = read.settings;
-    QHash<QString, std::function<void()>> apply;
-    for (const TextSetting &t : textSettings()) {
-        QLineEdit *field = ui.*t.field;
-        apply.insert(documentKeyOf(field), [field, text = s.*t.value] { field->setText(text); });
-    }
-    for (const SliderSetting &p : sliderSettings()) {
-        QSlider *slider = ui.*p.slider;
-        QLineEdit *label = ui.*p.label;
-        apply.insert(documentKeyOf(label),
-                     [slider, label, text = s.*p.value] { showSliderValue(slider, label, text); });
-    }
-    for (const FlagSetting &f : flagSettings()) {
-        QCheckBox *box = ui.*f.box;
-        apply.insert(documentKeyOf(box), [box, on = s.*f.value] { box->setChecked(on); });
-    }
-    apply.insert(QStringLiteral("serverName"), [&ui, &s] {
-        ui.serverName->setText(s.serverName);
-        ui.serverNameLabel->setText(s.serverName);
-    });
-    apply.insert(QStringLiteral("servMessText"), [&ui, &s] { ui.servMessText->setPlainText(s.servMessText); });
-    apply.insert(QStringLiteral("banList"), [this, &ui, &s] {
-        banListArray = s.banList;
-        setBanListString();
-        reloadTable(ui.bannedList);
-    });
     QString rotationRefused;
-    apply.insert(QStringLiteral("selectedMaps"), [this, &s, &rotationRefused] {
-        rotationRefused = rotationProblem(s.selectedMaps);
-        if (rotationRefused.isEmpty())
-            selectedMapArray = s.selectedMaps;
-    });
-    apply.insert(QStringLiteral("gameType"), [&ui, &s] { ui.gameType->setCurrentIndex(s.gameType); });
     for (const QString &key : read.appliedKeys) {
-        if (const auto setter = apply.constFind(key); setter != apply.constEnd())
-            (*setter)();
+        const yrl::SettingDescription *setting = yrl::settingDescription(key);
+        if (!setting)
+            continue;
+        if (setting->list == &ServerSettings::banList) {
+            banListArray = s.banList;
+            setBanListString();
+            reloadTable(ui.bannedList);
+        } else if (setting->list == &ServerSettings::selectedMaps) {
+            rotationRefused = rotationProblem(s.selectedMaps);
+            if (rotationRefused.isEmpty())
+                selectedMapArray = s.selectedMaps;
+        } else {
+            o.mainWindow->settings().show(*setting, s);
+        }
     }
+    ui.serverNameLabel->setText(ui.serverName->text());
 
     // All three, so the enabled states always agree with the loaded options.
     enableOnlineServerItems();
@@ -372,22 +333,9 @@ bool DocController::checkForChangedDocument()
     return goOn;
 }
 
-namespace {
-
-// The tracked values as the window holds them; for a slider pair that is the slider, not the text.
-yrl::DocumentSnapshot trackedState(const Ui::MainWindow &ui, const ServerSettings &settings)
-{
-    ServerSettings tracked = settings;
-    for (const SliderSetting &p : sliderSettings())
-        tracked.*p.value = QString::number((ui.*p.slider)->value());
-    return yrl::DocumentSnapshot::of(tracked);
-}
-
-} // namespace
-
 void DocController::setDocumentCurrentState()
 {
-    documentState->snapshot = trackedState(o.mainWindow->ui, currentSettings());
+    documentState->snapshot = o.mainWindow->settings().trackedState(currentSettings());
     refreshModifiedMark();
 }
 
@@ -397,7 +345,7 @@ void DocController::refreshModifiedMark()
         return;
     const ServerSettings settings = currentSettings();
     // Asks without marking: a change typed and taken back is no change (the save question agrees).
-    o.mainWindow->setWindowModified(serverEdited || trackedState(o.mainWindow->ui, settings) != documentState->snapshot);
+    o.mainWindow->setWindowModified(serverEdited || o.mainWindow->settings().trackedState(settings) != documentState->snapshot);
     // A run reads its options and the ban list from the document as it stands.
     if (o.launchController)
         o.launchController->settingsChanged(settings);
@@ -405,7 +353,7 @@ void DocController::refreshModifiedMark()
 
 bool DocController::checkDocumentEdited()
 {
-    if (trackedState(o.mainWindow->ui, currentSettings()) != documentState->snapshot)
+    if (o.mainWindow->settings().trackedState(currentSettings()) != documentState->snapshot)
         serverEdited = true;
     return serverEdited;
 }
@@ -417,9 +365,9 @@ void DocController::keepUnsavedChangesForRecovery()
         return;
     QString error;
     if (yrl::RecoveryDocument::write(currentSettings(), currentFileName, &error))
-        std::fprintf(stderr, "Unsaved changes kept in %s\n", qPrintable(yrl::RecoveryDocument::documentPath()));
+        qCInfo(lcDocument, "Unsaved changes kept in %ls", qUtf16Printable(yrl::RecoveryDocument::documentPath()));
     else
-        std::fprintf(stderr, "Unsaved changes could not be kept: %s\n", qPrintable(error));
+        qCWarning(lcDocument, "Unsaved changes could not be kept: %ls", qUtf16Printable(error));
 }
 
 void DocController::offerRecovery()

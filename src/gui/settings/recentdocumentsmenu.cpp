@@ -1,10 +1,10 @@
 #include "recentdocumentsmenu.h"
 
+#include "program/programpreferences.h"
 #include "program/recentdocuments.h"
 
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
 namespace {
 
@@ -28,14 +28,12 @@ RecentDocumentsMenu::RecentDocumentsMenu(QMenu *menu, QObject *parent)
 
 QStringList RecentDocumentsMenu::paths() const
 {
-    return yrl::recentDocumentList(QSettings().value(kSettingsKey).toStringList());
+    return yrl::ProgramPreferences::recentDocuments();
 }
 
 void RecentDocumentsMenu::add(const QString &path)
 {
-    QSettings store;
-    store.setValue(kSettingsKey, yrl::withRecentDocument(paths(), path));
-    store.sync();
+    yrl::ProgramPreferences::setRecentDocuments(yrl::withRecentDocument(paths(), path));
     rebuild();
 }
 
@@ -43,17 +41,13 @@ void RecentDocumentsMenu::remove(const QString &path)
 {
     QStringList kept = paths();
     kept.removeAll(path);
-    QSettings store;
-    store.setValue(kSettingsKey, kept);
-    store.sync();
+    yrl::ProgramPreferences::setRecentDocuments(kept);
     rebuild();
 }
 
 void RecentDocumentsMenu::clear()
 {
-    QSettings store;
-    store.remove(kSettingsKey);
-    store.sync();
+    yrl::ProgramPreferences::clearRecentDocuments();
     rebuild();
 }
 

@@ -11,8 +11,6 @@ class RecentDocumentsMenu : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr const char *kSettingsKey = "recentDocuments";
-
     explicit RecentDocumentsMenu(QMenu *menu, QObject *parent = nullptr);
 
     QStringList paths() const;

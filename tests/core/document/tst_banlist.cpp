@@ -159,10 +159,10 @@ void TestBanList::banListString()
     QFETCH(QString, text);
 
     BanList list(addresses);
-    QCOMPARE(list.setBanListString(), text);
+    QCOMPARE(list.joined(), text);
 
     BanList rebuilt({QStringLiteral("9.9.9.9")});
-    rebuilt.getBanlistFromBanlistString(text);
+    rebuilt.setFromJoined(text);
     QCOMPARE(rebuilt.addresses(), addresses);
 }
 
@@ -185,7 +185,7 @@ void TestBanList::rebuildFromString()
     QFETCH(QStringList, addresses);
 
     BanList list;
-    list.getBanlistFromBanlistString(text);
+    list.setFromJoined(text);
     QCOMPARE(list.addresses(), addresses);
 }
 

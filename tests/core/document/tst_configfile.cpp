@@ -162,6 +162,35 @@ private slots:
         QCOMPARE(got.size(), 52); // nothing added, nothing lost
     }
 
+    // A private match's password follows the rcon password, quoted by the same rule; an empty one
+    // writes no line at all, so a public server leaves the variable alone.
+    void joinPassword_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line"); // empty: no line
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "friends only" << "set g_password \"friends only\"";
+        QTest::newRow("quote and line break") << "a\"; quit\nb" << "set g_password \"a; quitb\"";
+    }
+
+    void joinPassword()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        ServerSettings s = ServerSettings::defaults();
+        s.joinPassword = value;
+        const QStringList got = lines(serverConfigText(s, "h"));
+        const qsizetype rcon = got.indexOf("seta rconPassword \"ChangeThisSampleRcon4Phrases\"");
+        QVERIFY(rcon > 0);
+        if (line.isEmpty()) {
+            QCOMPARE(got.size(), 52);
+            QVERIFY(!got.join('\n').contains("g_password"));
+        } else {
+            QCOMPARE(got.size(), 53);
+            QCOMPARE(got.value(rcon + 1), line);
+        }
+    }
+
     void rotation_data()
     {
         QTest::addColumn<QStringList>("maps");

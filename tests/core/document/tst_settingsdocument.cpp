@@ -51,12 +51,13 @@ const DocumentRow kRows[] = {
     {"setGameSpy", &ServerSettings::setGameSpy},
     {"showInYRLServerList", &ServerSettings::showInYRLServerList},
     {"setRconPass", &ServerSettings::setRconPass},
+    {"joinPassword", &ServerSettings::joinPassword},
     {"isOnlineServer", &ServerSettings::isOnlineServer},
     {"onlineServer1", &ServerSettings::onlineServer1},
     {"onlineServer2", &ServerSettings::onlineServer2},
     {"onlineServer3", &ServerSettings::onlineServer3},
     {"joinTimeLabel", &ServerSettings::joinTimeLabel},
-    {"respawnTimeLabel", &ServerSettings::respwanTimeLabel},
+    {"respawnTimeLabel", &ServerSettings::respawnTimeLabel},
     {"spectateTimeLabel", &ServerSettings::spectateTimeLabel},
     {"kickTimeLabel", &ServerSettings::kickTimeLabel},
     {"muteMessagesLabel", &ServerSettings::muteMessagesLabel},
@@ -151,6 +152,7 @@ ServerSettings sampleSettings()
     s.leadMessEnabled = false;
     s.netPortLabel = QStringLiteral("12300");
     s.setRconPass = QStringLiteral("s3cret</string>pass");
+    s.joinPassword = QStringLiteral("friends & <family>");
     s.maxPlayersLabel = QStringLiteral("24");
     s.minPingLabel = QStringLiteral("5");
     s.maxPingLabel = QStringLiteral("250");
@@ -162,7 +164,7 @@ ServerSettings sampleSettings()
     s.onlineServer2 = QStringLiteral("master2.example.com");
     s.onlineServer3 = QStringLiteral("10.1.1.1:27900");
     s.joinTimeLabel = QStringLiteral("30");
-    s.respwanTimeLabel = QStringLiteral("7");
+    s.respawnTimeLabel = QStringLiteral("7");
     s.spectateTimeLabel = QStringLiteral("120");
     s.kickTimeLabel = QStringLiteral("600");
     s.muteMessagesLabel = QStringLiteral("2");
