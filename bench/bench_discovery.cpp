@@ -45,8 +45,8 @@ bool makeGameFolder()
     QTemporaryDir staging;
     QStringList members;
     for (int m = 0; m < kMembersPerArchive; ++m) {
-        const QString member = m % 4 == 0 ? QStringLiteral("maps/dm/map%1.bsp").arg(m)
-                                          : QStringLiteral("textures/set/tex%1.jpg").arg(m);
+        const QString member =
+            m % 4 == 0 ? QStringLiteral("maps/dm/map%1.bsp").arg(m) : QStringLiteral("textures/set/tex%1.jpg").arg(m);
         QDir().mkpath(QFileInfo(staging.filePath(member)).absolutePath());
         QFile file(staging.filePath(member));
         if (!file.open(QIODevice::WriteOnly))
@@ -60,8 +60,7 @@ bool makeGameFolder()
         QProcess zip;
         zip.setWorkingDirectory(staging.path());
         zip.start(QStringLiteral("/usr/bin/zip"),
-                  QStringList {QStringLiteral("-q"), archiveFolder() + QStringLiteral("/addon%1.pk3").arg(a)}
-                      + members);
+                  QStringList{QStringLiteral("-q"), archiveFolder() + QStringLiteral("/addon%1.pk3").arg(a)} + members);
         if (!zip.waitForFinished() || zip.exitCode() != 0)
             return false;
     }
@@ -116,7 +115,8 @@ qsizetype runParallelShellLoop()
     QProcess shell;
     shell.setWorkingDirectory(archiveFolder());
     shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("ls *.pk3 | xargs -P%1 -n1 unzip -Z -1").arg(QThread::idealThreadCount())});
+                {QStringLiteral("-c"),
+                 QStringLiteral("ls *.pk3 | xargs -P%1 -n1 unzip -Z -1").arg(QThread::idealThreadCount())});
     shell.waitForFinished(-1);
     return shell.readAllStandardOutput().size();
 }

@@ -63,8 +63,8 @@ void BM_RemotePoll(benchmark::State &state)
     // The server's limit of one command per half second would measure the limit, not the poll.
     qputenv("STANDIN_RCON_RATE_MS", "0");
     ServerProcess server(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"),
-                         {QStringLiteral("+set net_port %1").arg(kRemotePort), QStringLiteral("+set rconPassword ") + kPassword,
-                          QStringLiteral("+map dm/mohdm1")},
+                         {QStringLiteral("+set net_port %1").arg(kRemotePort),
+                          QStringLiteral("+set rconPassword ") + kPassword, QStringLiteral("+map dm/mohdm1")},
                          folder.path());
     if (!server.start()) {
         state.SkipWithError("the stand-in did not start");

@@ -10,7 +10,7 @@
 
 namespace {
 
-template<typename... Args>
+template <typename... Args>
 QByteArray format(const char *pattern, Args... args)
 {
     char buffer[256];
@@ -25,8 +25,8 @@ QString fullLog(bool withStatusBlock = true)
     const QString banner = QStringLiteral("yrlmoh console\n");
     QByteArray chatter;
     for (int i = 0;; ++i) {
-        const QByteArray line = format("Player_%02d killed Player_%02d with a Kar98 rifle (%d)\n",
-                                                     i % 64, (i + 7) % 64, i);
+        const QByteArray line =
+            format("Player_%02d killed Player_%02d with a Kar98 rifle (%d)\n", i % 64, (i + 7) % 64, i);
         if (banner.size() + chatter.size() + line.size() > yrl::ConsoleLog::kBound)
             break;
         chatter += line;
@@ -37,12 +37,11 @@ QString fullLog(bool withStatusBlock = true)
     for (int i = 0; i < 64; ++i) {
         const QByteArray name = format("Player_%02d", i);
         if (i % 8 == 7)
-            answer += format("%3d %5d %4d %-16s%7d %21s %5d %5d\n", i, (i * 37) % 23 - 5, 0,
-                                           name.constData(), 0, "bot", 0, 5000);
+            answer += format("%3d %5d %4d %-16s%7d %21s %5d %5d\n", i, (i * 37) % 23 - 5, 0, name.constData(), 0, "bot",
+                             0, 5000);
         else
-            answer += format("%3d %5d %4d %-16s%7d %21s %5d %5d\n", i, (i * 37) % 23 - 5, 40 + i,
-                                           name.constData(), 50, format("10.0.%d.%d:12203", i, i + 1).constData(),
-                                           12203, 25000);
+            answer += format("%3d %5d %4d %-16s%7d %21s %5d %5d\n", i, (i * 37) % 23 - 5, 40 + i, name.constData(), 50,
+                             format("10.0.%d.%d:12203", i, i + 1).constData(), 12203, 25000);
     }
     answer += '\n';
     if (!withStatusBlock)

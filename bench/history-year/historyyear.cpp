@@ -48,8 +48,8 @@ constexpr qint64 kYearMs = 365 * HistoryStore::kDayMs;
 
 struct Server {
     QString key;
-    int peak;      // humans at the busiest moment of an evening
-    int botsUpTo;  // bots fill the server up to this many players
+    int peak;     // humans at the busiest moment of an evening
+    int botsUpTo; // bots fill the server up to this many players
 };
 
 const QStringList kRotation = {QStringLiteral("obj/obj_team1"), QStringLiteral("obj/obj_team2"),
@@ -196,10 +196,14 @@ void followPoll(View &view)
 const char *rangeName(HistoryRange range)
 {
     switch (range) {
-    case HistoryRange::CurrentRun: return "current run";
-    case HistoryRange::Day: return "24 hours";
-    case HistoryRange::Week: return "7 days";
-    case HistoryRange::Quarter: return "90 days";
+    case HistoryRange::CurrentRun:
+        return "current run";
+    case HistoryRange::Day:
+        return "24 hours";
+    case HistoryRange::Week:
+        return "7 days";
+    case HistoryRange::Quarter:
+        return "90 days";
     }
     return "?";
 }
@@ -303,9 +307,9 @@ void measureRetention(const Year &year)
     const double paused = timedRetention(year.path, copy, {year.now + 30 * HistoryStore::kDayMs});
     std::printf("  first write after 30 days off      %8.1f  (a correct clock: 30 days of samples folded at once)\n",
                 paused);
-    const double after = timedRetention(year.path, copy,
-                                        {year.now + 30 * HistoryStore::kDayMs,
-                                         year.now + 30 * HistoryStore::kDayMs + HistoryStore::kHourMs});
+    const double after = timedRetention(
+        year.path, copy,
+        {year.now + 30 * HistoryStore::kDayMs, year.now + 30 * HistoryStore::kDayMs + HistoryStore::kHourMs});
     std::printf("  the hour after that                %8.1f\n", after);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(copy + suffix);
@@ -323,7 +327,8 @@ void measureReport(const Year &year, const QString &program)
         process.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
-        process.start(program, {QStringLiteral("--history"), server.key, QStringLiteral("--since"), QStringLiteral("365d")});
+        process.start(program,
+                      {QStringLiteral("--history"), server.key, QStringLiteral("--since"), QStringLiteral("365d")});
         process.waitForFinished(120'000);
         const double seconds = timer.nsecsElapsed() / 1e9;
         total += seconds;
@@ -381,10 +386,10 @@ int main(int argc, char **argv)
     if (again) {
         // The year ends with its newest poll; the run began at its newest start.
         HistoryStore store(year.path);
-        const QList<PollSample> recent = store.open(false) ? store.samples(year.servers.front().key,
-                                                                           year.now - 15 * HistoryStore::kDayMs,
-                                                                           year.now + HistoryStore::kDayMs)
-                                                           : QList<PollSample>();
+        const QList<PollSample> recent =
+            store.open(false) ? store.samples(year.servers.front().key, year.now - 15 * HistoryStore::kDayMs,
+                                              year.now + HistoryStore::kDayMs)
+                              : QList<PollSample>();
         if (recent.isEmpty()) {
             std::fprintf(stderr, "no year in %s to measure\n", qPrintable(year.path));
             return 1;

@@ -71,7 +71,7 @@ namespace {
 
 constexpr int kBeatMs = 2;
 constexpr double kStallMs = 20.0;
-constexpr int kSettleMs = 300;   // between phases, so one phase's echoes are not counted in the next
+constexpr int kSettleMs = 300; // between phases, so one phase's echoes are not counted in the next
 constexpr int kActionWaitMs = 15000;
 constexpr int kRunWaitMs = 30000;
 // The first poll comes 30 s after the server was seen running; should its answer come too late, the
@@ -89,7 +89,7 @@ class Heartbeat
 {
 public:
     struct Stall {
-        double atMs;     // when it ended, from the start of the phase
+        double atMs; // when it ended, from the start of the phase
         double lengthMs;
     };
     struct Figures {
@@ -618,10 +618,10 @@ void Bench::runPhases()
             [&] {
                 ui.connectMenuItem->trigger();
                 if (!m_o->launchController->isRemoteSession())
-                    return QStringLiteral("not connected") + (m_dialogs.unexpected.isEmpty()
-                                                                   ? QString()
-                                                                   : QStringLiteral(" (") + m_dialogs.unexpected.last()
-                                                                         + u')');
+                    return QStringLiteral("not connected")
+                           + (m_dialogs.unexpected.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (") + m_dialogs.unexpected.last() + u')');
                 return QString();
             },
             [&] {
@@ -695,9 +695,9 @@ int Bench::run()
     m_between = m_beat.between();
     cleanUp();
     print();
-    const bool complete = m_results.size() == 10
-                          && std::all_of(m_results.begin(), m_results.end(),
-                                         [](const PhaseResult &r) { return r.problem.isEmpty(); });
+    const bool complete =
+        m_results.size() == 10
+        && std::all_of(m_results.begin(), m_results.end(), [](const PhaseResult &r) { return r.problem.isEmpty(); });
     return complete ? 0 : 1;
 }
 

@@ -28,8 +28,7 @@ constexpr const char *kDefaultSince = "24h";
 const QString kRestartDelay = QStringLiteral("restart-delay-ms");
 const QString kCrashWindow = QStringLiteral("crash-window-ms");
 
-bool milliseconds(const QCommandLineParser &parser, const QString &name, RestartPolicy::Duration &value,
-                  QString *error)
+bool milliseconds(const QCommandLineParser &parser, const QString &name, RestartPolicy::Duration &value, QString *error)
 {
     if (!parser.isSet(name))
         return true;
@@ -53,8 +52,8 @@ bool HeadlessCommandLine::runsWithoutDisplay(int argc, char **argv)
         if (std::strcmp(arg, "--") == 0)
             return false;
         // --since and --csv alone get their message here too, rather than a window.
-        for (const char *flag : {"--headless", "-h", "--help", "--help-all", "-v", "--version", "--csv",
-                                 "--clear-map-cache"}) {
+        for (const char *flag :
+             {"--headless", "-h", "--help", "--help-all", "-v", "--version", "--csv", "--clear-map-cache"}) {
             if (std::strcmp(arg, flag) == 0)
                 return true;
         }
@@ -101,8 +100,7 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
                        "without a window. The document, if given, supplies the ban list and the messages."),
         QStringLiteral("host:port")));
     parser.addOption(QCommandLineOption(
-        kRconPasswordFile,
-        QStringLiteral("With --connect: the file whose first line is the server's rcon password."),
+        kRconPasswordFile, QStringLiteral("With --connect: the file whose first line is the server's rcon password."),
         QStringLiteral("file")));
     parser.addOption(QCommandLineOption(
         kHistory,
@@ -110,11 +108,13 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
                        "administered remotely, and leave. Within the last 14 days every poll is listed with the "
                        "run's events; a longer span is told by the hour."),
         QStringLiteral("document|host:port")));
-    parser.addOption(QCommandLineOption(
-        kSince, QStringLiteral("With --history: how far back, as 30m, 12h, 7d or 4w (default %1).")
-                    .arg(QLatin1String(kDefaultSince)),
-        QStringLiteral("span")));
-    parser.addOption(QCommandLineOption(kCsv, QStringLiteral("With --history: comma-separated values for a spreadsheet.")));
+    parser.addOption(
+        QCommandLineOption(kSince,
+                           QStringLiteral("With --history: how far back, as 30m, 12h, 7d or 4w (default %1).")
+                               .arg(QLatin1String(kDefaultSince)),
+                           QStringLiteral("span")));
+    parser.addOption(
+        QCommandLineOption(kCsv, QStringLiteral("With --history: comma-separated values for a spreadsheet.")));
     parser.addOption(QCommandLineOption(
         QStringLiteral("clear-map-cache"),
         QStringLiteral("Forget the cached map lists of add-on archives, so the next map search lists every "
@@ -130,8 +130,7 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
                                  QStringLiteral("[document]"));
 }
 
-bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, HeadlessOptions &options,
-                                          QString *error)
+bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, HeadlessOptions &options, QString *error)
 {
     const QStringList documents = parser.positionalArguments();
     if (parser.isSet(kConnect)) {
@@ -166,9 +165,9 @@ bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, Head
     }
     if (documents.size() != 1) {
         if (error)
-            *error = documents.isEmpty() ? QStringLiteral("--headless needs one settings document.")
-                                         : QStringLiteral("--headless runs one settings document, not %1.")
-                                               .arg(documents.size());
+            *error = documents.isEmpty()
+                         ? QStringLiteral("--headless needs one settings document.")
+                         : QStringLiteral("--headless runs one settings document, not %1.").arg(documents.size());
         return false;
     }
     options.documentPath = documents.first();

@@ -23,8 +23,8 @@ struct HeadlessOptions {
 
 // What --history was asked for.
 struct HistoryOptions {
-    QString server;        // a settings document, or HOST:PORT of a remote server
-    qint64 spanMs = 0;     // how far back
+    QString server;    // a settings document, or HOST:PORT of a remote server
+    qint64 spanMs = 0; // how far back
     bool csv = false;
 };
 

@@ -133,7 +133,8 @@ QString headlessInputHelp(HeadlessCommands commands)
         if (listed(c))
             width = std::max(width, synopsis(c).size() + 2);
     const QString indent(2, u' ');
-    QString text = QStringLiteral("Type a chat line to send it to all players, or /command to send a console command.\n");
+    QString text =
+        QStringLiteral("Type a chat line to send it to all players, or /command to send a console command.\n");
     for (const HeadlessCommand &c : commands) {
         if (!listed(c))
             continue;
@@ -156,18 +157,18 @@ QString playerTableText(const QList<PlayerEntry> &players)
                          const QString &name, const QString &address) {
         // Padded piece by piece: a name holding "%1" must stay text, never a placeholder.
         return n.rightJustified(3) + u' ' + client.rightJustified(6) + u' ' + ping.rightJustified(4) + u' '
-               + score.rightJustified(5) + QStringLiteral("  ") + name.leftJustified(nameWidth)
-               + QStringLiteral("  ") + address + u'\n';
+               + score.rightJustified(5) + QStringLiteral("  ") + name.leftJustified(nameWidth) + QStringLiteral("  ")
+               + address + u'\n';
     };
-    QString text = row(QStringLiteral("Row"), QStringLiteral("Client"), QStringLiteral("Ping"),
-                       QStringLiteral("Score"), QStringLiteral("Name"), QStringLiteral("Address"));
+    QString text = row(QStringLiteral("Row"), QStringLiteral("Client"), QStringLiteral("Ping"), QStringLiteral("Score"),
+                       QStringLiteral("Name"), QStringLiteral("Address"));
     int bots = 0;
     for (qsizetype i = 0; i < players.size(); ++i) {
         const PlayerEntry &e = players.at(i);
         if (e[1] == QLatin1String("bot"))
             ++bots;
-        text += row(QString::number(i + 1), e[0].trimmed(), e[1].trimmed(), e[2].trimmed(), e.shownName().trimmed(),
-                    e[4]);
+        text +=
+            row(QString::number(i + 1), e[0].trimmed(), e[1].trimmed(), e[2].trimmed(), e.shownName().trimmed(), e[4]);
     }
     text += QStringLiteral("%1 player(s) and %2 bot(s)\n").arg(players.size()).arg(bots);
     return text;

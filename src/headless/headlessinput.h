@@ -24,10 +24,10 @@ enum class HeadlessArgument {
 // "!help" text and the runner's dispatch all follow from the rows, so a new command is one row and
 // its handler.
 struct HeadlessCommand {
-    const char *name;          // as matched, in lower case: "!kick"
+    const char *name; // as matched, in lower case: "!kick"
     HeadlessArgument argument;
-    bool needsServer;          // answered "The server is not running" between runs
-    const char *help;          // its description in "!help", "\n" for a further line; empty: not listed
+    bool needsServer; // answered "The server is not running" between runs
+    const char *help; // its description in "!help", "\n" for a further line; empty: not listed
     void (HeadlessRunner::*handler)(const HeadlessInput &input);
 };
 

@@ -56,7 +56,8 @@ int printHistory(const HistoryOptions &options)
     if (!servers.contains(key)) {
         std::fprintf(stderr, "yrlmoh: there is no player history for %s.\n", qPrintable(key));
         if (!servers.isEmpty())
-            std::fprintf(stderr, "The history knows these servers:\n  %s\n", qPrintable(servers.join(QStringLiteral("\n  "))));
+            std::fprintf(stderr, "The history knows these servers:\n  %s\n",
+                         qPrintable(servers.join(QStringLiteral("\n  "))));
         return HeadlessRunner::kExitServerFailed;
     }
     // Polls stamped before the clock was set back still count as the newest, as in the chart.

@@ -128,7 +128,8 @@ void HeadlessRunner::prepareWatching()
     // The writer says so from its own thread; the notice is printed here, in order with the rest.
     connect(m_history.get(), &HistoryWriter::warning, this, [this](const QString &line) { m_output->notice(line); });
     m_notifier = std::make_unique<DesktopNotifier>();
-    const QString label = !m_remote && !m_settings.serverName.trimmed().isEmpty() ? m_settings.serverName.trimmed() : key;
+    const QString label =
+        !m_remote && !m_settings.serverName.trimmed().isEmpty() ? m_settings.serverName.trimmed() : key;
     m_observers = std::make_shared<RunObserverList>();
     m_observers->add(m_history);
     m_observers->add(std::make_shared<RunNotifications>(m_notifier.get(), label, !m_remote,
@@ -145,8 +146,8 @@ bool HeadlessRunner::loadDocument()
     }
     const DocumentReadResult read = readSettingsDocumentFile(path, ServerSettings::defaults());
     if (read.status != DocumentReadResult::Ok) {
-        m_output->notice(QStringLiteral("This file is damaged: The file cannot be opened. (%1: %2)")
-                             .arg(path, read.problem));
+        m_output->notice(
+            QStringLiteral("This file is damaged: The file cannot be opened. (%1: %2)").arg(path, read.problem));
         return false;
     }
     m_document = read.settings;
@@ -157,12 +158,13 @@ bool HeadlessRunner::loadDocument()
         m_output->notice(QStringLiteral("Warning: Some values of the document could not be used; those settings "
                                         "keep their default values."));
     if (netPortNumber(m_document.netPortLabel) == 0) {
-        m_output->notice(QStringLiteral("%1: %2").arg(QLatin1String(kNetPortTitle), netPortMessage(m_document.netPortLabel)));
+        m_output->notice(
+            QStringLiteral("%1: %2").arg(QLatin1String(kNetPortTitle), netPortMessage(m_document.netPortLabel)));
         return false;
     }
     if (isSampleRconPassword(m_document.setRconPass))
-        m_output->notice(QStringLiteral("Warning: %1. %2")
-                             .arg(QLatin1String(kSampleRconTitle), QLatin1String(kSampleRconMessage)));
+        m_output->notice(
+            QStringLiteral("Warning: %1. %2").arg(QLatin1String(kSampleRconTitle), QLatin1String(kSampleRconMessage)));
     if (rconPasswordTooShort(m_document.setRconPass))
         m_output->notice(QStringLiteral("Warning: %1. %2")
                              .arg(QLatin1String(kRconTooShortTitle), QLatin1String(kRconTooShortMessage)));
@@ -261,8 +263,9 @@ LiveAdmin::ZeroBotsQuestion HeadlessRunner::zeroBotsWarning()
 
 void HeadlessRunner::warnAboutBots(const QString &message)
 {
-    m_output->notice(QStringLiteral("Warning: %1. %2 (%3)")
-                         .arg(QLatin1String(LiveAdmin::kMoreBotsTitle), message, QLatin1String(LiveAdmin::kNeverMindButton)));
+    m_output->notice(
+        QStringLiteral("Warning: %1. %2 (%3)")
+            .arg(QLatin1String(LiveAdmin::kMoreBotsTitle), message, QLatin1String(LiveAdmin::kNeverMindButton)));
 }
 
 void HeadlessRunner::onQuestion(const SessionQuestion &question)
@@ -342,7 +345,7 @@ void HeadlessRunner::finishLaunch()
         parameters.observer = m_observers;
         m_banStringAtLaunch = m_session->bannedListString();
         if (!m_session->connectRemote(std::make_shared<RconLink>(*m_remote, m_rconPassword, m_remoteMarked),
-                                         parameters)) {
+                                      parameters)) {
             m_output->notice(QStringLiteral("Cannot connect to %1.").arg(m_remote->label()));
             finish(kExitServerFailed);
             return;
@@ -387,7 +390,7 @@ void HeadlessRunner::onRunFinished()
 
     if (m_remote) {
         const bool left = run && run->weHaveToDisconnect();
-        m_output->notice(left ? QStringLiteral("Disconnected.")
+        m_output->notice(left              ? QStringLiteral("Disconnected.")
                          : m_quitRequested ? QStringLiteral("The server has quit.")
                                            : QStringLiteral("The session has ended: the server stopped answering."));
         finish(left || m_quitRequested ? kExitQuit : kExitServerFailed);
@@ -446,8 +449,8 @@ void HeadlessRunner::writeBackBans()
 
     QString error;
     if (!writeSettingsDocument(m_options.documentPath, document, &error)) {
-        m_output->notice(QStringLiteral("The bans of this run could not be saved to \"%1\": %2")
-                             .arg(m_options.documentPath, error));
+        m_output->notice(
+            QStringLiteral("The bans of this run could not be saved to \"%1\": %2").arg(m_options.documentPath, error));
         return;
     }
     m_output->notice(QStringLiteral("The bans of this run were saved to \"%1\".").arg(m_options.documentPath));
@@ -551,8 +554,8 @@ void HeadlessRunner::banPlayer(const HeadlessInput &input)
 {
     const AdminOutcome outcome = m_session->ban(input.row);
     if (outcome == AdminOutcome::Ignored)
-        m_output->reply(QStringLiteral("The player in row %1 has no usable address and cannot be banned.\n")
-                            .arg(input.row + 1));
+        m_output->reply(
+            QStringLiteral("The player in row %1 has no usable address and cannot be banned.\n").arg(input.row + 1));
     else
         reportAdminOutcome(outcome, input);
 }

@@ -68,7 +68,13 @@ private:
     void onStateChanged();
     void onQuestion(const SessionQuestion &question);
     void noticeIfChanged(QString &last, const QString &text);
-    enum class State { Idle, Launching, Running, WaitingToRestart, Finished };
+    enum class State {
+        Idle,
+        Launching,
+        Running,
+        WaitingToRestart,
+        Finished
+    };
 
     bool loadDocument();
     bool prepareRemote();
@@ -100,8 +106,8 @@ private:
     void finish(int exitCode);
 
     HeadlessOptions m_options;
-    ServerSettings m_document;   // as the document holds it, for writing the bans back
-    ServerSettings m_settings;   // what the runs use: normalised like the window's launch
+    ServerSettings m_document; // as the document holds it, for writing the bans back
+    ServerSettings m_settings; // what the runs use: normalised like the window's launch
     QString m_gameFolder;
     std::optional<RemoteServer> m_remote; // a server elsewhere, administered over its remote console
     QString m_rconPassword;

@@ -34,10 +34,7 @@ public:
         return nowLocked();
     }
 
-    void pause(Duration duration) override
-    {
-        std::this_thread::sleep_for(realOf(duration));
-    }
+    void pause(Duration duration) override { std::this_thread::sleep_for(realOf(duration)); }
 
     void pauseUnlessWoken(Duration duration, std::condition_variable &changed, std::unique_lock<std::mutex> &lock,
                           const std::function<bool()> &woken) override

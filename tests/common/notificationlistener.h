@@ -49,7 +49,6 @@ private:
     bool m_readsMarkup;
 };
 
-
 // The listener on a bus connection of its own, holding the service's name while it exists.
 class ListeningService
 {

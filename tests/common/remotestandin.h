@@ -58,14 +58,15 @@ public:
             port = freeUdpPort();
             output.clear();
             QStringList arguments{QStringLiteral("+set net_port %1").arg(port),
-                                  QStringLiteral("+set sv_hostname Remote Test"), QStringLiteral("+set sv_maxclients 8"),
-                                  QStringLiteral("+map dm/mohdm1")};
+                                  QStringLiteral("+set sv_hostname Remote Test"),
+                                  QStringLiteral("+set sv_maxclients 8"), QStringLiteral("+map dm/mohdm1")};
             if (!password.isEmpty())
                 arguments.prepend(QStringLiteral("+set rconPassword ") + password);
             process.start(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), arguments);
             if (!process.waitForStarted(kStandinWaitMs))
                 return false;
-            if (QTest::qWaitFor([&] { return said("remote console on UDP") || said("no remote console"); }, kStandinWaitMs)
+            if (QTest::qWaitFor([&] { return said("remote console on UDP") || said("no remote console"); },
+                                kStandinWaitMs)
                 && said("remote console on UDP"))
                 return true;
             process.kill();
@@ -90,4 +91,3 @@ public:
         }
     }
 };
-

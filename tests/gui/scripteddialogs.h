@@ -68,5 +68,4 @@ protected:
         connectProposals.append(proposal);
         return connectAnswers.isEmpty() ? std::nullopt : connectAnswers.dequeue();
     }
-
 };

@@ -116,9 +116,9 @@ class TestAdmin : public QObject
         QVERIFY(QDir(game).mkpath("main"));
         QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded"));
         QVERIFY(QFile::setPermissions(game + "/vozar_lnxded", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                   | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                                   | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                                   | QFileDevice::ExeOther));
+                                                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                  | QFileDevice::ExeOther));
     }
 
     // The program's windows with a run that has just shown the players of kPlayers.
@@ -246,8 +246,8 @@ private slots:
         QTest::newRow("IP Error: ignored silently") << 2 << true << 0 << 0 << QStringList() << "10.0.0.1";
         QTest::newRow("Cancel") << 1 << true << 1 << 1 << QStringList() << "10.0.0.1";
         QTest::newRow("OK, auto-kick on") << 1 << true << 0 << 1 << QStringList{bannedSay} << "10.0.0.1 192.0.2.11";
-        QTest::newRow("OK, auto-kick off") << 1 << false << 0 << 1 << QStringList{bannedSay, "clientkick 12"}
-                                           << "10.0.0.1 192.0.2.11";
+        QTest::newRow("OK, auto-kick off")
+            << 1 << false << 0 << 1 << QStringList{bannedSay, "clientkick 12"} << "10.0.0.1 192.0.2.11";
     }
 
     void ban()
@@ -292,7 +292,8 @@ private slots:
         QVERIFY(p.man.mapSelectorButton->isEnabled());
         QVERIFY(p.ui.mapMenuItem->isEnabled());
         p.man.mapSelectorButton->click();
-        QTRY_COMPARE(p.process->lines(), (QStringList{"say ---- The admin is changing the current map...", "map dm/mohdm1"}));
+        QTRY_COMPARE(p.process->lines(),
+                     (QStringList{"say ---- The admin is changing the current map...", "map dm/mohdm1"}));
         QTRY_COMPARE(p.man.manServerStatus->text(), QString("Changing the current map..."));
         QTRY_VERIFY(!spinnerTurning(p.man.manSpinner));
 
@@ -322,11 +323,21 @@ private slots:
             return QStringList{"say ---- The admin has changed the number of bots to " + n + "...",
                                "set bot_minplayers " + n};
         };
-        QTest::newRow("plain") << "6" << "16" << 0 << 0 << 0 << "6" << "6" << sent("6");
-        QTest::newRow("full, Zero bots") << "16" << "16" << 0 << 1 << 1 << "0" << "0" << sent("0");
-        QTest::newRow("full, Never mind") << "16" << "16" << 1 << 1 << 1 << "16" << "16" << sent("16");
-        QTest::newRow("empty") << "" << "16" << 0 << 0 << 0 << "0" << "" << sent("");
-        QTest::newRow("not a number") << "2;quit" << "16" << 0 << 0 << 1 << "5" << "2;quit" << QStringList();
+        QTest::newRow("plain") << "6"
+                               << "16" << 0 << 0 << 0 << "6"
+                               << "6" << sent("6");
+        QTest::newRow("full, Zero bots") << "16"
+                                         << "16" << 0 << 1 << 1 << "0"
+                                         << "0" << sent("0");
+        QTest::newRow("full, Never mind") << "16"
+                                          << "16" << 1 << 1 << 1 << "16"
+                                          << "16" << sent("16");
+        QTest::newRow("empty") << ""
+                               << "16" << 0 << 0 << 0 << "0"
+                               << "" << sent("");
+        QTest::newRow("not a number") << "2;quit"
+                                      << "16" << 0 << 0 << 1 << "5"
+                                      << "2;quit" << QStringList();
     }
 
     void changeBots()
@@ -364,8 +375,8 @@ private slots:
         QTest::addColumn<int>("urls");
         QTest::addColumn<bool>("added");
         QTest::newRow("new address") << 2 << QStringList{"10", "9", "8", "7"} << 0 << "" << 0 << 0 << true;
-        QTest::newRow("loopback, online help") << 2 << QStringList{"127", "0", "0", "1"} << 1
-                                               << "This IP address can not be banned" << 1 << 1 << false;
+        QTest::newRow("loopback, online help")
+            << 2 << QStringList{"127", "0", "0", "1"} << 1 << "This IP address can not be banned" << 1 << 1 << false;
         QTest::newRow("already banned") << 2 << QStringList{"10", "0", "0", "2"} << 0
                                         << "This IP address is already banned." << 1 << 0 << false;
         QTest::newRow("full list: beep only") << 999 << QStringList{"10", "9", "8", "7"} << 0 << "" << 1 << 0 << false;

@@ -28,7 +28,8 @@ QByteArray pixelHash(const QImage &image)
 
 } // namespace
 
-class TestBadge : public QObject {
+class TestBadge : public QObject
+{
     Q_OBJECT
 
 private slots:

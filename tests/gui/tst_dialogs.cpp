@@ -52,9 +52,9 @@ private slots:
         QFETCH(int, answer);
         DesktopDialogs dialogs;
         pressWhenShown(Qt::Key(key));
-        QCOMPARE(dialogs.alert(nullptr, "Server configuration changed", "Would you like to save your changes?",
-                              buttons),
-                 answer);
+        QCOMPARE(
+            dialogs.alert(nullptr, "Server configuration changed", "Would you like to save your changes?", buttons),
+            answer);
     }
 };
 

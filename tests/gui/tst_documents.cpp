@@ -90,8 +90,8 @@ QByteArray withValue(QByteArray xml, const QString &key, const QByteArray &value
             .arg(QRegularExpression::escape(key)),
         QRegularExpression::DotMatchesEverythingOption);
     QString text = QString::fromUtf8(xml);
-    const QString replacement = valueXml.isEmpty() ? QString() : QStringLiteral("<key>%1</key>").arg(key)
-                                                                     + QString::fromUtf8(valueXml);
+    const QString replacement =
+        valueXml.isEmpty() ? QString() : QStringLiteral("<key>%1</key>").arg(key) + QString::fromUtf8(valueXml);
     if (!text.contains(element))
         qFatal("no key %s in the document", qPrintable(key));
     text.replace(element, replacement);
@@ -328,9 +328,9 @@ private slots:
         QTest::newRow("random bytes") << noise;
         QTest::newRow("random bytes behind a binary header") << QByteArray("bplist00") + noise;
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("top-level array")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
-                          "<array><string>serverName</string><string>evil</string></array>\n</plist>\n");
+        QTest::newRow("top-level array") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+            "<array><string>serverName</string><string>evil</string></array>\n</plist>\n");
         QTest::newRow("plain text") << QByteArray("serverName = evil\n");
     }
 
@@ -397,22 +397,22 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("valueXml");
-        QTest::addColumn<bool>("kept");    // the window keeps its value; otherwise the document's is shown
-        QTest::addColumn<bool>("changed"); // the loaded document counts as changed
+        QTest::addColumn<bool>("kept");     // the window keeps its value; otherwise the document's is shown
+        QTest::addColumn<bool>("changed");  // the loaded document counts as changed
         QTest::addColumn<QString>("alert"); // the load's alert says what was left out; empty: no alert
         const QString kept = QStringLiteral(" The previous rotation is kept.");
         QByteArray fiftyOne("<array>");
         for (int i = 0; i < 51; ++i)
             fiftyOne += "<string>dm/mohdm1</string>";
         fiftyOne += "</array>";
-        QTest::newRow("bots as an array") << "botsLabel" << QByteArray("<array><string>4</string></array>") << true
-                                          << true << QString();
-        QTest::newRow("ban list as a text") << "banList" << QByteArray("<string>10.0.0.1</string>") << true << true
-                                            << QString();
-        QTest::newRow("game type beyond the list") << "gameType" << QByteArray("<string>7</string>") << true << true
-                                                   << QString();
-        QTest::newRow("game type not a number") << "gameType" << QByteArray("<string>abc</string>") << true << true
-                                                << QString();
+        QTest::newRow("bots as an array")
+            << "botsLabel" << QByteArray("<array><string>4</string></array>") << true << true << QString();
+        QTest::newRow("ban list as a text")
+            << "banList" << QByteArray("<string>10.0.0.1</string>") << true << true << QString();
+        QTest::newRow("game type beyond the list")
+            << "gameType" << QByteArray("<string>7</string>") << true << true << QString();
+        QTest::newRow("game type not a number")
+            << "gameType" << QByteArray("<string>abc</string>") << true << true << QString();
         QTest::newRow("rotation with a console command")
             << "selectedMaps" << QByteArray("<array><string>dm/mohdm1\nquit</string></array>") << true << true
             << "Its map rotation names maps that could carry console commands (\u201cdm/mohdm1?quit\u201d), so it "
@@ -420,8 +420,7 @@ private slots:
                    + kept;
         QTest::newRow("rotation with a quote")
             << "selectedMaps"
-            << QByteArray("<array><string>dm/mohdm2</string><string>dm/mohdm1\"; quit</string></array>") << true
-            << true
+            << QByteArray("<array><string>dm/mohdm2</string><string>dm/mohdm1\"; quit</string></array>") << true << true
             << "Its map rotation names maps that could carry console commands (\u201cdm/mohdm1\"; quit\u201d), so it "
                "was not loaded."
                    + kept;
@@ -435,10 +434,10 @@ private slots:
                                                     + kept;
         QTest::newRow("missing bots") << "botsLabel" << QByteArray() << true << false << QString();
         QTest::newRow("missing ban list") << "banList" << QByteArray() << true << false << QString();
-        QTest::newRow("flag true loads off") << "setFriendlyFire" << QByteArray("<string>true</string>") << false
-                                             << false << QString();
-        QTest::newRow("flag 2 loads off") << "setSpectateOwn" << QByteArray("<string>2</string>") << false << false
-                                          << QString();
+        QTest::newRow("flag true loads off")
+            << "setFriendlyFire" << QByteArray("<string>true</string>") << false << false << QString();
+        QTest::newRow("flag 2 loads off")
+            << "setSpectateOwn" << QByteArray("<string>2</string>") << false << false << QString();
     }
 
     // A value that cannot be used leaves its setting alone, and the rest of the document still loads.
@@ -585,10 +584,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("no extension") << "myserver" << "myserver.yrlmoh";
-        QTest::newRow("extension in capitals") << "MyServer.YRLMOH" << "MyServer.YRLMOH.yrlmoh";
-        QTest::newRow("extension") << "mine.yrlmoh" << "mine.yrlmoh";
-        QTest::newRow("extension inside the name") << "a.yrlmoh.old" << "a.yrlmoh.old.yrlmoh";
+        QTest::newRow("no extension") << "myserver"
+                                      << "myserver.yrlmoh";
+        QTest::newRow("extension in capitals") << "MyServer.YRLMOH"
+                                               << "MyServer.YRLMOH.yrlmoh";
+        QTest::newRow("extension") << "mine.yrlmoh"
+                                   << "mine.yrlmoh";
+        QTest::newRow("extension inside the name") << "a.yrlmoh.old"
+                                                   << "a.yrlmoh.old.yrlmoh";
     }
 
     // The panel proposes "Untitled Server.yrlmoh"; the file is the owner's only, since it holds the
@@ -861,7 +864,7 @@ private slots:
         for (int i = 0; i < banned; ++i)
             list.append(QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1));
         s.doc()->banListArray = list;
-        const QList<QWidget *> octets {ui.ipAddress1, ui.ipAddress2, ui.ipAddress3, ui.ipAddress4};
+        const QList<QWidget *> octets{ui.ipAddress1, ui.ipAddress2, ui.ipAddress3, ui.ipAddress4};
 
         ui.enableAutoKick->click(); // off
         QVERIFY(!ui.addIPButton->isEnabled());
@@ -903,7 +906,7 @@ private slots:
     {
         Session s;
         Ui::MainWindow &ui = s.ui();
-        const QList<QWidget *> masters {ui.onlineServer1, ui.onlineServer2, ui.onlineServer3};
+        const QList<QWidget *> masters{ui.onlineServer1, ui.onlineServer2, ui.onlineServer3};
         ui.setGameSpy->click(); // off, and stays off while disabled
         for (int i = 0; i < 2; ++i) {
             ui.isOnlineServer->click();

@@ -60,32 +60,107 @@ private slots:
         QTest::addColumn<QString>("slider"); // empty: the field has none
         QTest::addColumn<int>("value");
         // Every field left empty takes its default back.
-        QTest::newRow("maxPing empty") << "maxPingLabel" << "" << "0" << "setMaxPing" << 0;
-        QTest::newRow("maxPlayers empty") << "maxPlayersLabel" << "" << "8" << "setMaxPlayers" << 8;
-        QTest::newRow("maxReconnect empty") << "maxReconnectLabel" << "" << "8" << "setMaxReconnect" << 8;
-        QTest::newRow("minPing empty") << "minPingLabel" << "" << "0" << "setMinPing" << 0;
-        QTest::newRow("netPort empty") << "netPortLabel" << "" << "12203" << "setNetPort" << 12203;
-        QTest::newRow("joinTime empty") << "joinTimeLabel" << "" << "0" << "setJoinTime" << 0;
-        QTest::newRow("respawnTime empty") << "respwanTimeLabel" << "" << "15" << "setRespawnTime" << 15;
-        QTest::newRow("spectateTime empty") << "spectateTimeLabel" << "" << "300" << "setSpectateTime" << 300;
-        QTest::newRow("kickTime empty") << "kickTimeLabel" << "" << "300" << "setKickTime" << 300;
-        QTest::newRow("muteMessages empty") << "muteMessagesLabel" << "" << "4" << "setMuteMessages" << 4;
-        QTest::newRow("unmuteTime empty") << "unmuteTimeLabel" << "" << "10" << "setUnmuteTime" << 10;
-        QTest::newRow("fragLimit empty") << "fragLimitLabel" << "" << "50" << "setFragLimit" << 50;
-        QTest::newRow("timeLimit empty") << "timeLimitLabel" << "" << "15" << "setTimeLimit" << 15;
-        QTest::newRow("roundLimit empty") << "roundLimitLabel" << "" << "15" << "setRoundLimit" << 15;
-        QTest::newRow("captureLimit empty") << "captureLimitLabel" << "" << "10" << "setCaptureLimit" << 10;
-        QTest::newRow("teamKillWarn empty") << "teamKillWarn" << "" << "1" << "" << 0;
-        QTest::newRow("teamKillKick empty") << "teamKillKick" << "" << "2" << "" << 0;
-        QTest::newRow("gravity empty") << "gravityLabel" << "" << "800" << "" << 0;
+        QTest::newRow("maxPing empty") << "maxPingLabel"
+                                       << ""
+                                       << "0"
+                                       << "setMaxPing" << 0;
+        QTest::newRow("maxPlayers empty") << "maxPlayersLabel"
+                                          << ""
+                                          << "8"
+                                          << "setMaxPlayers" << 8;
+        QTest::newRow("maxReconnect empty") << "maxReconnectLabel"
+                                            << ""
+                                            << "8"
+                                            << "setMaxReconnect" << 8;
+        QTest::newRow("minPing empty") << "minPingLabel"
+                                       << ""
+                                       << "0"
+                                       << "setMinPing" << 0;
+        QTest::newRow("netPort empty") << "netPortLabel"
+                                       << ""
+                                       << "12203"
+                                       << "setNetPort" << 12203;
+        QTest::newRow("joinTime empty") << "joinTimeLabel"
+                                        << ""
+                                        << "0"
+                                        << "setJoinTime" << 0;
+        QTest::newRow("respawnTime empty") << "respwanTimeLabel"
+                                           << ""
+                                           << "15"
+                                           << "setRespawnTime" << 15;
+        QTest::newRow("spectateTime empty") << "spectateTimeLabel"
+                                            << ""
+                                            << "300"
+                                            << "setSpectateTime" << 300;
+        QTest::newRow("kickTime empty") << "kickTimeLabel"
+                                        << ""
+                                        << "300"
+                                        << "setKickTime" << 300;
+        QTest::newRow("muteMessages empty") << "muteMessagesLabel"
+                                            << ""
+                                            << "4"
+                                            << "setMuteMessages" << 4;
+        QTest::newRow("unmuteTime empty") << "unmuteTimeLabel"
+                                          << ""
+                                          << "10"
+                                          << "setUnmuteTime" << 10;
+        QTest::newRow("fragLimit empty") << "fragLimitLabel"
+                                         << ""
+                                         << "50"
+                                         << "setFragLimit" << 50;
+        QTest::newRow("timeLimit empty") << "timeLimitLabel"
+                                         << ""
+                                         << "15"
+                                         << "setTimeLimit" << 15;
+        QTest::newRow("roundLimit empty") << "roundLimitLabel"
+                                          << ""
+                                          << "15"
+                                          << "setRoundLimit" << 15;
+        QTest::newRow("captureLimit empty") << "captureLimitLabel"
+                                            << ""
+                                            << "10"
+                                            << "setCaptureLimit" << 10;
+        QTest::newRow("teamKillWarn empty") << "teamKillWarn"
+                                            << ""
+                                            << "1"
+                                            << "" << 0;
+        QTest::newRow("teamKillKick empty") << "teamKillKick"
+                                            << ""
+                                            << "2"
+                                            << "" << 0;
+        QTest::newRow("gravity empty") << "gravityLabel"
+                                       << ""
+                                       << "800"
+                                       << "" << 0;
         // Other texts stay as typed; the slider takes the number they begin with, unchecked.
-        QTest::newRow("letters after digits") << "fragLimitLabel" << "25abc" << "25abc" << "setFragLimit" << 25;
-        QTest::newRow("letters only") << "fragLimitLabel" << "abc" << "abc" << "setFragLimit" << 0;
-        QTest::newRow("leading blanks") << "maxPlayersLabel" << "  12" << "  12" << "setMaxPlayers" << 12;
-        QTest::newRow("beyond the range") << "spectateTimeLabel" << "99999" << "99999" << "setSpectateTime" << 99999;
-        QTest::newRow("negative") << "minPingLabel" << "-5" << "-5" << "setMinPing" << -5;
-        QTest::newRow("a blank is not empty") << "netPortLabel" << " " << " " << "setNetPort" << 0;
-        QTest::newRow("bots field is not refilled") << "botsLabel" << "" << "" << "" << 0;
+        QTest::newRow("letters after digits") << "fragLimitLabel"
+                                              << "25abc"
+                                              << "25abc"
+                                              << "setFragLimit" << 25;
+        QTest::newRow("letters only") << "fragLimitLabel"
+                                      << "abc"
+                                      << "abc"
+                                      << "setFragLimit" << 0;
+        QTest::newRow("leading blanks") << "maxPlayersLabel"
+                                        << "  12"
+                                        << "  12"
+                                        << "setMaxPlayers" << 12;
+        QTest::newRow("beyond the range") << "spectateTimeLabel"
+                                          << "99999"
+                                          << "99999"
+                                          << "setSpectateTime" << 99999;
+        QTest::newRow("negative") << "minPingLabel"
+                                  << "-5"
+                                  << "-5"
+                                  << "setMinPing" << -5;
+        QTest::newRow("a blank is not empty") << "netPortLabel"
+                                              << " "
+                                              << " "
+                                              << "setNetPort" << 0;
+        QTest::newRow("bots field is not refilled") << "botsLabel"
+                                                    << ""
+                                                    << ""
+                                                    << "" << 0;
     }
 
     void setSliderBars()
@@ -147,11 +222,21 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("server name") << "serverName" << "Fast & Fun?" << "Fast  Fun";
-        QTest::newRow("location") << "serverLocation" << "Q&A? Berlin" << "QA Berlin";
-        QTest::newRow("admin name") << "adminName" << "??&&" << "";
-        QTest::newRow("admin e-mail is left alone") << "adminEmail" << "a&b@example.org?" << "a&b@example.org?";
-        QTest::newRow("hours are left alone") << "serverHours" << "24/7?" << "24/7?";
+        QTest::newRow("server name") << "serverName"
+                                     << "Fast & Fun?"
+                                     << "Fast  Fun";
+        QTest::newRow("location") << "serverLocation"
+                                  << "Q&A? Berlin"
+                                  << "QA Berlin";
+        QTest::newRow("admin name") << "adminName"
+                                    << "??&&"
+                                    << "";
+        QTest::newRow("admin e-mail is left alone") << "adminEmail"
+                                                    << "a&b@example.org?"
+                                                    << "a&b@example.org?";
+        QTest::newRow("hours are left alone") << "serverHours"
+                                              << "24/7?"
+                                              << "24/7?";
     }
 
     void checkGeneralFields()
@@ -217,11 +302,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("a port") << "27960" << "27960" << false;
-        QTest::newRow("left empty: the default comes back") << "" << "12203" << false;
-        QTest::newRow("letters") << "abc99999" << "abc99999" << true;
-        QTest::newRow("past 65535") << "70000" << "70000" << true;
-        QTest::newRow("zero") << "0" << "0" << true;
+        QTest::newRow("a port") << "27960"
+                                << "27960" << false;
+        QTest::newRow("left empty: the default comes back") << ""
+                                                            << "12203" << false;
+        QTest::newRow("letters") << "abc99999"
+                                 << "abc99999" << true;
+        QTest::newRow("past 65535") << "70000"
+                                    << "70000" << true;
+        QTest::newRow("zero") << "0"
+                              << "0" << true;
     }
 
     // The port is checked as it is typed; the text stays so the administrator can mend it.

@@ -109,15 +109,13 @@ class TestHelpMenu : public QObject
         QTest::newRow("trailing blank") << published("0.1 ") << false << "Software update found"
                                         << "Would you like to download version 0.1 ?" << kOfferButtons;
         // {"yrlmohLinux": "0.2", "yrlmohMac": "0.2", "notes": ["0.2", "fixes"]} written by Python's plistlib.
-        QTest::newRow("binary dictionary")
-            << httpResponse(QByteArray::fromHex(
-                   "62706c6973743030d30102030404055b79726c6d6f684c696e75785979726c6d6f684d6163556e6f74657353302e32a2"
-                   "0406556669786573080f1b252b2f3200000000000001010000000000000007000000000000000000000000000000"
-                   "38"))
-            << false << "Software update found" << "Would you like to download version 0.2?" << kOfferButtons;
-        QTest::newRow("missing key")
-            << httpResponse(dictionary("<key>yrlmohMac</key><string>0.2</string>\n")) << false << noAnswer
-            << notResponding << later;
+        QTest::newRow("binary dictionary") << httpResponse(QByteArray::fromHex(
+            "62706c6973743030d30102030404055b79726c6d6f684c696e75785979726c6d6f684d6163556e6f74657353302e32a2"
+            "0406556669786573080f1b252b2f3200000000000001010000000000000007000000000000000000000000000000"
+            "38")) << false << "Software update found"
+                                           << "Would you like to download version 0.2?" << kOfferButtons;
+        QTest::newRow("missing key") << httpResponse(dictionary("<key>yrlmohMac</key><string>0.2</string>\n")) << false
+                                     << noAnswer << notResponding << later;
         QTest::newRow("not a dictionary")
             << httpResponse("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>yrlmohLinux</string>"
                             "<string>0.2</string></array></plist>")
@@ -336,12 +334,11 @@ private slots:
             << "helpMenuItem" << QVariant("https://moh.example.net/") << QVariant("https://pay.example.net/")
             << QUrl("https://moh.example.net/");
         QTest::newRow("donate") << "donateMenuItem" << QVariant() << QVariant() << builtIn;
-        QTest::newRow("donate follows the product address")
-            << "donateMenuItem" << QVariant("https://moh.example.net/") << QVariant()
-            << QUrl("https://moh.example.net/");
-        QTest::newRow("donate, own address set") << "donateMenuItem" << QVariant("https://moh.example.net/")
-                                                 << QVariant("https://pay.example.net/")
-                                                 << QUrl("https://pay.example.net/");
+        QTest::newRow("donate follows the product address") << "donateMenuItem" << QVariant("https://moh.example.net/")
+                                                            << QVariant() << QUrl("https://moh.example.net/");
+        QTest::newRow("donate, own address set")
+            << "donateMenuItem" << QVariant("https://moh.example.net/") << QVariant("https://pay.example.net/")
+            << QUrl("https://pay.example.net/");
     }
 
     void webLinks()

@@ -119,8 +119,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chart->shown().humans.size() > 100, kWaitMs);
         QVERIFY(chart->shown().highest < 60);
         // The first poll: two players and a bot, drawn as the newest point.
-        QTRY_VERIFY_WITH_TIMEOUT(!chart->shown().humans.isEmpty() && chart->shown().humans.last().x() > double(seededUntil),
-                                 kPollWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !chart->shown().humans.isEmpty() && chart->shown().humans.last().x() > double(seededUntil), kPollWaitMs);
         QCOMPARE(chart->shown().humans.last().y(), 2.0);
         QCOMPARE(chart->shown().bots.last().y(), 1.0);
         const auto *humans = qobject_cast<QLineSeries *>(chart->chartView()->chart()->series().at(0));
@@ -233,7 +233,9 @@ private slots:
         for (int i = 1; i <= 200; ++i) {
             const qint64 t = now + i * 30'000;
             const int count = i == 3 ? 40 : (i % 50 == 0 ? 12 : 5);
-            QVERIFY(store->add(key, {{t, count, 1, "dm/mohdm1", true, {}}}, i == 100 ? QList<yrl::RunEvent>{{t, yrl::RunEventKind::Crash, {}}} : QList<yrl::RunEvent>{}));
+            QVERIFY(store->add(key, {{t, count, 1, "dm/mohdm1", true, {}}},
+                               i == 100 ? QList<yrl::RunEvent>{{t, yrl::RunEventKind::Crash, {}}}
+                                        : QList<yrl::RunEvent>{}));
             chart.setNow(t);
             chart.pollStored();
             QCOMPARE(humans->points(), chart.shown().humans);
@@ -388,7 +390,8 @@ private slots:
         QVERIFY(std::any_of(events.cbegin(), events.cend(),
                             [](const yrl::RunEvent &e) { return e.kind == yrl::RunEventKind::Start; }));
         const QStringList servers = reader.servers();
-        QVERIFY(std::none_of(servers.cbegin(), servers.cend(), [](const QString &k) { return k.startsWith("unsaved:"); }));
+        QVERIFY(
+            std::none_of(servers.cbegin(), servers.cend(), [](const QString &k) { return k.startsWith("unsaved:"); }));
     }
 };
 

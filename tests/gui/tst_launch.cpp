@@ -50,9 +50,9 @@ class TestLaunch : public QObject
             QVERIFY(QDir(game).mkdir("main"));
         QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded"));
         QVERIFY(QFile::setPermissions(game + "/vozar_lnxded", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                   | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                                   | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                                   | QFileDevice::ExeOther));
+                                                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                  | QFileDevice::ExeOther));
     }
 
 private slots:
@@ -243,11 +243,16 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("warned");
         QTest::addColumn<QString>("botsAfter");
-        QTest::newRow("16 of 16, zero bots") << "16" << "16" << 0 << true << "0";
-        QTest::newRow("16 of 16, never mind") << "16" << "16" << 1 << true << "16";
-        QTest::newRow("15 of 16") << "15" << "16" << 0 << false << "15";
-        QTest::newRow("no player limit") << "40" << "0" << 0 << false << "40";
-        QTest::newRow("empty becomes 0") << "" << "8" << 0 << false << "0";
+        QTest::newRow("16 of 16, zero bots") << "16"
+                                             << "16" << 0 << true << "0";
+        QTest::newRow("16 of 16, never mind") << "16"
+                                              << "16" << 1 << true << "16";
+        QTest::newRow("15 of 16") << "15"
+                                  << "16" << 0 << false << "15";
+        QTest::newRow("no player limit") << "40"
+                                         << "0" << 0 << false << "40";
+        QTest::newRow("empty becomes 0") << ""
+                                         << "8" << 0 << false << "0";
     }
 
     void botCheck()

@@ -114,16 +114,16 @@ private slots:
     // puts them; a player who left leaves no selection behind, and Kick then only beeps.
     void selectionFollowsThePlayer_data()
     {
-        QTest::addColumn<QStringList>("next");   // the next poll's players
-        QTest::addColumn<int>("selectedRow");    // -1: nothing selected
+        QTest::addColumn<QStringList>("next"); // the next poll's players
+        QTest::addColumn<int>("selectedRow");  // -1: nothing selected
         const QString alice = playerLine(1, 3, "Alice", "10.0.0.1:12203");
         const QString bob = playerLine(2, 7, "Bob", "10.0.0.2:12203");
         QTest::newRow("same order") << QStringList{bob, alice} << 0;
         QTest::newRow("overtaken") << QStringList{playerLine(1, 9, "Alice", "10.0.0.1:12203"), bob} << 1;
         QTest::newRow("joined above") << QStringList{playerLine(3, 20, "Carol", "10.0.0.3:12203"), bob, alice} << 1;
         QTest::newRow("left") << QStringList{alice} << -1;
-        QTest::newRow("slot taken by somebody else") << QStringList{playerLine(2, 7, "Mallory", "10.0.0.9:12203"), alice}
-                                                     << -1;
+        QTest::newRow("slot taken by somebody else")
+            << QStringList{playerLine(2, 7, "Mallory", "10.0.0.9:12203"), alice} << -1;
     }
 
     void selectionFollowsThePlayer()
@@ -233,9 +233,10 @@ private slots:
         QAbstractItemModel *table = o.managementWindow->ui.playerTable->model();
         QTRY_VERIFY_WITH_TIMEOUT(rowOfAddress(table, "192.0.2.50") >= 0, kPollWaitMs);
         // The last address of the list was seen by auto-kick.
-        QTRY_VERIFY_WITH_TIMEOUT(recorded(record).contains(
-                                     "say ---- Late             is AUTO-KICKED because 192.0.2.60 is a banned IP address."),
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorded(record).contains(
+                "say ---- Late             is AUTO-KICKED because 192.0.2.60 is a banned IP address."),
+            kWaitMs);
 
         // The run ends while the ban question is open; "OK" comes after that.
         QSignalSpy ended(o.launchController, &LaunchController::runEnded);

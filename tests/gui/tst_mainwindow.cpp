@@ -191,10 +191,18 @@ private slots:
         ui.ipAddress1->setText("7");
 
         switch (g) {
-        case yrl::SettingGroup::General: o.docController->generalDefaults(); break;
-        case yrl::SettingGroup::Network: ui.networkDefaultsButton->click(); break;
-        case yrl::SettingGroup::Server: ui.serverDefaultsButton->click(); break;
-        case yrl::SettingGroup::Game: ui.gameDefaultsButton->click(); break;
+        case yrl::SettingGroup::General:
+            o.docController->generalDefaults();
+            break;
+        case yrl::SettingGroup::Network:
+            ui.networkDefaultsButton->click();
+            break;
+        case yrl::SettingGroup::Server:
+            ui.serverDefaultsButton->click();
+            break;
+        case yrl::SettingGroup::Game:
+            ui.gameDefaultsButton->click();
+            break;
         }
 
         const ServerSettings after = o.docController->currentSettings();

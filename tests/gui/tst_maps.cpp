@@ -23,9 +23,9 @@
 
 namespace {
 
-const QStringList kDmStock {"dm/mohdm1", "dm/mohdm2", "dm/mohdm3", "dm/mohdm4", "dm/mohdm5", "dm/mohdm6", "dm/mohdm7"};
-const QStringList kObjStock {"obj/obj_team1", "obj/obj_team2", "obj/obj_team3", "obj/obj_team4"};
-const QStringList kAbcde {"A", "B", "C", "D", "E"};
+const QStringList kDmStock{"dm/mohdm1", "dm/mohdm2", "dm/mohdm3", "dm/mohdm4", "dm/mohdm5", "dm/mohdm6", "dm/mohdm7"};
+const QStringList kObjStock{"obj/obj_team1", "obj/obj_team2", "obj/obj_team3", "obj/obj_team4"};
+const QStringList kAbcde{"A", "B", "C", "D", "E"};
 // The kernel refuses every mode change on its sysctl files, for root too.
 const char *kUnchangeableFile = "/proc/sys/kernel/ostype";
 
@@ -46,7 +46,7 @@ public:
     bool addExecutable(unsigned mode)
     {
         return QFile::copy(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), executable())
-            && ::chmod(QFile::encodeName(executable()).constData(), mode_t(mode)) == 0;
+               && ::chmod(QFile::encodeName(executable()).constData(), mode_t(mode)) == 0;
     }
 
     // Writes main/<name> as a zip archive holding empty members of the given paths.
@@ -65,19 +65,19 @@ public:
         }
         QProcess process;
         process.setWorkingDirectory(staging.path());
-        process.start(zip, QStringList {QStringLiteral("-q"), path() + QStringLiteral("/main/") + name} + members);
+        process.start(zip, QStringList{QStringLiteral("-q"), path() + QStringLiteral("/main/") + name} + members);
         return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
+               && process.exitCode() == 0;
     }
 
     // A ready folder whose one add-on archive holds a map of each type and one that is never listed.
     bool makeReady()
     {
         return addExecutable(0755)
-            && addArchive(QStringLiteral("MyMaps.PK3"),
-                          {QStringLiteral("maps/DM/MyMap.bsp"), QStringLiteral("MAPS/obj/obj_mine.BSP"),
-                           QStringLiteral("textures/maps/dm/z.bsp")})
-            && addArchive(QStringLiteral("pak5.pk3"), {QStringLiteral("maps/dm/stock_copy.bsp")});
+               && addArchive(QStringLiteral("MyMaps.PK3"),
+                             {QStringLiteral("maps/DM/MyMap.bsp"), QStringLiteral("MAPS/obj/obj_mine.BSP"),
+                              QStringLiteral("textures/maps/dm/z.bsp")})
+               && addArchive(QStringLiteral("pak5.pk3"), {QStringLiteral("maps/dm/stock_copy.bsp")});
     }
 
 private:
@@ -115,8 +115,8 @@ private:
 
 QList<QWidget *> folderDependentWidgets(Ui::MainWindow &ui)
 {
-    return {ui.launchButton, ui.addButton, ui.downButton, ui.gameType, ui.removeButton,
-            ui.upButton,     ui.refreshButton, ui.defaultButton};
+    return {ui.launchButton, ui.addButton, ui.downButton,    ui.gameType,
+            ui.removeButton, ui.upButton,  ui.refreshButton, ui.defaultButton};
 }
 
 void setFolderDependentEnabled(Ui::MainWindow &ui, bool on)
@@ -241,7 +241,11 @@ private slots:
 
 // --- Game folder check ---
 
-enum class Fixture { NoExecutable, Mode, LinkToUnchangeable };
+enum class Fixture {
+    NoExecutable,
+    Mode,
+    LinkToUnchangeable
+};
 
 void TestMaps::folderCheck_data()
 {
@@ -266,26 +270,23 @@ void TestMaps::folderCheck_data()
     QTest::newRow("0755, trailing slash in the folder text")
         << f << 0755u << true << QList<int>() << true << QStringList() << 0 << 0 << ready << 0755u;
     QTest::newRow("executable missing, online help")
-        << int(Fixture::NoExecutable) << 0u << false << QList<int> {0} << false
-        << QStringList {"Dedicated server executable missing"} << 1 << 1 << missing << 0u;
+        << int(Fixture::NoExecutable) << 0u << false << QList<int>{0} << false
+        << QStringList{"Dedicated server executable missing"} << 1 << 1 << missing << 0u;
     QTest::newRow("executable missing, cancel")
-        << int(Fixture::NoExecutable) << 0u << true << QList<int> {1} << false
-        << QStringList {"Dedicated server executable missing"} << 1 << 0 << missing << 0u;
-    QTest::newRow("0775, repair accepted")
-        << f << 0775u << false << QList<int> {0, 0} << false << QStringList {notExecutable, "The fix worked"} << 2 << 0
-        << ready << 0755u;
+        << int(Fixture::NoExecutable) << 0u << true << QList<int>{1} << false
+        << QStringList{"Dedicated server executable missing"} << 1 << 0 << missing << 0u;
+    QTest::newRow("0775, repair accepted") << f << 0775u << false << QList<int>{0, 0} << false
+                                           << QStringList{notExecutable, "The fix worked"} << 2 << 0 << ready << 0755u;
     QTest::newRow("0777, repair accepted, trailing slash")
-        << f << 0777u << true << QList<int> {0, 0} << false << QStringList {notExecutable, "The fix worked"} << 2 << 0
+        << f << 0777u << true << QList<int>{0, 0} << false << QStringList{notExecutable, "The fix worked"} << 2 << 0
         << ready << 0755u;
     QTest::newRow("0775, repair declined")
-        << f << 0775u << false << QList<int> {1} << false << QStringList {notExecutable} << 1 << 0 << permission
-        << 0775u;
-    QTest::newRow("0700, online help")
-        << f << 0700u << false << QList<int> {2} << false << QStringList {notExecutable} << 1 << 1 << permission
-        << 0700u;
+        << f << 0775u << false << QList<int>{1} << false << QStringList{notExecutable} << 1 << 0 << permission << 0775u;
+    QTest::newRow("0700, online help") << f << 0700u << false << QList<int>{2} << false << QStringList{notExecutable}
+                                       << 1 << 1 << permission << 0700u;
     QTest::newRow("repair refused by the file system")
-        << int(Fixture::LinkToUnchangeable) << 0444u << false << QList<int> {0, 0} << false
-        << QStringList {notExecutable, "The fix failed"} << 2 << 1 << permission << 0444u;
+        << int(Fixture::LinkToUnchangeable) << 0444u << false << QList<int>{0, 0} << false
+        << QStringList{notExecutable, "The fix failed"} << 2 << 1 << permission << 0444u;
 }
 
 void TestMaps::folderCheck()
@@ -336,7 +337,7 @@ void TestMaps::folderCheck()
     for (const ScriptedDialogs::Alert &alert : dialogs.alerts)
         titles.append(alert.title);
     QCOMPARE(titles, alertTitles);
-    const QHash<QString, QPair<QString, QStringList>> alertTexts {
+    const QHash<QString, QPair<QString, QStringList>> alertTexts{
         {"Dedicated server executable missing",
          {"The dedicated server executable \"vozar_lnxded\" is not in the selected game folder.",
           {"Online help", "Cancel"}}},
@@ -367,7 +368,7 @@ void TestMaps::folderCheck()
         QVERIFY2(w->isEnabled() == ready, qPrintable(w->objectName()));
     QCOMPARE(ui.launchMenuItem->isEnabled(), ready);
 
-    const QStringList available = ready ? kDmStock + QStringList {"dm/addon"} : QStringList();
+    const QStringList available = ready ? kDmStock + QStringList{"dm/addon"} : QStringList();
     QCOMPARE(doc->availableMapArray, available);
     QCOMPARE(shownRows(ui.availableMaps), available);
     QCOMPARE(headerTitle(ui.availableMaps), QString("Available maps (%1)").arg(available.size()));
@@ -477,7 +478,7 @@ void TestMaps::startUp()
     QCOMPARE(dialogs.alerts.size(), ready ? 0 : 1);
     QCOMPARE(ui.launchButton->isEnabled(), ready);
     QVERIFY(waitForMaps(o.docController));
-    QCOMPARE(o.docController->availableMapArray, ready ? kDmStock + QStringList {"DM/MyMap"} : QStringList());
+    QCOMPARE(o.docController->availableMapArray, ready ? kDmStock + QStringList{"DM/MyMap"} : QStringList());
 }
 
 // --- Map discovery ---
@@ -486,9 +487,9 @@ void TestMaps::discovery_data()
 {
     QTest::addColumn<int>("gameTypeIndex");
     QTest::addColumn<QStringList>("available");
-    QTest::newRow("tag 1: dm maps, the game's own archive unopened") << 0 << kDmStock + QStringList {"DM/MyMap"};
-    QTest::newRow("tag 3") << 2 << kDmStock + QStringList {"DM/MyMap"};
-    QTest::newRow("tag 4: obj maps") << 3 << kObjStock + QStringList {"obj/obj_mine"};
+    QTest::newRow("tag 1: dm maps, the game's own archive unopened") << 0 << kDmStock + QStringList{"DM/MyMap"};
+    QTest::newRow("tag 3") << 2 << kDmStock + QStringList{"DM/MyMap"};
+    QTest::newRow("tag 4: obj maps") << 3 << kObjStock + QStringList{"obj/obj_mine"};
 }
 
 void TestMaps::discovery()
@@ -533,7 +534,7 @@ void TestMaps::discoveryWithoutUsualLister()
     start(iface, dialogs, game.path());
     Ui::MainWindow &ui = iface.outlets().mainWindow->ui;
     DocController *doc = iface.outlets().docController;
-    doc->unzipToolsOverride = QStringList {"/nonexistent/unzip", YRL_BIN_DIR "/no-such-lister"};
+    doc->unzipToolsOverride = QStringList{"/nonexistent/unzip", YRL_BIN_DIR "/no-such-lister"};
     if (fallbackThere)
         doc->unzipToolsOverride[1] = YRL_BIN_DIR "/unzip";
 
@@ -546,7 +547,7 @@ void TestMaps::discoveryWithoutUsualLister()
     }
 
     QVERIFY2(log.contains("/nonexistent/unzip is not found, trying local unzip command!"), qPrintable(log));
-    QCOMPARE(doc->availableMapArray, fallbackThere ? kDmStock + QStringList {"DM/MyMap"} : kDmStock);
+    QCOMPARE(doc->availableMapArray, fallbackThere ? kDmStock + QStringList{"DM/MyMap"} : kDmStock);
     if (fallbackThere) {
         QCOMPARE(ui.statusMessage->text(), QString("The server is ready for launch."));
         QCOMPARE(statusLineColour(ui.statusMessage), StatusColour::Black);
@@ -562,7 +563,7 @@ void TestMaps::discoveryWithoutUsualLister()
     QVERIFY(waitForMaps(doc));
     QCOMPARE(ui.statusMessage->text(), QString("The server is ready for launch."));
     QCOMPARE(statusLineColour(ui.statusMessage), StatusColour::Black);
-    QCOMPARE(doc->availableMapArray, kDmStock + QStringList {"DM/MyMap"});
+    QCOMPARE(doc->availableMapArray, kDmStock + QStringList{"DM/MyMap"});
 }
 
 // --- Map rotation editor ---
@@ -615,7 +616,7 @@ void TestMaps::addMapsUpToTheLimit()
 
     ui.addButton->click();
 
-    QCOMPARE(doc->selectedMapArray, numberedMaps(49) + QStringList {"dm/mohdm3"});
+    QCOMPARE(doc->selectedMapArray, numberedMaps(49) + QStringList{"dm/mohdm3"});
     QCOMPARE(dialogs.beeps, 2);
     QCOMPARE(doc->serverEdited, true);
     QVERIFY(!ui.addButton->isEnabled());
@@ -632,10 +633,9 @@ void TestMaps::removeMap_data()
     QTest::addColumn<int>("beeps");
     QTest::addColumn<bool>("edited");
 
-    QTest::newRow("rows 1 and 3 of A B C D E") << kAbcde << QList<int> {3, 1} << QStringList {"A", "C", "E"} << 0
-                                                << true;
+    QTest::newRow("rows 1 and 3 of A B C D E") << kAbcde << QList<int>{3, 1} << QStringList{"A", "C", "E"} << 0 << true;
     QTest::newRow("all of four: the last stays")
-        << QStringList {"A", "B", "C", "D"} << QList<int> {0, 1, 2, 3} << QStringList {"D"} << 1 << true;
+        << QStringList{"A", "B", "C", "D"} << QList<int>{0, 1, 2, 3} << QStringList{"D"} << 1 << true;
     QTest::newRow("nothing selected") << kAbcde << QList<int>() << kAbcde << 0 << false;
 }
 
@@ -676,12 +676,12 @@ void TestMaps::moveBlock_data()
     QTest::addColumn<QList<int>>("selectedAfter");
     QTest::addColumn<bool>("edited");
 
-    QTest::newRow("rows 2-3 up") << true << QList<int> {2, 3} << QStringList {"A", "C", "D", "B", "E"}
-                                 << QList<int> {1, 2} << true;
-    QTest::newRow("rows 2-3 down") << false << QList<int> {2, 3} << QStringList {"A", "B", "E", "C", "D"}
-                                   << QList<int> {3, 4} << true;
-    QTest::newRow("top block up") << true << QList<int> {0, 1} << kAbcde << QList<int> {0, 1} << false;
-    QTest::newRow("bottom block down") << false << QList<int> {3, 4} << kAbcde << QList<int> {3, 4} << false;
+    QTest::newRow("rows 2-3 up") << true << QList<int>{2, 3} << QStringList{"A", "C", "D", "B", "E"} << QList<int>{1, 2}
+                                 << true;
+    QTest::newRow("rows 2-3 down") << false << QList<int>{2, 3} << QStringList{"A", "B", "E", "C", "D"}
+                                   << QList<int>{3, 4} << true;
+    QTest::newRow("top block up") << true << QList<int>{0, 1} << kAbcde << QList<int>{0, 1} << false;
+    QTest::newRow("bottom block down") << false << QList<int>{3, 4} << kAbcde << QList<int>{3, 4} << false;
     QTest::newRow("nothing selected") << true << QList<int>() << kAbcde << QList<int>() << false;
 }
 
@@ -748,7 +748,7 @@ void TestMaps::gameTypeChangeReplacesRotation()
     QCOMPARE(shownRows(ui.selectedMaps), kObjStock);
     QCOMPARE(headerTitle(ui.selectedMaps), QString("Maps in rotation (4)"));
     QCOMPARE(ui.mapRotation->text(), kObjStock.join(' '));
-    QCOMPARE(doc->availableMapArray, kObjStock + QStringList {"obj/obj_mine"});
+    QCOMPARE(doc->availableMapArray, kObjStock + QStringList{"obj/obj_mine"});
     QCOMPARE(headerTitle(ui.availableMaps), QString("Available maps (5)"));
     QCOMPARE(doc->serverEdited, true);
 

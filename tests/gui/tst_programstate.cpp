@@ -45,9 +45,9 @@ class TestProgramState : public QObject
         QVERIFY(QDir(game).mkpath("main"));
         QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded"));
         QVERIFY(QFile::setPermissions(game + "/vozar_lnxded", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                   | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                                   | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                                   | QFileDevice::ExeOther));
+                                                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                  | QFileDevice::ExeOther));
     }
 
     QString writeDocument(const QString &name, const QString &serverName,
@@ -260,8 +260,7 @@ private slots:
         qputenv("STANDIN_RECORD", QFile::encodeName(record));
         Session s;
         s.o.launchController->launchGameInit();
-        QTRY_COMPARE_WITH_TIMEOUT(s.o.mainWindow->ui.statusMessage->text(), QString("The server is running."),
-                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(s.o.mainWindow->ui.statusMessage->text(), QString("The server is running."), kWaitMs);
 
         s.dialogs.alertAnswers.enqueue(0); // "Cancel"
         s.dialogs.alertAnswers.enqueue(0);

@@ -67,13 +67,17 @@ class TestRemoteWindow : public QObject
             probe.bind(QHostAddress::LocalHost, 0);
             m_port = probe.localPort();
             probe.close();
-            m_server.start(YRL_BIN_DIR "/vozar_lnxded", {QString("+set net_port %1").arg(m_port),
-                                                         "+set rconPassword " + kPassword,
-                                                         "+set sv_hostname Far Away", "+map dm/mohdm1"});
+            m_server.start(YRL_BIN_DIR "/vozar_lnxded",
+                           {QString("+set net_port %1").arg(m_port), "+set rconPassword " + kPassword,
+                            "+set sv_hostname Far Away", "+map dm/mohdm1"});
             QString out;
             if (m_server.waitForStarted(kWaitMs)
-                && QTest::qWaitFor([&] { return (out += m_server.readAll()).contains("remote console on UDP")
-                                                || out.contains("no remote console"); }, kWaitMs)
+                && QTest::qWaitFor(
+                    [&] {
+                        return (out += m_server.readAll()).contains("remote console on UDP")
+                               || out.contains("no remote console");
+                    },
+                    kWaitMs)
                 && out.contains("remote console on UDP"))
                 return true;
             stopServer();
@@ -108,9 +112,9 @@ private slots:
         QDir(m_dir.path()).mkpath("game/main");
         QFile::copy(YRL_BIN_DIR "/vozar_lnxded", m_dir.filePath("game/vozar_lnxded"));
         QFile::setPermissions(m_dir.filePath("game/vozar_lnxded"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                                      | QFileDevice::ExeOther);
+                                                                       | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                       | QFileDevice::ExeOther);
         QSettings().setValue("gameAppPath", m_dir.filePath("game"));
         QSettings().setValue("autoUpdateCheck", "0");
     }
@@ -132,13 +136,15 @@ private slots:
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("tried");
-        QTest::newRow("bad password") << "127.0.0.1" << "guess" << QStringList() << "Bad rconpassword." << true;
+        QTest::newRow("bad password") << "127.0.0.1"
+                                      << "guess" << QStringList() << "Bad rconpassword." << true;
         QTest::newRow("never answers") << "127.0.0.1" << kPassword << QStringList{"STANDIN_RCON_SILENT=1"}
                                        << "did not answer within a few seconds" << true;
         QTest::newRow("unknown host") << "no-such-host.invalid" << kPassword << QStringList()
                                       << "no-such-host.invalid could not be resolved" << true;
         QTest::newRow("blank in the host") << "my host" << kPassword << QStringList() << "without blanks" << false;
-        QTest::newRow("password with a quote") << "127.0.0.1" << "a\"b" << QStringList() << "and no \"" << false;
+        QTest::newRow("password with a quote") << "127.0.0.1"
+                                               << "a\"b" << QStringList() << "and no \"" << false;
     }
 
     void connectFailures()
@@ -209,7 +215,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sawProgress, kWaitMs);
         // Back to the dialog with what was typed (then cancelled there too).
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.connectProposals.size(), 2, kWaitMs);
-        QVERIFY2(dialogs.alerts.isEmpty(), qPrintable(dialogs.alerts.value(0).title + ": " + dialogs.alerts.value(0).message));
+        QVERIFY2(dialogs.alerts.isEmpty(),
+                 qPrintable(dialogs.alerts.value(0).title + ": " + dialogs.alerts.value(0).message));
         QCOMPARE(dialogs.connectProposals[1].port, m_port);
         QCOMPARE(o.state->phase(), ProgramState::Phase::Idle);
         QCOMPARE(ui.statusMessage->text(), QString("Not connected."));

@@ -202,8 +202,7 @@ private slots:
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("Auto-launching now."), kWaitMs);
         // The stand-in writes its record as it goes: wait for the whole first line.
-        QTRY_COMPARE_WITH_TIMEOUT(firstLine(record), QByteArray("argv: +exec yrlmoh.cfg|+set net_port 12999"),
-                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(firstLine(record), QByteArray("argv: +exec yrlmoh.cfg|+set net_port 12999"), kWaitMs);
         // Written before the server was started.
         QVERIFY(QFile::exists(game.path() + "/main/yrlmoh.cfg"));
 

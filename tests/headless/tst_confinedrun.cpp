@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace {
 
 const QString kPassword = QStringLiteral("Confined-Secret-7");
@@ -131,8 +130,9 @@ struct Service {
         QStringList arguments{"--mount", "--ipc", "--uts"};
         if (!runsAsRoot())
             arguments.prepend("--map-root-user");
-        arguments << "sh" << "-c" << script << "confined"
-                  << bin + "/yrlmoh" << "--headless" << document << "--game-folder" << game << "--log" << log;
+        arguments << "sh"
+                  << "-c" << script << "confined" << bin + "/yrlmoh"
+                  << "--headless" << document << "--game-folder" << game << "--log" << log;
         return arguments;
     }
 };
@@ -151,7 +151,8 @@ private slots:
         {
             QProcess probe;
             probe.start("unshare", QStringList(runsAsRoot() ? QStringList() : QStringList{"--map-root-user"})
-                                       << "--mount" << "true");
+                                       << "--mount"
+                                       << "true");
             if (!probe.waitForFinished(kWaitMs) || probe.exitCode() != 0)
                 QSKIP("this machine allows no new mount namespace (needs root or user namespaces)");
         }

@@ -190,17 +190,30 @@ private slots:
         const int line = int(K::ServerLine);
         const int local = int(K::Command);
         const int invalid = int(K::Invalid);
-        QTest::newRow("chat keeps its blanks") << "  hello all " << line << "" << "  hello all " << -1 << false;
-        QTest::newRow("line end dropped") << "hello\r\n" << line << "" << "hello" << -1 << false;
-        QTest::newRow("raw command") << "/status" << line << "" << "/status" << -1 << false;
-        QTest::newRow("raw quit") << "/quit" << line << "" << "/quit" << -1 << true;
-        QTest::newRow("raw quit any case") << "/QUIT " << line << "" << "/QUIT " << -1 << true;
-        QTest::newRow("chat about quitting") << "quit now" << line << "" << "quit now" << -1 << false;
-        QTest::newRow("blank line") << "   " << int(K::Empty) << "" << "" << -1 << false;
-        QTest::newRow("players") << "!players" << local << "!players" << "" << -1 << false;
-        QTest::newRow("name in any case") << "!Players \r\n" << local << "!players" << "" << -1 << false;
-        QTest::newRow("kick counts rows from 1") << "!kick 2" << local << "!kick" << "" << 1 << false;
-        QTest::newRow("ban") << "!ban 1" << local << "!ban" << "" << 0 << false;
+        QTest::newRow("chat keeps its blanks") << "  hello all " << line << ""
+                                               << "  hello all " << -1 << false;
+        QTest::newRow("line end dropped") << "hello\r\n"
+                                          << line << ""
+                                          << "hello" << -1 << false;
+        QTest::newRow("raw command") << "/status" << line << ""
+                                     << "/status" << -1 << false;
+        QTest::newRow("raw quit") << "/quit" << line << ""
+                                  << "/quit" << -1 << true;
+        QTest::newRow("raw quit any case") << "/QUIT " << line << ""
+                                           << "/QUIT " << -1 << true;
+        QTest::newRow("chat about quitting") << "quit now" << line << ""
+                                             << "quit now" << -1 << false;
+        QTest::newRow("blank line") << "   " << int(K::Empty) << ""
+                                    << "" << -1 << false;
+        QTest::newRow("players") << "!players" << local << "!players"
+                                 << "" << -1 << false;
+        QTest::newRow("name in any case") << "!Players \r\n"
+                                          << local << "!players"
+                                          << "" << -1 << false;
+        QTest::newRow("kick counts rows from 1") << "!kick 2" << local << "!kick"
+                                                 << "" << 1 << false;
+        QTest::newRow("ban") << "!ban 1" << local << "!ban"
+                             << "" << 0 << false;
         QTest::newRow("kick row 0") << "!kick 0" << invalid << ""
                                     << "Usage: !kick N, where N is a row of the !players table." << -1 << false;
         QTest::newRow("kick no number") << "!kick Sniper" << invalid << ""
@@ -209,19 +222,24 @@ private slots:
                                      << "Usage: !kick N, where N is a row of the !players table." << -1 << false;
         QTest::newRow("ban without row") << "!BAN" << invalid << ""
                                          << "Usage: !ban N, where N is a row of the !players table." << -1 << false;
-        QTest::newRow("map") << "!map  obj/obj_team2 " << local << "!map" << "obj/obj_team2" << -1 << false;
+        QTest::newRow("map") << "!map  obj/obj_team2 " << local << "!map"
+                             << "obj/obj_team2" << -1 << false;
         QTest::newRow("map without name") << "!map" << invalid << ""
                                           << "Usage: !map NAME, for example !map dm/mohdm1." << -1 << false;
-        QTest::newRow("bots") << "!bots 4" << local << "!bots" << "4" << -1 << false;
-        QTest::newRow("bots without number") << "!bots " << invalid << "" << "Usage: !bots N." << -1 << false;
-        QTest::newRow("quit") << "!quit" << local << "!quit" << "" << -1 << false;
-        QTest::newRow("quit with argument") << "!quit now" << invalid << "" << "!quit takes no argument." << -1
-                                            << false;
-        QTest::newRow("help") << "!help" << local << "!help" << "" << -1 << false;
-        QTest::newRow("unknown is not chat") << "!plyers" << invalid << "" << "Unknown command !plyers." << -1
-                                             << false;
-        QTest::newRow("unknown named in lower case") << "!KILL all" << invalid << "" << "Unknown command !kill."
-                                                     << -1 << false;
+        QTest::newRow("bots") << "!bots 4" << local << "!bots"
+                              << "4" << -1 << false;
+        QTest::newRow("bots without number") << "!bots " << invalid << ""
+                                             << "Usage: !bots N." << -1 << false;
+        QTest::newRow("quit") << "!quit" << local << "!quit"
+                              << "" << -1 << false;
+        QTest::newRow("quit with argument") << "!quit now" << invalid << ""
+                                            << "!quit takes no argument." << -1 << false;
+        QTest::newRow("help") << "!help" << local << "!help"
+                              << "" << -1 << false;
+        QTest::newRow("unknown is not chat") << "!plyers" << invalid << ""
+                                             << "Unknown command !plyers." << -1 << false;
+        QTest::newRow("unknown named in lower case") << "!KILL all" << invalid << ""
+                                                     << "Unknown command !kill." << -1 << false;
     }
 
     void input()
@@ -253,7 +271,7 @@ private slots:
             QVERIFY2(c.help, qPrintable(name));
             names << name;
         }
-        QVERIFY(names.contains("!help")); // the invalid-input reply points to it
+        QVERIFY(names.contains("!help"));    // the invalid-input reply points to it
         QVERIFY(names.contains("!players")); // the row usage and the missing-row reply point to it
     }
 
@@ -414,30 +432,31 @@ private slots:
         QTest::newRow("unknown option") << "unknown option" << 2 << "Unknown option 'frobnicate'";
         QTest::newRow("missing document") << "missing document" << 2 << "does not exist";
         QTest::newRow("damaged document") << "damaged document" << 2 << "This file is damaged";
-        QTest::newRow("executable missing") << "executable missing" << 2 << "is not in the game folder given with --game-folder";
-        QTest::newRow("executable missing, stored folder") << "executable missing, stored folder" << 2
-                                                           << "No valid game folder in preferences.";
+        QTest::newRow("executable missing")
+            << "executable missing" << 2 << "is not in the game folder given with --game-folder";
+        QTest::newRow("executable missing, stored folder")
+            << "executable missing, stored folder" << 2 << "No valid game folder in preferences.";
         QTest::newRow("mode 0775") << "mode 0775" << 2 << "needs exactly the permission bits 0755";
         QTest::newRow("default game folder") << "default game folder" << 2 << "(/Applications/Medal-of-Honor)";
         QTest::newRow("log is a folder") << "log is a folder" << 2 << "Cannot open the log file";
-        QTest::newRow("port out of range") << "port out of range" << 2
-                                           << "\"70000\" is not a network port. Please use a number from 1 to 65535.";
+        QTest::newRow("port out of range")
+            << "port out of range" << 2 << "\"70000\" is not a network port. Please use a number from 1 to 65535.";
         QTest::newRow("no main folder") << "no main folder" << 1 << "The server configuration file could not be saved";
         QTest::newRow("connect without password file")
             << "connect without password file" << 2 << "--connect needs --rcon-password-file";
         QTest::newRow("connect to no address") << "connect to no address" << 2 << "is not a server address";
-        QTest::newRow("connect with a game folder") << "connect with a game folder" << 2
-                                                    << "are for a server of this host";
-        QTest::newRow("connect, unreadable password file") << "connect, unreadable password file" << 2
-                                                           << "Cannot read the rcon password file";
-        QTest::newRow("password file without connect") << "password file without connect" << 2
-                                                       << "--rcon-password-file goes with --connect.";
-        QTest::newRow("history span without history") << "history span without history" << 2
-                                                      << "--since and --csv go with --history.";
+        QTest::newRow("connect with a game folder")
+            << "connect with a game folder" << 2 << "are for a server of this host";
+        QTest::newRow("connect, unreadable password file")
+            << "connect, unreadable password file" << 2 << "Cannot read the rcon password file";
+        QTest::newRow("password file without connect")
+            << "password file without connect" << 2 << "--rcon-password-file goes with --connect.";
+        QTest::newRow("history span without history")
+            << "history span without history" << 2 << "--since and --csv go with --history.";
         QTest::newRow("history with an odd span") << "history with an odd span" << 2 << "--since needs a span";
         QTest::newRow("csv alone") << "csv alone" << 2 << "--since and --csv go with --history.";
-        QTest::newRow("history of a server never run") << "history of a server never run" << 1
-                                                       << "there is no player history";
+        QTest::newRow("history of a server never run")
+            << "history of a server never run" << 1 << "there is no player history";
     }
 
     void setupProblems()
@@ -462,28 +481,25 @@ private slots:
             QVERIFY(QFile::remove(setup.game + "/vozar_lnxded"));
             setup.storeGameFolder(setup.game);
             arguments = {"--headless", setup.document};
-        }
-        else if (problem == "mode 0775")
+        } else if (problem == "mode 0775")
             QCOMPARE(::chmod(QFile::encodeName(setup.game + "/vozar_lnxded").constData(), 0775), 0);
         else if (problem == "default game folder")
             arguments = {"--headless", setup.document};
         else if (problem == "log is a folder")
             arguments << "--log" << setup.dir.path();
-        else if (problem == "port out of range")
-        {
+        else if (problem == "port out of range") {
             ServerSettings s = Setup::settings();
             s.netPortLabel = "70000";
             QVERIFY(setup.writeDocument(s));
-        }
-        else if (problem == "no main folder")
+        } else if (problem == "no main folder")
             QVERIFY(QDir(setup.game + "/main").removeRecursively());
         else if (problem == "connect without password file")
             arguments = {"--connect", "127.0.0.1:12203"};
         else if (problem == "connect to no address")
             arguments = {"--connect", "127.0.0.1", "--rcon-password-file", setup.document};
         else if (problem == "connect with a game folder")
-            arguments = {"--connect", "127.0.0.1:12203", "--rcon-password-file", setup.document, "--game-folder",
-                         setup.game};
+            arguments = {"--connect",    "127.0.0.1:12203", "--rcon-password-file",
+                         setup.document, "--game-folder",   setup.game};
         else if (problem == "connect, unreadable password file")
             arguments = {"--connect", "127.0.0.1:12203", "--rcon-password-file", setup.dir.path() + "/none"};
         else if (problem == "password file without connect")
@@ -729,7 +745,7 @@ private slots:
             QSKIP(qPrintable("no read-only bind mount of the history's folder can be made here: "
                              + QString::fromLocal8Bit(probe.readAllStandardError())));
         }
-        const QStringList readOnly{"unshare", "-m", "sh", "-c", makeReadOnly + " && shift && exec \"$@\"", "sh",
+        const QStringList readOnly{"unshare",        "-m", "sh", "-c", makeReadOnly + " && shift && exec \"$@\"", "sh",
                                    state + "/yrlmoh"};
         Program backup(setup, {"--history", key, "--since", "14d"}, environment, {}, readOnly);
         QVERIFY2(backup.exitCode() == 0, qPrintable(backup.err));
@@ -757,15 +773,17 @@ private slots:
         QString address;
         for (int attempt = 0; attempt < 5 && address.isEmpty(); ++attempt) {
             const quint16 port = freeUdpPort();
-            server.start(setup.game + "/vozar_lnxded", {QString("+set net_port %1").arg(port),
-                                                        "+set rconPassword " + kPassword, "+set sv_hostname Elsewhere",
-                                                        "+map dm/mohdm1"});
+            server.start(setup.game + "/vozar_lnxded",
+                         {QString("+set net_port %1").arg(port), "+set rconPassword " + kPassword,
+                          "+set sv_hostname Elsewhere", "+map dm/mohdm1"});
             QVERIFY(server.waitForStarted(kWaitMs));
             QString serverOut;
-            QVERIFY(QTest::qWaitFor([&] {
-                serverOut += server.readAll();
-                return serverOut.contains("remote console on UDP") || serverOut.contains("no remote console");
-            }, kWaitMs));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    serverOut += server.readAll();
+                    return serverOut.contains("remote console on UDP") || serverOut.contains("no remote console");
+                },
+                kWaitMs));
             if (serverOut.contains("remote console on UDP"))
                 address = QString("127.0.0.1:%1").arg(port);
             else
@@ -848,8 +866,9 @@ private slots:
         const auto banned = [&] {
             const QStringList lines = setup.recorded();
             return std::any_of(lines.begin(), lines.end(), [](const QString &l) {
-                return l.startsWith("say ---- Sniper ") && l.endsWith(" is BANNED from this server by the admin and "
-                                                                      "will be kicked within 30 seconds.");
+                return l.startsWith("say ---- Sniper ")
+                       && l.endsWith(" is BANNED from this server by the admin and "
+                                     "will be kicked within 30 seconds.");
             });
         };
         QTRY_VERIFY_WITH_TIMEOUT(banned(), kWaitMs);
@@ -858,7 +877,8 @@ private slots:
         program.type("!kick 1");
         program.type("!kick 1");
         program.type("!players");
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("The player in row 1 was already kicked; nothing was sent.\n"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("The player in row 1 was already kicked; nothing was sent.\n"),
+                                 kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("  ------- KICKED!"), kWaitMs);
         // The lines go out behind the answer; the one kick, then nothing more.
         QTRY_VERIFY_WITH_TIMEOUT(!setup.recorded().filter("clientkick").isEmpty(), kWaitMs);

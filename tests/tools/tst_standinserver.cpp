@@ -49,8 +49,8 @@ quint16 freePort()
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
     quint16 port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
@@ -75,7 +75,8 @@ QByteArray printAnswer(const QByteArray &text, bool marker = true)
 
 // The remote console's client side on the loopback, as the launcher would be. A plain socket, as the
 // tool tests link Qt Core only.
-class UdpClient {
+class UdpClient
+{
 public:
     UdpClient()
     {
@@ -100,7 +101,8 @@ public:
     {
         const sockaddr_in to = loopback(port);
         return ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<const sockaddr *>(&to),
-                        sizeof to) == datagram.size();
+                        sizeof to)
+               == datagram.size();
     }
 
     // Takes whatever has arrived, without waiting; at most `most` datagrams when given, for a sender that
@@ -170,7 +172,8 @@ private:
 };
 
 // One run of the stand-in in a game folder of its own, its output gathered as whole lines.
-class StandinRun {
+class StandinRun
+{
 public:
     explicit StandinRun(const QMap<QString, QString> &environment = {})
     {
@@ -216,8 +219,9 @@ public:
         for (int attempt = 0; attempt < 5; ++attempt) {
             port = freePort();
             const qsizetype from = lines.size();
-            if (port == 0 || !start(args + QStringList{QStringLiteral("+set"), QStringLiteral("net_port"),
-                                                       QString::number(port)}) || !sync())
+            if (port == 0
+                || !start(args + QStringList{QStringLiteral("+set"), QStringLiteral("net_port"), QString::number(port)})
+                || !sync())
                 return false;
             if (std::none_of(lines.begin() + from, lines.end(),
                              [](const QByteArray &line) { return line.contains("no remote console"); }))
@@ -299,13 +303,13 @@ public:
     bool quit()
     {
         sendLine("quit");
-        return process.waitForFinished(kWait) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        return process.waitForFinished(kWait) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
     }
 
     QTemporaryDir game;
     QProcess process;
-    quint16 port = 0;       // of the remote console, when started listening
+    quint16 port = 0;        // of the remote console, when started listening
     QByteArray bytes;        // everything read so far
     QList<QByteArray> lines; // complete lines, without their line ends
     qsizetype next = 0;
@@ -381,10 +385,10 @@ QMap<QString, QString> remoteEnvironment(const QMap<QString, QString> &more = {}
 bool startWithPassword(StandinRun &server, const QByteArray &password, const QStringList &more = {},
                        const QByteArray &roster = kRoster, const QString &map = QStringLiteral("dm/mohdm1"))
 {
-    return server.write(QStringLiteral("roster.txt"), roster) &&
-           server.write(QStringLiteral("main/server.cfg"), "seta rconPassword \"" + password + "\"\n") &&
-           server.startListening(QStringList{QStringLiteral("+exec"), QStringLiteral("server.cfg")} + more +
-                                 QStringList{QStringLiteral("+map"), map});
+    return server.write(QStringLiteral("roster.txt"), roster)
+           && server.write(QStringLiteral("main/server.cfg"), "seta rconPassword \"" + password + "\"\n")
+           && server.startListening(QStringList{QStringLiteral("+exec"), QStringLiteral("server.cfg")} + more
+                                    + QStringList{QStringLiteral("+map"), map});
 }
 
 // "say" with this text is answered with 50 bytes, which STANDIN_RCON_CHUNK=16 cuts into these pieces.
@@ -404,54 +408,54 @@ QList<QByteArray> printAnswers(const QList<QByteArray> &texts, bool marker = tru
 // buffer and sends it when the next call would not fit, so the cut falls inside the padding that follows an
 // address, which it prints a blank at a time.
 const QList<QByteArray> kIoq3StatusOf21Bots{
-    QByteArray(4, '\xff') +
-        "print\n"
-        "map: oa_dm1\n"
-        "cl score ping name            address                                 rate \n"
-        "-- ----- ---- --------------- --------------------------------------- -----\n"
-        " 0     0    0 Sarge           ^7bot                                     16384\n"
-        " 1     0    0 Grism           ^7bot                                     16384\n"
-        " 2     0    0 Major           ^7bot                                     16384\n"
-        " 3     1    0 Sarge           ^7bot                                     16384\n"
-        " 4     2    0 Grism           ^7bot                                     16384\n"
-        " 5     0    0 Major           ^7bot                                     16384\n"
-        " 6     0    0 Kyonshi         ^7bot                                     16384\n"
-        " 7     0    0 Angelyss        ^7bot                                     16384\n"
-        " 8     1    0 Liz             ^7bot                                     16384\n"
-        " 9     0    0 Gargoyle        ^7bot                                     16384\n"
-        "10     0    0 Sorceress       ^7bot                            ",
-    QByteArray(4, '\xff') +
-        "print\n"
-        "         16384\n"
-        "11     1    0 Tony            ^7bot                                     16384\n"
-        "12     1    0 Merman          ^7bot                                     16384\n"
-        "13     1    0 Sergei          ^7bot                                     16384\n"
-        "14     2    0 Skelebot        ^7bot                                     16384\n"
-        "15     1    0 Penguin         ^7bot                                     16384\n"
-        "16     1    0 Ayumi           ^7bot                                     16384\n"
-        "17     2    0 Beret           ^7bot                                     16384\n"
-        "18     1    0 Assassin        ^7bot                                     16384\n"
-        "19     1    0 Grunt           ^7bot                                     16384\n"
-        "20     1    0 Jenna           ^7bot                                     16384\n"
-        "\n",
+    QByteArray(4, '\xff')
+        + "print\n"
+          "map: oa_dm1\n"
+          "cl score ping name            address                                 rate \n"
+          "-- ----- ---- --------------- --------------------------------------- -----\n"
+          " 0     0    0 Sarge           ^7bot                                     16384\n"
+          " 1     0    0 Grism           ^7bot                                     16384\n"
+          " 2     0    0 Major           ^7bot                                     16384\n"
+          " 3     1    0 Sarge           ^7bot                                     16384\n"
+          " 4     2    0 Grism           ^7bot                                     16384\n"
+          " 5     0    0 Major           ^7bot                                     16384\n"
+          " 6     0    0 Kyonshi         ^7bot                                     16384\n"
+          " 7     0    0 Angelyss        ^7bot                                     16384\n"
+          " 8     1    0 Liz             ^7bot                                     16384\n"
+          " 9     0    0 Gargoyle        ^7bot                                     16384\n"
+          "10     0    0 Sorceress       ^7bot                            ",
+    QByteArray(4, '\xff')
+        + "print\n"
+          "         16384\n"
+          "11     1    0 Tony            ^7bot                                     16384\n"
+          "12     1    0 Merman          ^7bot                                     16384\n"
+          "13     1    0 Sergei          ^7bot                                     16384\n"
+          "14     2    0 Skelebot        ^7bot                                     16384\n"
+          "15     1    0 Penguin         ^7bot                                     16384\n"
+          "16     1    0 Ayumi           ^7bot                                     16384\n"
+          "17     2    0 Beret           ^7bot                                     16384\n"
+          "18     1    0 Assassin        ^7bot                                     16384\n"
+          "19     1    0 Grunt           ^7bot                                     16384\n"
+          "20     1    0 Jenna           ^7bot                                     16384\n"
+          "\n",
 };
 // The same server with nobody on the map.
 const QList<QByteArray> kIoq3StatusOfNobody{
-    QByteArray(4, '\xff') +
-        "print\n"
-        "map: oa_dm1\n"
-        "cl score ping name            address                                 rate \n"
-        "-- ----- ---- --------------- --------------------------------------- -----\n"
-        "\n",
+    QByteArray(4, '\xff')
+        + "print\n"
+          "map: oa_dm1\n"
+          "cl score ping name            address                                 rate \n"
+          "-- ----- ---- --------------- --------------------------------------- -----\n"
+          "\n",
 };
 // The roster behind kIoq3StatusOf21Bots.
 QByteArray ioq3Bots()
 {
     const std::pair<const char *, int> bots[] = {
-        {"Sarge", 0},   {"Grism", 0},  {"Major", 0},    {"Sarge", 1},     {"Grism", 2},   {"Major", 0},
-        {"Kyonshi", 0}, {"Angelyss", 0}, {"Liz", 1},    {"Gargoyle", 0},  {"Sorceress", 0}, {"Tony", 1},
-        {"Merman", 1},  {"Sergei", 1}, {"Skelebot", 2}, {"Penguin", 1},   {"Ayumi", 1},   {"Beret", 2},
-        {"Assassin", 1}, {"Grunt", 1}, {"Jenna", 1},
+        {"Sarge", 0},    {"Grism", 0},    {"Major", 0},    {"Sarge", 1},    {"Grism", 2},     {"Major", 0},
+        {"Kyonshi", 0},  {"Angelyss", 0}, {"Liz", 1},      {"Gargoyle", 0}, {"Sorceress", 0}, {"Tony", 1},
+        {"Merman", 1},   {"Sergei", 1},   {"Skelebot", 2}, {"Penguin", 1},  {"Ayumi", 1},     {"Beret", 2},
+        {"Assassin", 1}, {"Grunt", 1},    {"Jenna", 1},
     };
     QByteArray roster;
     for (const auto &[name, score] : bots)
@@ -480,7 +484,8 @@ QList<QByteArray> recordAfterStart(const StandinRun &server)
 
 } // namespace
 
-class TestStandinServer : public QObject {
+class TestStandinServer : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -609,8 +614,8 @@ void TestStandinServer::notRunningUntilMapLoads()
 
 void TestStandinServer::execFromGameFolder_data()
 {
-    QTest::addColumn<QString>("file");      // where the script is written, relative to the game folder
-    QTest::addColumn<QString>("execName");  // what the command line names
+    QTest::addColumn<QString>("file");     // where the script is written, relative to the game folder
+    QTest::addColumn<QString>("execName"); // what the command line names
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("answer"); // first line of the status answer
     QTest::addColumn<QByteArray>("hostname");
@@ -676,18 +681,18 @@ void TestStandinServer::commandSplitting_data()
     QTest::newRow("quoted ; stays in the chat line")
         << QByteArray("say \"a;quit\"") << -1 << QList<QByteArray>{"say \"a;quit\""} << QByteArray("console: a;quit")
         << false;
-    QTest::newRow("bare ; adds a command") << QByteArray("say a;quit") << -1 << QList<QByteArray>{"say a", "quit"}
-                                           << QByteArray("console: a") << true;
+    QTest::newRow("bare ; adds a command")
+        << QByteArray("say a;quit") << -1 << QList<QByteArray>{"say a", "quit"} << QByteArray("console: a") << true;
     QTest::newRow("quote in a value closes the quoting")
-        << QByteArray("set sv_hostname \"x\";quit\"") << -1
-        << QList<QByteArray>{"set sv_hostname \"x\"", "quit\""} << shutdown << true;
-    QTest::newRow("comment hides ;") << QByteArray("say hi // ;quit") << -1
-                                     << QList<QByteArray>{"say hi // ;quit"} << QByteArray("console: hi") << false;
+        << QByteArray("set sv_hostname \"x\";quit\"") << -1 << QList<QByteArray>{"set sv_hostname \"x\"", "quit\""}
+        << shutdown << true;
+    QTest::newRow("comment hides ;") << QByteArray("say hi // ;quit") << -1 << QList<QByteArray>{"say hi // ;quit"}
+                                     << QByteArray("console: hi") << false;
     QTest::newRow("chat keeps inner quotes")
         << QByteArray("say hello \"a;b\" world") << -1 << QList<QByteArray>{"say hello \"a;b\" world"}
         << QByteArray("console: hello \"a;b\" world") << false;
-    QTest::newRow("carriage return tolerated") << QByteArray("say crlf\r") << -1 << QList<QByteArray>{"say crlf"}
-                                               << QByteArray("console: crlf") << false;
+    QTest::newRow("carriage return tolerated")
+        << QByteArray("say crlf\r") << -1 << QList<QByteArray>{"say crlf"} << QByteArray("console: crlf") << false;
     QTest::newRow("line in two pieces") << QByteArray("say partial;quit") << 7
                                         << QList<QByteArray>{"say partial", "quit"} << QByteArray("console: partial")
                                         << true;
@@ -724,7 +729,8 @@ void TestStandinServer::commandSplitting()
         QVERIFY(server.waitForLine(output));
         QVERIFY(server.sync());
         QVERIFY(server.quit());
-        commands << "say sync-marker" << "quit";
+        commands << "say sync-marker"
+                 << "quit";
     }
     QCOMPARE(fileLines(server.path(QStringLiteral("record.txt"))).mid(1), commands);
 }
@@ -743,8 +749,8 @@ void TestStandinServer::clientKick_data()
                                  << QList<QByteArray>{"  0", "  1"};
     QTest::newRow("free slot") << QByteArray("clientkick 5") << QByteArray("Client 5 is not active")
                                << QList<QByteArray>{"  0", "  1", "  2"};
-    QTest::newRow("beyond sv_maxclients") << QByteArray("clientkick 16") << QByteArray("Bad client slot: 16")
-                                          << QList<QByteArray>{"  0", "  1", "  2"};
+    QTest::newRow("beyond sv_maxclients")
+        << QByteArray("clientkick 16") << QByteArray("Bad client slot: 16") << QList<QByteArray>{"  0", "  1", "  2"};
     QTest::newRow("not a number") << QByteArray("clientkick one") << QByteArray("Bad slot number: one")
                                   << QList<QByteArray>{"  0", "  1", "  2"};
 }
@@ -972,14 +978,18 @@ void TestStandinServer::getStatus_data()
         << Info{{"sv_hostname", "Yrl Test"}, {"mapname", "dm/mohdm1"}, {"g_gametype", "3"}, {"sv_maxclients", "16"}}
         << everybody;
     QTest::newRow("before a map") << QStringList() << QByteArray("getstatus")
-                                  << Info{{"sv_hostname", "noname"}, {"mapname", ""}, {"g_gametype", "1"},
+                                  << Info{{"sv_hostname", "noname"},
+                                          {"mapname", ""},
+                                          {"g_gametype", "1"},
                                           {"sv_maxclients", "16"}}
                                   << QList<QByteArray>();
-    QTest::newRow("challenge comes back")
-        << map << QByteArray("getstatus 4711")
-        << Info{{"sv_hostname", "noname"}, {"mapname", "dm/mohdm1"}, {"g_gametype", "1"}, {"sv_maxclients", "16"},
-                {"challenge", "4711"}}
-        << everybody;
+    QTest::newRow("challenge comes back") << map << QByteArray("getstatus 4711")
+                                          << Info{{"sv_hostname", "noname"},
+                                                  {"mapname", "dm/mohdm1"},
+                                                  {"g_gametype", "1"},
+                                                  {"sv_maxclients", "16"},
+                                                  {"challenge", "4711"}}
+                                          << everybody;
     QTest::newRow("backslash in a value cannot add a key")
         << QStringList{QStringLiteral("+set sv_hostname a\\evil\\b")} + map << QByteArray("getstatus")
         << Info{{"sv_hostname", "a?evil?b"}, {"mapname", "dm/mohdm1"}, {"g_gametype", "1"}, {"sv_maxclients", "16"}}
@@ -1062,8 +1072,8 @@ void TestStandinServer::rconStatus_data()
     QTest::newRow("quoted password") << kPassword << "rcon \"" + kPassword + "\" status" << QString();
     QTest::newRow("password as a bare word") << kPassword << "rcon " + kPassword + " status" << QString();
     QTest::newRow("trailing line end") << kPassword << "rcon " + kPassword + " status\n" << QString();
-    QTest::newRow("password with a blank") << QByteArray("two words") << QByteArray("rcon \"two words\" status")
-                                           << QString();
+    QTest::newRow("password with a blank")
+        << QByteArray("two words") << QByteArray("rcon \"two words\" status") << QString();
     QTest::newRow("cut at 100 bytes") << kPassword << "rcon " + kPassword + " status" << QStringLiteral("100");
     QTest::newRow("cut at 16 bytes") << kPassword << "rcon " + kPassword + " status" << QStringLiteral("16");
 }
@@ -1114,7 +1124,7 @@ void TestStandinServer::rconCommands_data()
 {
     QTest::addColumn<QByteArray>("password"); // the server's
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("answer");           // the text after "print\n"
+    QTest::addColumn<QByteArray>("answer");          // the text after "print\n"
     QTest::addColumn<QList<QByteArray>>("recorded"); // the commands that ran
     QTest::addColumn<bool>("quits");
 
@@ -1139,24 +1149,24 @@ void TestStandinServer::rconCommands_data()
     QTest::newRow("quit") << kPassword << rcon + "quit" << QByteArray("----- Server Shutdown (Server quit) -----\n")
                           << QList<QByteArray>{"rcon: quit"} << true;
 
-    QTest::newRow("wrong password") << kPassword << QByteArray("rcon wrong-guess say hi") << bad
-                                    << QList<QByteArray>() << false;
-    QTest::newRow("password of another case") << kPassword << "rcon " + kPassword.toUpper() + " say hi" << bad
-                                              << QList<QByteArray>() << false;
+    QTest::newRow("wrong password") << kPassword << QByteArray("rcon wrong-guess say hi") << bad << QList<QByteArray>()
+                                    << false;
+    QTest::newRow("password of another case")
+        << kPassword << "rcon " + kPassword.toUpper() + " say hi" << bad << QList<QByteArray>() << false;
     QTest::newRow("no password") << kPassword << QByteArray("rcon") << bad << QList<QByteArray>() << false;
     QTest::newRow("no rconPassword set") << QByteArray() << QByteArray("rcon \"\" say hi") << unset
                                          << QList<QByteArray>() << false;
-    QTest::newRow("no rconPassword set, a guess") << QByteArray() << QByteArray("rcon secret say hi") << unset
-                                                  << QList<QByteArray>() << false;
+    QTest::newRow("no rconPassword set, a guess")
+        << QByteArray() << QByteArray("rcon secret say hi") << unset << QList<QByteArray>() << false;
 
     // However the request is dressed, it runs one command at most, cut as a console line is cut.
-    QTest::newRow("bare ; ends the command") << kPassword << rcon + "say a;quit" << QByteArray("console: a\n")
-                                             << QList<QByteArray>{"rcon: say a"} << false;
-    QTest::newRow("line break ends the command") << kPassword << rcon + "say a\nquit" << QByteArray("console: a\n")
-                                                 << QList<QByteArray>{"rcon: say a"} << false;
+    QTest::newRow("bare ; ends the command")
+        << kPassword << rcon + "say a;quit" << QByteArray("console: a\n") << QList<QByteArray>{"rcon: say a"} << false;
+    QTest::newRow("line break ends the command")
+        << kPassword << rcon + "say a\nquit" << QByteArray("console: a\n") << QList<QByteArray>{"rcon: say a"} << false;
     QTest::newRow("carriage return ends the command")
-        << kPassword << rcon + "say a\rquit\r\n" << QByteArray("console: a\n") << QList<QByteArray>{"rcon: say a"}
-        << false;
+        << kPassword << rcon + "say a\rquit\r\n"
+        << QByteArray("console: a\n") << QList<QByteArray>{"rcon: say a"} << false;
     QTest::newRow("quoted ; stays in the chat line")
         << kPassword << rcon + "say \"a;quit\"" << QByteArray("console: a;quit\n")
         << QList<QByteArray>{"rcon: say \"a;quit\""} << false;
@@ -1166,9 +1176,8 @@ void TestStandinServer::rconCommands_data()
         << kPassword << "rcon " + kPassword + ";quit say hi" << bad << QList<QByteArray>() << false;
     QTest::newRow("line break in the password")
         << kPassword << "rcon \"" + kPassword + "\nquit\" say hi" << QByteArray() << QList<QByteArray>() << false;
-    QTest::newRow("NUL ends the request")
-        << kPassword << rcon + QByteArray("say a\0quit", 10) << QByteArray("console: a\n")
-        << QList<QByteArray>{"rcon: say a"} << false;
+    QTest::newRow("NUL ends the request") << kPassword << rcon + QByteArray("say a\0quit", 10)
+                                          << QByteArray("console: a\n") << QList<QByteArray>{"rcon: say a"} << false;
 }
 
 void TestStandinServer::rconCommands()
@@ -1199,7 +1208,8 @@ void TestStandinServer::rconCommands()
         QCOMPARE(before, QList<QByteArray>{printAnswer(answer)});
         QVERIFY(server.sync());
         QVERIFY(server.quit());
-        recorded << "say sync-marker" << "quit";
+        recorded << "say sync-marker"
+                 << "quit";
     }
     // What a command printed went to standard output too; a refusal is for the sender only.
     for (const QByteArray &line : answer.split('\n')) {
@@ -1387,14 +1397,13 @@ void TestStandinServer::silentSwitch()
 
 void TestStandinServer::lostPiece_data()
 {
-    QTest::addColumn<QString>("lose");  // STANDIN_RCON_LOSE_PIECE
-    QTest::addColumn<QString>("chunk"); // STANDIN_RCON_CHUNK; empty: the usual, the answer in one piece
+    QTest::addColumn<QString>("lose");             // STANDIN_RCON_LOSE_PIECE
+    QTest::addColumn<QString>("chunk");            // STANDIN_RCON_CHUNK; empty: the usual, the answer in one piece
     QTest::addColumn<QList<QByteArray>>("arrive"); // what arrives of each answer, piece by piece
 
     const QList<QByteArray> &cut = kLongSayPieces;
     QTest::newRow("first") << QStringLiteral("1") << QStringLiteral("16") << cut.mid(1);
-    QTest::newRow("second") << QStringLiteral("2") << QStringLiteral("16")
-                            << QList<QByteArray>{cut[0], cut[2], cut[3]};
+    QTest::newRow("second") << QStringLiteral("2") << QStringLiteral("16") << QList<QByteArray>{cut[0], cut[2], cut[3]};
     QTest::newRow("last") << QStringLiteral("4") << QStringLiteral("16") << cut.mid(0, 3);
     QTest::newRow("beyond the answer") << QStringLiteral("5") << QStringLiteral("16") << cut;
     QTest::newRow("one-piece answer has no second")
@@ -1469,8 +1478,8 @@ void TestStandinServer::delayedPieces()
     const QList<QByteArray> pieces = printAnswers(arrive);
     QCOMPARE(before.size(), 2 * pieces.size() + 1);
     QCOMPARE(before.mid(0, pieces.size()), pieces);
-    QVERIFY2(before[pieces.size()].startsWith(answerHead("statusResponse")) &&
-                 before[pieces.size()].contains("\\challenge\\between\n"),
+    QVERIFY2(before[pieces.size()].startsWith(answerHead("statusResponse"))
+                 && before[pieces.size()].contains("\\challenge\\between\n"),
              before[pieces.size()].constData());
     QCOMPARE(before.mid(pieces.size() + 1), pieces);
     QVERIFY(server.quit());
@@ -1528,9 +1537,8 @@ void TestStandinServer::flood()
         if (datagram == sayAnswer || !datagram.startsWith(head))
             return true;
         const QByteArray text = datagram.mid(head.size());
-        const bool printable = std::all_of(text.begin(), text.end(), [](char c) {
-            return c == '\n' || (c >= ' ' && c < 0x7f);
-        });
+        const bool printable =
+            std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || (c >= ' ' && c < 0x7f); });
         if (text.size() != bytes || !text.endsWith('\n') || !printable)
             malformed << datagram.left(80);
         ++floods;
@@ -1588,8 +1596,8 @@ void TestStandinServer::chatter_data()
     };
     QTest::newRow("print by default, after getstatus") << QString() << false << getstatus << printAnswers(prints);
     QTest::newRow("print, after rcon") << QStringLiteral("print") << false << say << printAnswers(prints);
-    QTest::newRow("print, sibling dialect") << QStringLiteral("print") << true << getstatus
-                                            << printAnswers(prints, false);
+    QTest::newRow("print, sibling dialect")
+        << QStringLiteral("print") << true << getstatus << printAnswers(prints, false);
     QTest::newRow("other") << QStringLiteral("other") << false << getstatus << others(true);
     QTest::newRow("other, sibling dialect") << QStringLiteral("other") << true << say << others(false);
 }
@@ -1652,9 +1660,9 @@ void TestStandinServer::siblingStatus()
     QFETCH(QList<QByteArray>, datagrams);
 
     StandinRun server(siblingEnvironment());
-    QVERIFY(startWithPassword(server, kPassword, {QStringLiteral("+set"), QStringLiteral("sv_maxclients"),
-                                                  QStringLiteral("24")},
-                              roster, QStringLiteral("oa_dm1")));
+    QVERIFY(startWithPassword(server, kPassword,
+                              {QStringLiteral("+set"), QStringLiteral("sv_maxclients"), QStringLiteral("24")}, roster,
+                              QStringLiteral("oa_dm1")));
     UdpClient client;
     QVERIFY(client.isOpen());
     QVERIFY(client.send(server.port, request("rcon " + kPassword + " status", false)));
@@ -1679,9 +1687,9 @@ void TestStandinServer::siblingStatusColumns_data()
 
     // Laid out by ioquake3's rules: name padded to 16 shown characters and at least one blank, "^7" before
     // the address, address padded to 39 and at least one blank, then the rate in 6.
-    QTest::newRow("human")
-        << QByteArray("Kessler\t192.0.2.15:12203\t7\t48\n")
-        << QByteArray(" 0     7   48 Kessler         ^7192.0.2.15:12203                        25000");
+    QTest::newRow("human") << QByteArray("Kessler\t192.0.2.15:12203\t7\t48\n")
+                           << QByteArray(
+                                  " 0     7   48 Kessler         ^7192.0.2.15:12203                        25000");
     QTest::newRow("name of 16, negative score, slow ping")
         << QByteArray("Sixteen_Chars_Nm\t198.51.100.7:27960\t-12\t999\n")
         << QByteArray(" 0   -12  999 Sixteen_Chars_Nm ^7198.51.100.7:27960                      25000");
@@ -1734,18 +1742,16 @@ void TestStandinServer::siblingPassword_data()
     QTest::newRow("password with a blank, nothing after it")
         << blank << QByteArray("rcon \"my pass\"") << QByteArray("unknown command: pass\n")
         << QList<QByteArray>{"rcon: pass\""};
-    QTest::newRow("password with a blank, unquoted") << blank << QByteArray("rcon my pass status")
-                                                     << QByteArray("Bad rconpassword.\n") << QList<QByteArray>();
-    QTest::newRow("quoted password without a blank") << kPassword << "rcon \"" + kPassword + "\" say hi"
-                                                     << QByteArray("console: hi\n")
-                                                     << QList<QByteArray>{"rcon: say hi"};
+    QTest::newRow("password with a blank, unquoted")
+        << blank << QByteArray("rcon my pass status") << QByteArray("Bad rconpassword.\n") << QList<QByteArray>();
+    QTest::newRow("quoted password without a blank")
+        << kPassword << "rcon \"" + kPassword + "\" say hi" << QByteArray("console: hi\n")
+        << QList<QByteArray>{"rcon: say hi"};
     QTest::newRow("blanks around the password") << kPassword << "rcon   " + kPassword + "   say hi"
-                                                 << QByteArray("console: hi\n")
-                                                 << QList<QByteArray>{"rcon: say hi"};
+                                                << QByteArray("console: hi\n") << QList<QByteArray>{"rcon: say hi"};
     // Only a blank ends the password there, though a tab ends it for the check (ioquake3 answers this too).
     QTest::newRow("tab after the password") << kPassword << "rcon " + kPassword + "\tfrobnicate now"
-                                            << QByteArray("unknown command: now\n")
-                                            << QList<QByteArray>{"rcon: now"};
+                                            << QByteArray("unknown command: now\n") << QList<QByteArray>{"rcon: now"};
 }
 
 // ioquake3 checks the password as a word, quotes honoured, and then runs what follows the first blank
@@ -1767,22 +1773,23 @@ void TestStandinServer::siblingPassword()
     QCOMPARE(before, QList<QByteArray>{printAnswer(answer, false)});
     QVERIFY(server.sync());
     QVERIFY(server.quit());
-    recorded << "say sync-marker" << "quit";
+    recorded << "say sync-marker"
+             << "quit";
     QCOMPARE(recordAfterStart(server), recorded);
 }
 
 void TestStandinServer::utf8Names_data()
 {
-    QTest::addColumn<QString>("layout"); // STANDIN_RCON_LAYOUT; empty: not set
-    QTest::addColumn<QByteArray>("asked"); // "status" on the console, "rcon status" or "getstatus"
+    QTest::addColumn<QString>("layout");          // STANDIN_RCON_LAYOUT; empty: not set
+    QTest::addColumn<QByteArray>("asked");        // "status" on the console, "rcon status" or "getstatus"
     QTest::addColumn<QList<QByteArray>>("names"); // as they must appear
 
-    const QByteArray jurgen("J\xc3\xbcrgen");                  // Jürgen
-    const QByteArray lukasz("\xc5\x81ukasz\xe2\x98\x86");       // Łukasz and a star
+    const QByteArray jurgen("J\xc3\xbcrgen");             // Jürgen
+    const QByteArray lukasz("\xc5\x81ukasz\xe2\x98\x86"); // Łukasz and a star
     QTest::newRow("console") << QString() << QByteArray("status") << QList<QByteArray>{jurgen, lukasz};
     QTest::newRow("rcon") << QString() << QByteArray("rcon status") << QList<QByteArray>{jurgen, lukasz};
-    QTest::newRow("rcon, sibling layout") << QStringLiteral("sibling") << QByteArray("rcon status")
-                                          << QList<QByteArray>{jurgen, lukasz};
+    QTest::newRow("rcon, sibling layout")
+        << QStringLiteral("sibling") << QByteArray("rcon status") << QList<QByteArray>{jurgen, lukasz};
     // There a control character still turns into '?'.
     QTest::newRow("getstatus") << QString() << QByteArray("getstatus")
                                << QList<QByteArray>{'"' + jurgen + '"', '"' + lukasz + '"', "\"Ctl?Name\""};

@@ -49,7 +49,7 @@ bool makeArchive(const QString &path, const QStringList &members, const QStringL
             return false;
         f.write(member.toUtf8());
     }
-    return runTool(kZip, zipOptions + QStringList {path} + members, staging.path()).exitCode == 0;
+    return runTool(kZip, zipOptions + QStringList{path} + members, staging.path()).exitCode == 0;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -85,7 +85,9 @@ void TestUnzipTool::initTestCase()
     QVERIFY(makeArchive(dir + "maps.pk3", {"maps/", "maps/dm/", "maps/dm/a.bsp", "MAPS/DM/B.BSP", "textures/x.jpg"}));
     QVERIFY(makeArchive(dir + "odd.pk3",
                         {"maps/dm/a\"b.bsp", "maps/dm/a;b.bsp", "maps/dm/a\\b.bsp", "maps/dm/two words.bsp",
-                         "maps/dm/c\x01" "d.bsp", "maps/dm/line\nbreak.bsp", "maps/dm/caf\u00e9.bsp"}));
+                         "maps/dm/c\x01"
+                         "d.bsp",
+                         "maps/dm/line\nbreak.bsp", "maps/dm/caf\u00e9.bsp"}));
     QStringList many;
     for (int i = 0; i < 300; ++i)
         many.append(QStringLiteral("maps/dm/map%1.bsp").arg(i, 3, 10, QLatin1Char('0')));
@@ -128,7 +130,7 @@ void TestUnzipTool::sameListing_data()
 void TestUnzipTool::sameListing()
 {
     QFETCH(QString, archive);
-    const QStringList arguments {"-Z", "-1", archive};
+    const QStringList arguments{"-Z", "-1", archive};
     const Run expected = runTool(kSystemUnzip, arguments, m_folder.path());
     const Run actual = runTool(kFallbackUnzip, arguments, m_folder.path());
     QCOMPARE(actual.out, expected.out);
@@ -141,17 +143,17 @@ void TestUnzipTool::refused_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("compareWithUnzip");
 
-    QTest::newRow("missing archive") << QStringList {"-Z", "-1", "nothing.pk3"} << true;
-    QTest::newRow("not a zip") << QStringList {"-Z", "-1", "garbage.pk3"} << true;
-    QTest::newRow("empty file") << QStringList {"-Z", "-1", "zero.pk3"} << true;
-    QTest::newRow("truncated") << QStringList {"-Z", "-1", "truncated.pk3"} << true;
-    QTest::newRow("damaged directory") << QStringList {"-Z", "-1", "broken-directory.pk3"} << true;
-    QTest::newRow("a folder") << QStringList {"-Z", "-1", "."} << false;
+    QTest::newRow("missing archive") << QStringList{"-Z", "-1", "nothing.pk3"} << true;
+    QTest::newRow("not a zip") << QStringList{"-Z", "-1", "garbage.pk3"} << true;
+    QTest::newRow("empty file") << QStringList{"-Z", "-1", "zero.pk3"} << true;
+    QTest::newRow("truncated") << QStringList{"-Z", "-1", "truncated.pk3"} << true;
+    QTest::newRow("damaged directory") << QStringList{"-Z", "-1", "broken-directory.pk3"} << true;
+    QTest::newRow("a folder") << QStringList{"-Z", "-1", "."} << false;
     QTest::newRow("no arguments") << QStringList() << false;
-    QTest::newRow("no archive") << QStringList {"-Z", "-1"} << false;
-    QTest::newRow("other mode") << QStringList {"-l", "maps.pk3"} << false;
-    QTest::newRow("other listing") << QStringList {"-Z", "-2", "maps.pk3"} << false;
-    QTest::newRow("extra argument") << QStringList {"-Z", "-1", "maps.pk3", "maps/dm/a.bsp"} << false;
+    QTest::newRow("no archive") << QStringList{"-Z", "-1"} << false;
+    QTest::newRow("other mode") << QStringList{"-l", "maps.pk3"} << false;
+    QTest::newRow("other listing") << QStringList{"-Z", "-2", "maps.pk3"} << false;
+    QTest::newRow("extra argument") << QStringList{"-Z", "-1", "maps.pk3", "maps/dm/a.bsp"} << false;
 }
 
 void TestUnzipTool::refused()

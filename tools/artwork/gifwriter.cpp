@@ -57,8 +57,8 @@ QByteArray encodeGif(const QImage &image, const QImage &backdrop)
             }
             const QRgb under = haveBackdrop ? behind.pixel(x, y) : qRgb(0, 0, 0);
             auto mix = [alpha](int over, int back) { return (over * alpha + back * (255 - alpha) + 127) / 255; };
-            const QRgb rgb = qRgb(mix(qRed(px), qRed(under)), mix(qGreen(px), qGreen(under)),
-                                  mix(qBlue(px), qBlue(under)));
+            const QRgb rgb =
+                qRgb(mix(qRed(px), qRed(under)), mix(qGreen(px), qGreen(under)), mix(qBlue(px), qBlue(under)));
             flat[i] = rgb;
             ++frequency[rgb];
         }
@@ -120,8 +120,8 @@ QByteArray encodeGif(const QImage &image, const QImage &backdrop)
     const size_t extensionLength = EGifGCBToExtension(&control, extension);
 
     bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, colours) == GIF_OK
-        && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) == GIF_OK
-        && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+              && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) == GIF_OK
+              && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
     std::vector<GifPixelType> row(static_cast<size_t>(width));
     for (int y = 0; ok && y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -9,7 +9,8 @@ namespace yrl::standin {
 // The server's standard output, written with plain write() calls so that every line leaves at once
 // and a status answer leaves in one piece. When the reader has gone the program ends quietly, as a
 // server whose console has been closed would.
-class ConsoleOutput {
+class ConsoleOutput
+{
 public:
     void write(std::string_view bytes);
     void line(std::string_view text);

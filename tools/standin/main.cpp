@@ -59,8 +59,8 @@ std::optional<long> wholeNumberFromEnvironment(const char *name, long low, long 
     if (!value)
         return std::nullopt;
     if (*value < low || *value > high || *value != static_cast<double>(static_cast<long>(*value))) {
-        complain(std::string("ignoring ") + name + ": not a whole number from " + std::to_string(low) + " to " +
-                 std::to_string(high));
+        complain(std::string("ignoring ") + name + ": not a whole number from " + std::to_string(low) + " to "
+                 + std::to_string(high));
         return std::nullopt;
     }
     return static_cast<long>(*value);
@@ -83,8 +83,8 @@ void flood(ConsoleOutput &output, long long bytes)
         chunk.clear();
         while (bytes > 0 && chunk.size() < 65536) {
             char line[96];
-            const int length = std::snprintf(line, sizeof line, "Flood %08lld: Bot_Sarge was gunned down by Kessler\n",
-                                             ++counter);
+            const int length =
+                std::snprintf(line, sizeof line, "Flood %08lld: Bot_Sarge was gunned down by Kessler\n", ++counter);
             std::string piece(line, static_cast<size_t>(std::min<long long>(length, bytes)));
             piece.back() = '\n';
             bytes -= static_cast<long long>(piece.size());

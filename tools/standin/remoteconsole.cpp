@@ -20,8 +20,8 @@ namespace {
 constexpr std::string_view kPrefix("\xff\xff\xff\xff", 4);
 constexpr char kToServer = 0x02;
 constexpr char kToClient = 0x01;
-constexpr size_t kMaxRequest = 16384;  // the engine's largest message; anything longer is not a request
-constexpr size_t kMaxStatus = 16384;   // players that do not fit are left out of a status answer
+constexpr size_t kMaxRequest = 16384; // the engine's largest message; anything longer is not a request
+constexpr size_t kMaxStatus = 16384;  // players that do not fit are left out of a status answer
 constexpr size_t kMaxChallenge = 64;
 constexpr int kBatch = 64;
 constexpr size_t kMaxRateEntries = 4096;
@@ -31,10 +31,13 @@ constexpr size_t kChunk = 1000;
 constexpr size_t kSiblingChunk = 1007; // ioquake3's redirect buffer, 1008 bytes with its NUL
 constexpr int kFloodBatch = 32;        // per client and loop turn, so requests and standard input keep theirs
 constexpr size_t kMaxPeers = 1024;
-constexpr size_t kMaxQueued = 4096;    // datagrams waiting for one client; more are lost, as on a busy line
+constexpr size_t kMaxQueued = 4096; // datagrams waiting for one client; more are lost, as on a busy line
 
 struct Request {
-    enum class Kind { Status, Rcon } kind = Kind::Status;
+    enum class Kind {
+        Status,
+        Rcon
+    } kind = Kind::Status;
     std::string word;    // the challenge of getstatus, the password of rcon
     std::string command; // rcon: the rest of the line, quotes kept
 };
@@ -125,14 +128,15 @@ std::optional<Request> parseRequest(std::string_view datagram, bool noMarker, bo
 // A value of the info string; a backslash would start a key of its own, a line break end the string.
 std::string infoValue(std::string text)
 {
-    std::replace_if(text.begin(), text.end(),
-                    [](unsigned char c) { return c < ' ' || c == 0x7f || c == '\\'; }, '?');
+    std::replace_if(
+        text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c == 0x7f || c == '\\'; }, '?');
     return text;
 }
 
 std::string printableName(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; }, '?');
+    std::replace_if(
+        text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; }, '?');
     return text;
 }
 
@@ -146,8 +150,8 @@ std::string statusBody(const StandinServer &server, const std::string &challenge
         body += "\\challenge\\" + infoValue(challenge);
     body += '\n';
     for (const Client &client : server.clients()) {
-        const std::string line = std::to_string(client.score) + " " + std::to_string(client.ping) + " \"" +
-                                 printableName(client.name) + "\"\n";
+        const std::string line = std::to_string(client.score) + " " + std::to_string(client.ping) + " \""
+                                 + printableName(client.name) + "\"\n";
         if (body.size() + line.size() > kMaxStatus)
             break;
         body += line;
@@ -175,10 +179,12 @@ uint64_t peerKey(const sockaddr_in &address)
 
 } // namespace
 
-RemoteConsole::RemoteConsole(RemoteConsoleOptions options) : options_(options), buffer_(65536)
+RemoteConsole::RemoteConsole(RemoteConsoleOptions options)
+    : options_(options)
+    , buffer_(65536)
 {
-    chunkBytes_ = std::clamp<size_t>(options_.chunkBytes.value_or(options_.siblingLayout ? kSiblingChunk : kChunk), 1,
-                                     kMaxChunk);
+    chunkBytes_ =
+        std::clamp<size_t>(options_.chunkBytes.value_or(options_.siblingLayout ? kSiblingChunk : kChunk), 1, kMaxChunk);
     if (options_.floodBytes > 0)
         floodPacket_ = packet("print\n" + floodText(std::min(options_.floodBytes, kMaxChunk)));
 }

@@ -17,7 +17,10 @@ class StandinServer;
 
 // Each field is switched by the environment variable named beside it (read in main.cpp).
 struct RemoteConsoleOptions {
-    enum class Chatter { Print, Other };
+    enum class Chatter {
+        Print,
+        Other
+    };
 
     // STANDIN_RCON_CHUNK: text per "print" datagram, 1000 unless given, as the game sends it. In the sibling
     // layout the answer is packed print call by print call into pieces of at most this much, 1007 unless given.
@@ -56,7 +59,8 @@ struct RemoteConsoleOptions {
 
 // The game's connectionless UDP protocol: "getstatus" and "rcon PASSWORD COMMAND". A datagram runs at
 // most one console command, and nothing in it can crash the server or run more.
-class RemoteConsole {
+class RemoteConsole
+{
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr size_t kMaxChunk = 65000; // what still fits one datagram with its header
@@ -95,7 +99,11 @@ private:
         std::optional<Clock::time_point> nextChatter;
         unsigned long long chatterCount = 0;
     };
-    enum class Sent { Yes, Full, Lost };
+    enum class Sent {
+        Yes,
+        Full,
+        Lost
+    };
 
     void handle(StandinServer &server, std::string_view datagram, const sockaddr_in &from);
     bool admitRcon(uint32_t address, Clock::time_point now);
@@ -114,7 +122,7 @@ private:
     RemoteConsoleOptions options_;
     size_t chunkBytes_ = 1000;
     int fd_ = -1;
-    bool full_ = false; // the last send found the socket full; transmit waits for POLLOUT
+    bool full_ = false;   // the last send found the socket full; transmit waits for POLLOUT
     size_t flooders_ = 0; // clients being flooded
     std::vector<char> buffer_;
     std::string floodPacket_;

@@ -10,7 +10,7 @@ namespace yrl::standin {
 
 namespace {
 
-constexpr const char *kBotNames[] = {"Bot_Sarge", "Bot_Dutch", "Bot_Hawk",  "Bot_Lefty", "Bot_Doc", "Bot_Tex",
+constexpr const char *kBotNames[] = {"Bot_Sarge",  "Bot_Dutch", "Bot_Hawk",  "Bot_Lefty", "Bot_Doc", "Bot_Tex",
                                      "Bot_Brooks", "Bot_Fritz", "Bot_Klaus", "Bot_Hans",  "Bot_Mac", "Bot_Riley"};
 constexpr unsigned kBotNameCount = sizeof(kBotNames) / sizeof(kBotNames[0]);
 
@@ -109,7 +109,10 @@ std::optional<Client> Roster::fromLine(std::string line)
     return client;
 }
 
-Roster::Roster(std::vector<Client> arrivals) : arrivals_(std::move(arrivals)) {}
+Roster::Roster(std::vector<Client> arrivals)
+    : arrivals_(std::move(arrivals))
+{
+}
 
 std::vector<std::string> Roster::admitPlayers(int maxClients)
 {
@@ -131,9 +134,8 @@ std::vector<std::string> Roster::balanceBots(int minPlayers, int maxClients)
 {
     std::vector<std::string> lines;
     const int target = std::min(minPlayers, maxClients);
-    const int fixed = static_cast<int>(std::count_if(clients_.begin(), clients_.end(), [](const Client &c) {
-        return !c.managed;
-    }));
+    const int fixed =
+        static_cast<int>(std::count_if(clients_.begin(), clients_.end(), [](const Client &c) { return !c.managed; }));
     int managed = static_cast<int>(clients_.size()) - fixed;
     const int wanted = std::max(0, target - fixed);
     while (managed > wanted) {
@@ -167,9 +169,8 @@ std::optional<Client> Roster::remove(int number)
 
 std::vector<std::string> Roster::enter(Client client, int number)
 {
-    const bool taken = std::any_of(clients_.begin(), clients_.end(), [number](const Client &c) {
-        return c.number == number;
-    });
+    const bool taken =
+        std::any_of(clients_.begin(), clients_.end(), [number](const Client &c) { return c.number == number; });
     if (taken)
         return {};
     client.number = number;
@@ -226,8 +227,8 @@ std::string Roster::statusLine(const Client &client)
     const int qport = client.bot ? 0 : 1024 + (client.number * 4099) % 60000;
     const int rate = client.bot ? 16384 : 25000;
     const char *address = client.bot ? "bot" : client.address.c_str();
-    const int length = std::snprintf(nullptr, 0, format, client.number, client.score, client.ping,
-                                     client.name.c_str(), lastMessage, address, qport, rate);
+    const int length = std::snprintf(nullptr, 0, format, client.number, client.score, client.ping, client.name.c_str(),
+                                     lastMessage, address, qport, rate);
     std::string line(static_cast<size_t>(length) + 1, '\0');
     std::snprintf(line.data(), line.size(), format, client.number, client.score, client.ping, client.name.c_str(),
                   lastMessage, address, qport, rate);
@@ -289,8 +290,8 @@ int Roster::freeNumber(int maxClients) const
 
 void Roster::insert(Client client)
 {
-    auto at = std::find_if(clients_.begin(), clients_.end(),
-                           [&client](const Client &c) { return c.number > client.number; });
+    auto at =
+        std::find_if(clients_.begin(), clients_.end(), [&client](const Client &c) { return c.number > client.number; });
     clients_.insert(at, std::move(client));
 }
 
@@ -303,9 +304,8 @@ std::string Roster::nextBotName()
         std::string name = kBotNames[index % kBotNameCount];
         if (index >= kBotNameCount)
             name += std::to_string(index / kBotNameCount + 1);
-        const bool used = std::any_of(clients_.begin(), clients_.end(), [&name](const Client &c) {
-            return c.name == name;
-        });
+        const bool used =
+            std::any_of(clients_.begin(), clients_.end(), [&name](const Client &c) { return c.name == name; });
         if (!used)
             return name;
     }

@@ -20,7 +20,8 @@ struct Client {
 
 // The simulated clients of the running map. Clients keep their numbers until they leave; a newcomer
 // takes the lowest free slot, as the game does. Every method returns the console lines it causes.
-class Roster {
+class Roster
+{
 public:
     // Four humans with addresses from the documentation ranges; nobody has scored yet.
     static std::vector<Client> demoPlayers();

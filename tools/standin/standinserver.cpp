@@ -43,7 +43,8 @@ std::string joined(const std::vector<std::string> &words, size_t from, char sepa
 // The command line is echoed for people and tests; a line break in an argument must not forge a console line.
 std::string printable(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; }, '?');
+    std::replace_if(
+        text.begin(), text.end(), [](unsigned char c) { return c < ' ' || c == 0x7f; }, '?');
     return text;
 }
 
@@ -69,11 +70,20 @@ bool allDigits(const std::string &text)
 } // namespace
 
 StandinServer::StandinServer(ConsoleOutput &output, ServerOptions options)
-    : output_(output), options_(std::move(options)), roster_(options_.players), random_(options_.seed)
+    : output_(output)
+    , options_(std::move(options))
+    , roster_(options_.players)
+    , random_(options_.seed)
 {
     const std::pair<const char *, const char *> defaults[] = {
-        {"sv_hostname", "noname"}, {"sv_maxclients", "16"}, {"bot_minplayers", "0"}, {"g_gametype", "1"},
-        {"net_port", "12203"},     {"dedicated", "1"},      {"sv_maplist", ""},      {"rconPassword", ""},
+        {"sv_hostname", "noname"},
+        {"sv_maxclients", "16"},
+        {"bot_minplayers", "0"},
+        {"g_gametype", "1"},
+        {"net_port", "12203"},
+        {"dedicated", "1"},
+        {"sv_maplist", ""},
+        {"rconPassword", ""},
         // Unlike the game, the remote console listens on the loopback only unless told otherwise.
         {"net_ip", "127.0.0.1"},
     };
@@ -297,8 +307,8 @@ void StandinServer::exec(const ConsoleCommand &command)
     const std::string path = "main/" + name;
     struct stat info {};
     std::ifstream in;
-    if (safeScriptName(name) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_size <= kMaxConfigBytes)
+    if (safeScriptName(name) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_size <= kMaxConfigBytes)
         in.open(path, std::ios::binary);
     if (!in.is_open()) {
         print("couldn't exec " + name);
@@ -350,8 +360,8 @@ void StandinServer::status()
     block += "--- ----- ---- --------------- ------- --------------------- ----- -----\n";
     std::string players = roster_.statusLines();
     ++statusBlocks_;
-    const bool shortLine = (options_.shortStatusFrom > 0 && statusBlocks_ >= options_.shortStatusFrom) ||
-                           (options_.shortStatusAfterKick && kicked_);
+    const bool shortLine = (options_.shortStatusFrom > 0 && statusBlocks_ >= options_.shortStatusFrom)
+                           || (options_.shortStatusAfterKick && kicked_);
     if (shortLine) {
         // The first player line breaks off early, as when other output cuts into the answer.
         const size_t end = players.find('\n');

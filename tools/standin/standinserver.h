@@ -18,7 +18,7 @@ struct ServerOptions {
     std::vector<Client> players;
     bool liveScores = true; // somebody scores every few seconds, and kicked bots are replaced
     bool ignoreQuit = false;
-    std::string recordPath; // every command run is appended here when not empty
+    std::string recordPath;              // every command run is appended here when not empty
     std::optional<Client> joinAfterKick; // takes the slot of the first client kicked, as soon as he is gone
     int shortStatusFrom = 0; // from this status block on (the first is 1), a player line is cut short; 0: never
     bool shortStatusAfterKick = false; // so is every status block after the first kick
@@ -29,7 +29,8 @@ struct ServerOptions {
 };
 
 // The console of the stand-in server: cvars, the map, the roster and the commands the launcher uses.
-class StandinServer {
+class StandinServer
+{
 public:
     using Clock = std::chrono::steady_clock;
 

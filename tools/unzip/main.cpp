@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     if (!isPattern(name))
         return listArchive(name);
 
-    glob_t matches {};
+    glob_t matches{};
     if (glob(name, 0, nullptr, &matches) != 0 || matches.gl_pathc == 0) {
         globfree(&matches);
         std::fprintf(stderr, "unzip: cannot find or open %s.\n", name);

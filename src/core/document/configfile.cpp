@@ -40,16 +40,11 @@ struct FixedLine {
 };
 
 const FixedLine kFixedLines[] = {
-    {50, "set developer 0", ConfigBlock::Always},
-    {60, "seta sv_allowDownload 0", ConfigBlock::Always},
-    {70, "seta sv_fps 20", ConfigBlock::Always},
-    {80, "seta ui_dedicated 2", ConfigBlock::Always},
-    {190, "seta sv_gamespy 0", ConfigBlock::Offline},
-    {200, "seta sv_master1 \"\"", ConfigBlock::Offline},
-    {210, "seta sv_master2 \"\"", ConfigBlock::Offline},
-    {220, "seta sv_master3 \"\"", ConfigBlock::Offline},
-    {230, "seta sv_master4 \"\"", ConfigBlock::Online},
-    {240, "seta sv_master5 \"\"", ConfigBlock::Online},
+    {50, "set developer 0", ConfigBlock::Always},        {60, "seta sv_allowDownload 0", ConfigBlock::Always},
+    {70, "seta sv_fps 20", ConfigBlock::Always},         {80, "seta ui_dedicated 2", ConfigBlock::Always},
+    {190, "seta sv_gamespy 0", ConfigBlock::Offline},    {200, "seta sv_master1 \"\"", ConfigBlock::Offline},
+    {210, "seta sv_master2 \"\"", ConfigBlock::Offline}, {220, "seta sv_master3 \"\"", ConfigBlock::Offline},
+    {230, "seta sv_master4 \"\"", ConfigBlock::Online},  {240, "seta sv_master5 \"\"", ConfigBlock::Online},
 };
 
 // The line a setting gives, or no line (an empty optional one).

@@ -58,7 +58,9 @@ class BinaryPlistShape
 {
 public:
     BinaryPlistShape(const QByteArray &bytes, const PropertyListLimits &limits)
-        : m_data(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size())), m_limits(limits)
+        : m_data(reinterpret_cast<const uchar *>(bytes.constData()))
+        , m_size(quint64(bytes.size()))
+        , m_limits(limits)
     {
     }
 
@@ -92,7 +94,11 @@ public:
     }
 
 private:
-    enum State : uchar { Unseen, OnPath, Done };
+    enum State : uchar {
+        Unseen,
+        OnPath,
+        Done
+    };
 
     static bool isIntSize(unsigned size) { return size == 1 || size == 2 || size == 4 || size == 8; }
     static bool isContainerType(unsigned type) { return type == 0xA || type == 0xC || type == 0xD; }

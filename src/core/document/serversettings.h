@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// Every server option the administrator edits, as plain values (settingdescription.h describes each). Texts of numeric fields are kept as
-// typed (the document stores them that way); readers take their integer value with leadingInt().
+// Every server option the administrator edits, as plain values (settingdescription.h describes each). Texts of numeric
+// fields are kept as typed (the document stores them that way); readers take their integer value with leadingInt().
 struct ServerSettings {
     // General group
     QString serverName;

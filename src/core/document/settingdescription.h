@@ -21,7 +21,13 @@ enum class SettingKind {
 };
 
 // The reset button that sets the setting back to its default; None for settings no reset touches.
-enum class SettingGroup { General, Network, Server, Game, None };
+enum class SettingGroup {
+    General,
+    Network,
+    Server,
+    Game,
+    None
+};
 
 // How the save question learns of a change.
 enum class ChangeTracking {
@@ -33,17 +39,21 @@ enum class ChangeTracking {
 // How a value becomes a line of the server's start-up configuration.
 enum class ConfigForm {
     None,
-    Quoted,        // prefix, then the text in double quotes (quotedConfigValue)
-    QuotedIfSet,   // the same, but no line at all for an empty text
-    Number,        // prefix, a blank, the integer the text begins with
-    Flag,          // prefix, a blank, 1 or 0
-    GameTypeTag,   // prefix, a blank, the game type's tag
-    QuotedList,    // prefix, then the list joined by single blanks, in double quotes
-    QuotedFirst,   // prefix, then the first name of that joined list, in double quotes
+    Quoted,      // prefix, then the text in double quotes (quotedConfigValue)
+    QuotedIfSet, // the same, but no line at all for an empty text
+    Number,      // prefix, a blank, the integer the text begins with
+    Flag,        // prefix, a blank, 1 or 0
+    GameTypeTag, // prefix, a blank, the game type's tag
+    QuotedList,  // prefix, then the list joined by single blanks, in double quotes
+    QuotedFirst, // prefix, then the first name of that joined list, in double quotes
 };
 
 // Which of the configuration's two master-server blocks a line belongs to.
-enum class ConfigBlock { Always, Online, Offline };
+enum class ConfigBlock {
+    Always,
+    Online,
+    Offline
+};
 
 struct ConfigLine {
     int position = 0; // lines are written in ascending position; positions leave room in between

@@ -11,7 +11,10 @@ namespace yrl {
 // Outcome of reading a settings document. A damaged document changes nothing: `settings` is then the
 // `current` the reader was given.
 struct DocumentReadResult {
-    enum Status { Ok, Damaged };
+    enum Status {
+        Ok,
+        Damaged
+    };
 
     Status status = Damaged;
     // `current` with every usable value of the document put in; settings the document lacks, or holds

@@ -15,9 +15,9 @@ constexpr qint64 kSampleGapMs = 150 * 1000;
 
 // A reading as the chart's points take it: a stretch of samples, or an hour folded by the retention.
 struct Reading {
-    qint64 timeMs;     // the first sample's time, or the start of an hour
-    qint64 endMs;      // when it stops counting: the last sample, or the end of the hour
-    int humans;        // the busiest moment
+    qint64 timeMs; // the first sample's time, or the start of an hour
+    qint64 endMs;  // when it stops counting: the last sample, or the end of the hour
+    int humans;    // the busiest moment
     int bots;
     qint64 gapAfterMs; // a following reading further than this marks a gap
 };
@@ -158,8 +158,8 @@ bool followHistoryChart(const HistoryStore &store, const QString &server, Histor
             for (qsizetype i = 0; i < data.humans.size(); ++i)
                 data.highest = std::max({data.highest, data.humans.at(i).y(), data.bots.at(i).y()});
         }
-        const auto firstKept = std::find_if(data.events.begin(), data.events.end(),
-                                            [&](const RunEvent &e) { return e.timeMs >= fromMs; });
+        const auto firstKept =
+            std::find_if(data.events.begin(), data.events.end(), [&](const RunEvent &e) { return e.timeMs >= fromMs; });
         data.events.erase(data.events.begin(), firstKept);
         data.fromMs = fromMs;
     }

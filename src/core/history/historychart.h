@@ -12,7 +12,12 @@ namespace yrl {
 class HistoryStore;
 
 // The spans the management window offers.
-enum class HistoryRange { CurrentRun, Day, Week, Quarter };
+enum class HistoryRange {
+    CurrentRun,
+    Day,
+    Week,
+    Quarter
+};
 
 // What the chart draws for a span: x is milliseconds since the epoch. Where a span holds more than the
 // chart has room for, each point stands for the busiest moment of its stretch; hours older than the
@@ -23,16 +28,16 @@ struct HistoryChartData {
     QList<QPointF> humans;
     QList<QPointF> bots;
     QList<RunEvent> events;
-    double highest = 0; // the largest value drawn
+    double highest = 0;            // the largest value drawn
     bool hasHourlyFigures = false; // part of the span comes from hours folded by the retention
 
     // Where the reading stopped, so the chart can follow new polls without reading the span again.
     struct Follow {
-        qint64 anchorMs = 0;      // the points' stretches are counted from here
-        qint64 stretchMs = 1;     // each point stands for this much time
-        qint64 lastStretch = -1;  // the stretch of the last point drawn; -1 after a gap
-        qint64 lastEndMs = -1;    // the end of the last reading; -1 before the first
-        qint64 gapAfterMs = 0;    // a reading further than this after it begins a gap
+        qint64 anchorMs = 0;     // the points' stretches are counted from here
+        qint64 stretchMs = 1;    // each point stands for this much time
+        qint64 lastStretch = -1; // the stretch of the last point drawn; -1 after a gap
+        qint64 lastEndMs = -1;   // the end of the last reading; -1 before the first
+        qint64 gapAfterMs = 0;   // a reading further than this after it begins a gap
         HistoryStore::RowMark rows;
         bool valid = false;
     } follow;

@@ -66,7 +66,8 @@ QString utcHoursNote(qint64 ms)
     const int minutes = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc() / 60 % 60;
     if (minutes == 0)
         return QString();
-    return QStringLiteral(" (hours of UTC, which begin at :%1 in this time zone)").arg(std::abs(minutes), 2, 10, QChar(u'0'));
+    return QStringLiteral(" (hours of UTC, which begin at :%1 in this time zone)")
+        .arg(std::abs(minutes), 2, 10, QChar(u'0'));
 }
 
 QString eventText(const RunEvent &event)
@@ -92,7 +93,7 @@ bool parseHistorySpan(const QString &text, qint64 &spanMs)
         return false;
     const qint64 count = match.captured(1).toLongLong();
     const QChar unit = match.captured(2).at(0);
-    const qint64 unitMs = unit == u'm' ? 60'000LL
+    const qint64 unitMs = unit == u'm'   ? 60'000LL
                           : unit == u'h' ? HistoryStore::kHourMs
                           : unit == u'd' ? HistoryStore::kDayMs
                                          : 7 * HistoryStore::kDayMs;
@@ -143,10 +144,12 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
         QList<RunEvent> events = store.events(server, fromMs, toMs);
         qsizetype e = 0;
         if (csv) {
-            out += QStringLiteral("hour,utc_offset,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max,event\n");
+            out += QStringLiteral(
+                "hour,utc_offset,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max,event\n");
             const auto eventRows = [&](qint64 beforeMs) {
                 for (; e < events.size() && events.at(e).timeMs < beforeMs; ++e)
-                    out += QStringLiteral("%1,,,,,,,,%2\n").arg(csvTime(events.at(e).timeMs), csvField(eventText(events.at(e))));
+                    out += QStringLiteral("%1,,,,,,,,%2\n")
+                               .arg(csvTime(events.at(e).timeMs), csvField(eventText(events.at(e))));
             };
             for (const HourlyFigure &h : std::as_const(hours)) {
                 eventRows(h.hourMs);
@@ -165,7 +168,8 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
         }
         // A rotation changes the map every few minutes: by the hour those lines would bury the rest.
         // The administrator's own map changes stay.
-        const qsizetype rotation = events.removeIf([](const RunEvent &event) { return event.kind == RunEventKind::MapChange; });
+        const qsizetype rotation =
+            events.removeIf([](const RunEvent &event) { return event.kind == RunEventKind::MapChange; });
         out += QStringLiteral("Player history of %1 from %2 to %3, by the hour%4\n")
                    .arg(printableLine(server), textTime(fromMs), textTime(toMs), utcHoursNote(fromMs));
         out += QStringLiteral("%1  %2  %3  %4\n")
@@ -175,7 +179,8 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
                    .arg(QStringLiteral("bots min/mean/max"), 17);
         const auto eventLines = [&](qint64 beforeMs) {
             for (; e < events.size() && events.at(e).timeMs < beforeMs; ++e)
-                out += QStringLiteral("%1  * %2\n").arg(textTime(events.at(e).timeMs), -19).arg(eventText(events.at(e)));
+                out +=
+                    QStringLiteral("%1  * %2\n").arg(textTime(events.at(e).timeMs), -19).arg(eventText(events.at(e)));
         };
         for (const HourlyFigure &h : std::as_const(hours)) {
             eventLines(h.hourMs);
@@ -189,7 +194,8 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
         if (hours.isEmpty() && events.isEmpty())
             out += QStringLiteral("(no samples in this span)\n");
         if (rotation > 0)
-            out += QStringLiteral("(%1 map changes of the rotation are left out by the hour; --since 14d or less lists them)\n")
+            out += QStringLiteral(
+                       "(%1 map changes of the rotation are left out by the hour; --since 14d or less lists them)\n")
                        .arg(rotation);
         return out;
     }
@@ -203,13 +209,14 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
     constexpr qint64 kClockStepMs = 150'000;
     QList<int> eventStretch;
     for (qsizetype i = 0; i < events.size(); ++i)
-        eventStretch.append(i == 0 ? 0
-                                   : eventStretch.last()
-                                         + (events.at(i).timeMs < events.at(i - 1).timeMs - kClockStepMs ? 1 : 0));
+        eventStretch.append(
+            i == 0 ? 0 : eventStretch.last() + (events.at(i).timeMs < events.at(i - 1).timeMs - kClockStepMs ? 1 : 0));
     qsizetype e = 0;
     int stretch = 0;
     const auto eventsBefore = [&](const PollSample &s, const std::function<void(const RunEvent &)> &put) {
-        for (; e < events.size() && (eventStretch.at(e) < stretch || (eventStretch.at(e) == stretch && events.at(e).timeMs <= s.timeMs)); ++e)
+        for (; e < events.size()
+               && (eventStretch.at(e) < stretch || (eventStretch.at(e) == stretch && events.at(e).timeMs <= s.timeMs));
+             ++e)
             put(events.at(e));
     };
     const auto eventsLeft = [&](const std::function<void(const RunEvent &)> &put) {
@@ -236,7 +243,8 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
         eventsLeft(eventRow);
         return out;
     }
-    out += QStringLiteral("Player history of %1 from %2 to %3\n").arg(printableLine(server), textTime(fromMs), textTime(toMs));
+    out += QStringLiteral("Player history of %1 from %2 to %3\n")
+               .arg(printableLine(server), textTime(fromMs), textTime(toMs));
     out += QStringLiteral("%1  %2  %3  %4\n")
                .arg(QStringLiteral("time"), -19)
                .arg(QStringLiteral("humans"), 6)
@@ -254,7 +262,11 @@ QString historyReport(const HistoryStore &store, const QString &server, qint64 f
         }
         eventsBefore(s, eventLine);
         if (s.complete)
-            out += QStringLiteral("%1  %2  %3  %4\n").arg(textTime(s.timeMs), -19).arg(s.humans, 6).arg(s.bots, 4).arg(printableLine(s.map));
+            out += QStringLiteral("%1  %2  %3  %4\n")
+                       .arg(textTime(s.timeMs), -19)
+                       .arg(s.humans, 6)
+                       .arg(s.bots, 4)
+                       .arg(printableLine(s.map));
         else
             out += QStringLiteral("%1  (no answer)\n").arg(textTime(s.timeMs), -19);
     }

@@ -50,8 +50,12 @@ const char *const kSchema[] = {
 void readSamples(QSqlQuery &query, QList<PollSample> &into)
 {
     while (query.next())
-        into.append(PollSample{query.value(0).toLongLong(), query.value(1).toInt(), query.value(2).toInt(),
-                               query.value(3).toString(), query.value(4).toInt() != 0, {}});
+        into.append(PollSample{query.value(0).toLongLong(),
+                               query.value(1).toInt(),
+                               query.value(2).toInt(),
+                               query.value(3).toString(),
+                               query.value(4).toInt() != 0,
+                               {}});
 }
 
 void readEvents(QSqlQuery &query, QList<RunEvent> &into)
@@ -168,7 +172,8 @@ bool HistoryStore::open(bool createMissing)
         verdict = openFile(true) ? examine(false, why) : Verdict::Unusable;
         if (verdict == Verdict::Ours && QFileInfo::exists(m_path + QStringLiteral("-wal")))
             m_notice = QStringLiteral("%1 is on a read-only file system: the newest samples, still in %1-wal, are "
-                                      "not read").arg(m_path);
+                                      "not read")
+                           .arg(m_path);
     }
     if (verdict == Verdict::Damaged && createMissing) {
         if (!moveAside(why))
@@ -177,7 +182,8 @@ bool HistoryStore::open(bool createMissing)
         verdict = openFile() ? examine(true, why) : Verdict::Unusable;
         if (verdict != Verdict::Ours) {
             // The move is reported whatever happens next.
-            m_problem = moved + QStringLiteral("; the new one cannot be started either: ") + (why.isEmpty() ? m_problem : why);
+            m_problem =
+                moved + QStringLiteral("; the new one cannot be started either: ") + (why.isEmpty() ? m_problem : why);
             closeConnection();
             return false;
         }
@@ -185,7 +191,7 @@ bool HistoryStore::open(bool createMissing)
     }
     switch (verdict) {
     case Verdict::Ours:
-        if (struct stat st {}; ::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        if (struct stat st{}; ::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
             m_device = st.st_dev;
             m_inode = st.st_ino;
         }
@@ -328,16 +334,17 @@ QString HistoryStore::carryOver(const QString &damaged)
                 int columns;
                 qsizetype *count;
             };
-            const Table tables[] = {{"servers", 2, nullptr}, {"samples", 6, &samples},
-                                    {"hourly", 9, nullptr}, {"events", 4, &events}};
+            const Table tables[] = {
+                {"servers", 2, nullptr}, {"samples", 6, &samples}, {"hourly", 9, nullptr}, {"events", 4, &events}};
             for (const Table &table : tables) {
                 QSqlQuery read(old);
                 read.setForwardOnly(true);
                 if (!read.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table.name))))
                     continue;
                 QSqlQuery write(db);
-                write.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)")
-                                  .arg(QLatin1String(table.name), QStringList(table.columns, QStringLiteral("?")).join(u',')));
+                write.prepare(
+                    QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)")
+                        .arg(QLatin1String(table.name), QStringList(table.columns, QStringLiteral("?")).join(u',')));
                 while (read.next()) {
                     for (int c = 0; c < table.columns; ++c)
                         write.addBindValue(read.value(c));
@@ -479,7 +486,8 @@ bool HistoryStore::add(const QString &server, const QList<PollSample> &samples, 
     }
     QSqlQuery query(db);
     if (!samples.isEmpty()) {
-        query.prepare(QStringLiteral("INSERT INTO samples(server, t, humans, bots, map, complete) VALUES (?, ?, ?, ?, ?, ?)"));
+        query.prepare(
+            QStringLiteral("INSERT INTO samples(server, t, humans, bots, map, complete) VALUES (?, ?, ?, ?, ?, ?)"));
         for (const PollSample &s : samples) {
             query.addBindValue(id);
             query.addBindValue(s.timeMs);
@@ -511,7 +519,7 @@ ClockReading ClockReading::now()
 {
     ClockReading reading;
     reading.wallMs = QDateTime::currentMSecsSinceEpoch();
-    timespec boot {};
+    timespec boot{};
     if (::clock_gettime(CLOCK_BOOTTIME, &boot) == 0)
         reading.sinceBootMs = qint64(boot.tv_sec) * 1000 + boot.tv_nsec / 1'000'000;
     QFile id(QStringLiteral("/proc/sys/kernel/random/boot_id"));
@@ -540,7 +548,8 @@ bool HistoryStore::applyRetention(const ClockReading &reading)
             return std::nullopt;
         const std::optional<QVariant> clock = value(QStringLiteral("SELECT value FROM meta WHERE key = 'clock_ms'"));
         const std::optional<QVariant> boot = value(QStringLiteral("SELECT value FROM meta WHERE key = 'boot_id'"));
-        const std::optional<QVariant> since = value(QStringLiteral("SELECT value FROM meta WHERE key = 'since_boot_ms'"));
+        const std::optional<QVariant> since =
+            value(QStringLiteral("SELECT value FROM meta WHERE key = 'since_boot_ms'"));
         if (!clock || !boot || !since)
             return std::nullopt;
         qint64 trusted = reading.wallMs;
@@ -601,20 +610,24 @@ bool HistoryStore::retain(const std::function<std::optional<qint64>(QSqlQuery &)
         // the start of each server's rows instead of scanning the whole table every hour.
         const qint64 sampleCut = (nowMs - kSampleKeepMs) / kHourMs * kHourMs;
         const qint64 yearCut = nowMs - kHourlyKeepMs;
-        ok = run(QStringLiteral(
-                     "INSERT INTO hourly(server, hour, samples, humans_min, humans_sum, humans_max, bots_min, bots_sum, bots_max)"
-                     " SELECT server, (t / %1) * %1 AS h, count(*), min(humans), sum(humans), max(humans),"
-                     " min(bots), sum(bots), max(bots) FROM samples WHERE server IN (SELECT id FROM servers) AND t < ?"
-                     " AND complete = 1 GROUP BY server, h"
-                     " ON CONFLICT(server, hour) DO UPDATE SET samples = samples + excluded.samples,"
-                     " humans_min = min(humans_min, excluded.humans_min), humans_sum = humans_sum + excluded.humans_sum,"
-                     " humans_max = max(humans_max, excluded.humans_max), bots_min = min(bots_min, excluded.bots_min),"
-                     " bots_sum = bots_sum + excluded.bots_sum, bots_max = max(bots_max, excluded.bots_max)")
-                     .arg(kHourMs),
-                 {sampleCut})
-             && run(QStringLiteral("DELETE FROM samples WHERE server IN (SELECT id FROM servers) AND t < ?"), {sampleCut})
-             && run(QStringLiteral("DELETE FROM hourly WHERE server IN (SELECT id FROM servers) AND hour < ?"), {yearCut})
-             && run(QStringLiteral("DELETE FROM events WHERE server IN (SELECT id FROM servers) AND t < ?"), {yearCut});
+        ok =
+            run(QStringLiteral(
+                    "INSERT INTO hourly(server, hour, samples, humans_min, humans_sum, humans_max, bots_min, bots_sum, "
+                    "bots_max)"
+                    " SELECT server, (t / %1) * %1 AS h, count(*), min(humans), sum(humans), max(humans),"
+                    " min(bots), sum(bots), max(bots) FROM samples WHERE server IN (SELECT id FROM servers) AND t < ?"
+                    " AND complete = 1 GROUP BY server, h"
+                    " ON CONFLICT(server, hour) DO UPDATE SET samples = samples + excluded.samples,"
+                    " humans_min = min(humans_min, excluded.humans_min), humans_sum = humans_sum + excluded.humans_sum,"
+                    " humans_max = max(humans_max, excluded.humans_max), bots_min = min(bots_min, excluded.bots_min),"
+                    " bots_sum = bots_sum + excluded.bots_sum, bots_max = max(bots_max, excluded.bots_max)")
+                    .arg(kHourMs),
+                {sampleCut})
+            && run(QStringLiteral("DELETE FROM samples WHERE server IN (SELECT id FROM servers) AND t < ?"),
+                   {sampleCut})
+            && run(QStringLiteral("DELETE FROM hourly WHERE server IN (SELECT id FROM servers) AND hour < ?"),
+                   {yearCut})
+            && run(QStringLiteral("DELETE FROM events WHERE server IN (SELECT id FROM servers) AND t < ?"), {yearCut});
     }
     if (!ok) {
         fail(QStringLiteral("cannot write %1").arg(m_path), query.lastError());
@@ -658,8 +671,8 @@ QList<PollSample> HistoryStore::samples(const QString &server, qint64 fromMs, qi
     return result;
 }
 
-QList<SampleStretch> HistoryStore::sampleStretches(const QString &server, qint64 fromMs, qint64 toMs,
-                                                   qint64 stretchMs, qint64 gapMs) const
+QList<SampleStretch> HistoryStore::sampleStretches(const QString &server, qint64 fromMs, qint64 toMs, qint64 stretchMs,
+                                                   qint64 gapMs) const
 {
     QList<SampleStretch> result;
     stretchMs = std::max<qint64>(1, stretchMs);

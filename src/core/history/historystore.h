@@ -136,7 +136,12 @@ public:
     QStringList servers() const;
 
 private:
-    enum class Verdict { Ours, Empty, Damaged, Unusable };
+    enum class Verdict {
+        Ours,
+        Empty,
+        Damaged,
+        Unusable
+    };
     bool openFile(bool immutable = false);
     // Checks the file and, when writing, sets up a new one. Damaged means its contents are not ours
     // (not SQLite, corrupt, another program's); Unusable is any other failure, which leaves it alone.

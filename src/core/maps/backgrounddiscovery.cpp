@@ -57,7 +57,8 @@ void BackgroundDiscovery::joinFinished()
     }
 }
 
-void BackgroundDiscovery::start(const QString &gameFolder, int tag, MapDiscoveryOptions options, const QString &cachePath)
+void BackgroundDiscovery::start(const QString &gameFolder, int tag, MapDiscoveryOptions options,
+                                const QString &cachePath)
 {
     abandon();
     joinFinished();
@@ -70,10 +71,13 @@ void BackgroundDiscovery::start(const QString &gameFolder, int tag, MapDiscovery
     options.progress = [link, job, generation](int current, int total, const QString &) {
         std::lock_guard lock(link->mutex);
         if (BackgroundDiscovery *owner = link->owner) {
-            QMetaObject::invokeMethod(owner, [owner, current, total, generation] {
-                if (generation == owner->m_generation)
-                    emit owner->progressed(current, total);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, current, total, generation] {
+                    if (generation == owner->m_generation)
+                        emit owner->progressed(current, total);
+                },
+                Qt::QueuedConnection);
         }
         return !job->stop.load();
     };
@@ -89,13 +93,16 @@ void BackgroundDiscovery::start(const QString &gameFolder, int tag, MapDiscovery
         {
             std::lock_guard lock(link->mutex);
             if (BackgroundDiscovery *owner = link->owner) {
-                QMetaObject::invokeMethod(owner, [owner, result, generation] {
-                    // A discovery replaced by a newer one says nothing.
-                    if (generation != owner->m_generation)
-                        return;
-                    owner->m_running = false;
-                    emit owner->finished(result);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner, result, generation] {
+                        // A discovery replaced by a newer one says nothing.
+                        if (generation != owner->m_generation)
+                            return;
+                        owner->m_running = false;
+                        emit owner->finished(result);
+                    },
+                    Qt::QueuedConnection);
             }
         }
         job->done = true;

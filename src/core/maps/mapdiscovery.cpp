@@ -299,7 +299,11 @@ QString discoverySignature(const QString &gameFolder, int tag, const QStringList
         const std::optional<ArchiveStamp> stamp = ArchiveStamp::of(archiveFolder + u'/' + entry);
         signature += entry;
         if (stamp)
-            signature += QStringLiteral("\t%1 %2 %3 %4").arg(stamp->size).arg(stamp->modifiedNs).arg(stamp->inode).arg(stamp->device);
+            signature += QStringLiteral("\t%1 %2 %3 %4")
+                             .arg(stamp->size)
+                             .arg(stamp->modifiedNs)
+                             .arg(stamp->inode)
+                             .arg(stamp->device);
         signature += u'\n';
     }
     return signature;
@@ -419,7 +423,8 @@ MapDiscoveryResult discoverMaps(const QString &gameFolder, int tag, const MapDis
             grace.start();
             while (!atOnce && pool.busy() && grace.elapsed() < kStopGraceMs)
                 for (ListerPool::Done &done : pool.wait(kStopCheckMs))
-                    outcomes[std::size_t(done.index)] = ArchiveOutcome{MapListingCache::fromOutput(done.output), done.failure};
+                    outcomes[std::size_t(done.index)] =
+                        ArchiveOutcome{MapListingCache::fromOutput(done.output), done.failure};
             pool.stopAll();
             break;
         }

@@ -42,7 +42,7 @@ struct MapDiscoveryResult {
     QStringList failedArchives; // add-on archives the tool could not list (completely)
     QString problem;            // one line for the status line and the log; empty when all went well
     bool cancelled = false;
-    int listed = 0;             // archives the lister was run on; the others came from the cache
+    int listed = 0; // archives the lister was run on; the others came from the cache
 
     bool ok() const { return problem.isEmpty(); }
 };

@@ -122,8 +122,7 @@ bool MapListingCache::load()
         QString path;
         Entry entry;
         in >> path >> entry.stamp.size >> entry.stamp.modifiedNs >> entry.stamp.changedNs >> entry.stamp.inode
-            >> entry.stamp.device
-            >> entry.listing.ascii >> entry.listing.mapLines;
+            >> entry.stamp.device >> entry.listing.ascii >> entry.listing.mapLines;
         if (in.status() != QDataStream::Ok || entry.listing.mapLines.size() > kMaxListingBytes)
             return unusable(QStringLiteral("it is damaged"));
         m_entries.insert(path, entry);
@@ -172,7 +171,8 @@ bool MapListingCache::save()
     return true;
 }
 
-std::optional<MapListingCache::Listing> MapListingCache::find(const QString &archivePath, const ArchiveStamp &stamp) const
+std::optional<MapListingCache::Listing> MapListingCache::find(const QString &archivePath,
+                                                              const ArchiveStamp &stamp) const
 {
     const auto it = m_entries.constFind(archivePath);
     if (it == m_entries.constEnd() || !(it->stamp == stamp))
@@ -182,7 +182,8 @@ std::optional<MapListingCache::Listing> MapListingCache::find(const QString &arc
 
 void MapListingCache::insert(const QString &archivePath, const ArchiveStamp &stamp, const Listing &listing)
 {
-    if (listing.mapLines.size() > kMaxListingBytes || (!m_entries.contains(archivePath) && m_entries.size() >= kMaxEntries))
+    if (listing.mapLines.size() > kMaxListingBytes
+        || (!m_entries.contains(archivePath) && m_entries.size() >= kMaxEntries))
         return;
     m_entries.insert(archivePath, Entry{stamp, listing});
     m_changed = true;

@@ -35,10 +35,10 @@ public:
     static constexpr int kMinEntries = 1;
 
     struct Change {
-        bool edited = false;    // the document has unsaved changes now
-        int beeps = 0;          // one per selected row that was refused
-        QList<int> selection;   // the rotation table's selection afterwards, ascending
-        int scrollTo = -1;      // the row to bring into view, -1 for none
+        bool edited = false;  // the document has unsaved changes now
+        int beeps = 0;        // one per selected row that was refused
+        QList<int> selection; // the rotation table's selection afterwards, ascending
+        int scrollTo = -1;    // the row to bring into view, -1 for none
     };
 
     MapRotation() = default;

@@ -2,7 +2,6 @@
 
 #include "notify/desktopnotifier.h"
 
-
 namespace yrl {
 
 RunNotifications::RunNotifications(DesktopNotifier *notifier, const QString &serverLabel, bool startsEmpty,
@@ -33,11 +32,11 @@ void RunNotifications::sampleTaken(const PollSample &sample)
     }
     if (!firstPlayer)
         return;
-    const QString who = sample.humanNames.isEmpty() ? QStringLiteral("A player")
-                                                    : sample.humanNames.first().trimmed();
+    const QString who = sample.humanNames.isEmpty() ? QStringLiteral("A player") : sample.humanNames.first().trimmed();
     show(QStringLiteral("First player on %1").arg(m_label),
-         sample.humans == 1 ? QStringLiteral("%1 joined the empty server.").arg(who)
-                            : QStringLiteral("%1 and %2 more joined the empty server.").arg(who).arg(sample.humans - 1));
+         sample.humans == 1
+             ? QStringLiteral("%1 joined the empty server.").arg(who)
+             : QStringLiteral("%1 and %2 more joined the empty server.").arg(who).arg(sample.humans - 1));
 }
 
 void RunNotifications::eventHappened(const RunEvent &event)

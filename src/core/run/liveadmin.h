@@ -11,14 +11,14 @@
 namespace yrl {
 
 enum class AdminOutcome {
-    Done,      // the console lines were sent
-    NoServer,  // no server run to act on
-    NoEntry,   // the selected row has no entry (the list shrank): nothing happens, silently
-    Ignored,   // a ban of an "IP Error" entry: nothing happens, silently
-    Cancelled, // the administrator answered "Cancel" to the ban question
-    Refused,   // unusable input (client number, map name, bot number): nothing sent; beep
+    Done,          // the console lines were sent
+    NoServer,      // no server run to act on
+    NoEntry,       // the selected row has no entry (the list shrank): nothing happens, silently
+    Ignored,       // a ban of an "IP Error" entry: nothing happens, silently
+    Cancelled,     // the administrator answered "Cancel" to the ban question
+    Refused,       // unusable input (client number, map name, bot number): nothing sent; beep
     AlreadyKicked, // a kick of a row already kicked: its client number may be somebody else's now; beep
-    Asked,     // a question is open; the request goes on with its answer
+    Asked,         // a question is open; the request goes on with its answer
 };
 
 class LiveAdmin

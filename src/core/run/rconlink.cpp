@@ -108,7 +108,11 @@ bool sendDatagram(int fd, const QByteArray &bytes)
     }
 }
 
-enum class Received { Datagram, Nothing, Refused };
+enum class Received {
+    Datagram,
+    Nothing,
+    Refused
+};
 
 // Reads one datagram into `buffer` (which then holds exactly it). An oversize datagram is not the
 // game's: it is skipped, and reads as an empty one.
@@ -135,8 +139,7 @@ QByteArray newChallenge(quint64 counter)
 {
     // Unguessable, so a third party cannot end an answer early by echoing it first; a connected socket
     // already keeps other hosts out.
-    return "yrl" + QByteArray::number(counter) + '-'
-           + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    return "yrl" + QByteArray::number(counter) + '-' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
 }
 
 bool echoes(const rcon::Answer &answer, const QByteArray &challenge)
@@ -385,7 +388,7 @@ struct ProbeWait {
 
     // Waits until `deadline` (or a cancel, or every address refused) for datagrams; `take` sees each
     // answer with the index of its socket and returns true when the wait is over.
-    template<typename Take>
+    template <typename Take>
     bool until(qint64 deadline, Take take)
     {
         std::vector<pollfd> fds;
@@ -412,7 +415,8 @@ struct ProbeWait {
                     }
                     if (got == Received::Nothing)
                         break;
-                    if (const std::optional<rcon::Answer> answer = rcon::parseAnswer(buffer); answer && take(i, *answer))
+                    if (const std::optional<rcon::Answer> answer = rcon::parseAnswer(buffer);
+                        answer && take(i, *answer))
                         return true;
                 }
             }
@@ -528,7 +532,10 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
 }
 
 RconLink::RconLink(const RemoteServer &server, const QString &password, bool marked, Timing timing)
-    : m_server(server), m_password(password), m_marked(marked), m_timing(timing)
+    : m_server(server)
+    , m_password(password)
+    , m_marked(marked)
+    , m_timing(timing)
 {
     // The console exists from the start, so it can be watched before start(), as a process's output.
     int out[2];
@@ -830,7 +837,8 @@ void RconLink::loop()
         if (!stray.isEmpty() && now - strayLastMs >= 200)
             flushStray();
         if (strayDropped > 0 && now - strayWindowMs >= 60000) {
-            emitText(QStringLiteral("[%1 bytes the server sent unasked were left out.]\n").arg(strayDropped).toLatin1());
+            emitText(
+                QStringLiteral("[%1 bytes the server sent unasked were left out.]\n").arg(strayDropped).toLatin1());
             strayDropped = 0;
         }
         // Lost once an answer would have come by now; a late echo of it is still told apart by its challenge.
@@ -911,7 +919,9 @@ void RconLink::loop()
                     open->text.clear();
                     open->printed = false;
                     open->cut = false;
-                } else if (open && (echoes(*parsed, open->challenge) || rcon::infoBytes(parsed->text, "challenge").isEmpty())) {
+                } else if (open
+                           && (echoes(*parsed, open->challenge)
+                               || rcon::infoBytes(parsed->text, "challenge").isEmpty())) {
                     closeAnswer(*open, &parsed->text);
                     open.reset();
                 }

@@ -39,7 +39,11 @@ namespace rcon {
 
 struct Answer {
     bool marked = false; // the 0x01 byte was there
-    enum Kind { Print, StatusResponse, Other } kind = Other;
+    enum Kind {
+        Print,
+        StatusResponse,
+        Other
+    } kind = Other;
     QByteArray text; // after "print\n" or "statusResponse\n"
 };
 
@@ -87,10 +91,10 @@ struct RconProbeResult {
         Cancelled,
     };
     Outcome outcome = NoAnswer;
-    bool marked = true;   // the server's dialect
-    QString address;      // the numeric address that answered
-    QString hostName;     // sv_hostname of the status answer
-    QString map;          // mapname
+    bool marked = true; // the server's dialect
+    QString address;    // the numeric address that answered
+    QString hostName;   // sv_hostname of the status answer
+    QString map;        // mapname
     int players = 0;
     QString detail;          // what failed, where the outcome alone does not say
     QString message() const; // one sentence for the administrator, empty when connected

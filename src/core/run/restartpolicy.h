@@ -17,7 +17,10 @@ public:
     static constexpr Duration kDefaultDelay{5000};
     static constexpr Duration kDefaultWindow{60000};
 
-    enum class Decision { Restart, GiveUp };
+    enum class Decision {
+        Restart,
+        GiveUp
+    };
 
     explicit RestartPolicy(Duration delay = kDefaultDelay, Duration window = kDefaultWindow);
 

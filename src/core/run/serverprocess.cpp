@@ -248,8 +248,8 @@ void ServerProcess::writeLine(const QString &line)
             continue;
         if (errno != EAGAIN)
             return; // EPIPE: the server has gone
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return;
         pollfd pfd{m_stdinWrite, POLLOUT, 0};

@@ -39,7 +39,11 @@ class ConsoleChannel;
 class RunClock;
 
 struct SessionQuestion {
-    enum class Kind { Ban, ZeroBots, QuitWithPlayers };
+    enum class Kind {
+        Ban,
+        ZeroBots,
+        QuitWithPlayers
+    };
     int id = 0;
     Kind kind = Kind::Ban;
     QString title;

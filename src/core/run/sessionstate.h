@@ -50,21 +50,21 @@ enum class StatusKind {
 // its views on the main thread.
 struct SessionState {
     SessionPhase phase = SessionPhase::Idle;
-    bool remote = false;        // administered over the remote console
-    QString serverName;         // manServerName
-    QString status;             // manServerStatus
+    bool remote = false; // administered over the remote console
+    QString serverName;  // manServerName
+    QString status;      // manServerStatus
     StatusKind statusKind = StatusKind::Answering;
-    QString launchStatus;       // the main window's statusMessage
+    QString launchStatus; // the main window's statusMessage
     StatusKind launchStatusKind = StatusKind::Answering;
     bool serverSeenRunning = false; // the process started (or the remote console answered) in this run
-    bool busy = false;          // a request or an automatic action is on its way to the server
-    bool quitting = false;      // the quit was asked for: nothing more to ask of the server
-    QString currentServMess;    // the server message sent last
-    QString currentMap;         // the map of the newest status answer
-    QString playerCountText;    // noOfPlayers; empty before the first status answer
-    QList<PlayerEntry> players; // the newest status answer, highest score first, kicks marked
-    int playerCount = 0;        // the badge on the application icon
-    int signOns = 0;            // announcements to the online server list (they do nothing so far)
+    bool busy = false;              // a request or an automatic action is on its way to the server
+    bool quitting = false;          // the quit was asked for: nothing more to ask of the server
+    QString currentServMess;        // the server message sent last
+    QString currentMap;             // the map of the newest status answer
+    QString playerCountText;        // noOfPlayers; empty before the first status answer
+    QList<PlayerEntry> players;     // the newest status answer, highest score first, kicks marked
+    int playerCount = 0;            // the badge on the application icon
+    int signOns = 0;                // announcements to the online server list (they do nothing so far)
 
     bool operator==(const SessionState &) const = default;
 };

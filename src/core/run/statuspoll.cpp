@@ -110,7 +110,8 @@ QString mapOf(QStringView startLine)
 
 QString readableText(const QString &bytesAsLatin1)
 {
-    const bool plain = std::all_of(bytesAsLatin1.begin(), bytesAsLatin1.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool plain =
+        std::all_of(bytesAsLatin1.begin(), bytesAsLatin1.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (plain)
         return bytesAsLatin1;
     const QByteArray bytes = bytesAsLatin1.toLatin1();

@@ -182,9 +182,9 @@ bool Supervisor::launch(const LaunchParameters &parameters)
     // The front ends refuse such a port with a message; a server is never started on port 0.
     if (isBusy() || parameters.netPort < 1 || parameters.netPort > 65535)
         return false;
-    std::shared_ptr<ConsoleChannel> process = m_processFactory(
-        executablePath(parameters.gameFolder), serverArguments(parameters.netPort, parameters.onlineServer),
-        parameters.gameFolder);
+    std::shared_ptr<ConsoleChannel> process =
+        m_processFactory(executablePath(parameters.gameFolder),
+                         serverArguments(parameters.netPort, parameters.onlineServer), parameters.gameFolder);
     if (!process)
         return false;
     return begin(std::move(process), parameters);
@@ -212,7 +212,8 @@ bool Supervisor::begin(std::shared_ptr<ConsoleChannel> process, const LaunchPara
         state.phase = SessionPhase::Starting;
         state.remote = remote;
         state.serverName = parameters.serverName;
-        state.status = remote ? QStringLiteral("Connecting to the server...") : QStringLiteral("Launching the server...");
+        state.status =
+            remote ? QStringLiteral("Connecting to the server...") : QStringLiteral("Launching the server...");
         state.statusKind = StatusKind::Answering;
         if (parameters.signOn)
             ++state.signOns;
@@ -380,8 +381,9 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
         else if (run.listenerDetached())
             run.reportEvent(RunEventKind::End, QStringLiteral("the program left"));
         else if (remote)
-            run.reportEvent(RunEventKind::Crash,
-                            QStringLiteral("The server at %1 stopped answering; the session is over.").arg(parameters.remoteLabel));
+            run.reportEvent(
+                RunEventKind::Crash,
+                QStringLiteral("The server at %1 stopped answering; the session is over.").arg(parameters.remoteLabel));
         else
             run.reportEvent(RunEventKind::Crash, QStringLiteral("The server ended without being asked to quit."));
     }
@@ -400,7 +402,8 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
     if (!remote)
         run.appendConsoleText(QStringLiteral("\nPlease wait, server is going down...\n"));
     else if (run.weHaveToDisconnect())
-        run.appendConsoleText(QStringLiteral("\nDisconnected from %1; the server keeps running.\n").arg(parameters.remoteLabel));
+        run.appendConsoleText(
+            QStringLiteral("\nDisconnected from %1; the server keeps running.\n").arg(parameters.remoteLabel));
     else
         run.appendConsoleText(QStringLiteral("\nThe session with %1 has ended.\n").arg(parameters.remoteLabel));
     endPause();

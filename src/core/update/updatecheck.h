@@ -19,8 +19,8 @@ inline constexpr qsizetype kMaxPublishedVersionLength = 64;
 // What one update check found out.
 struct UpdateCheckResult {
     enum Status {
-        NoAnswer, // no download, not a property-list dictionary, no usable "yrlmohLinux"
-        UpToDate, // the published version is exactly this program's version
+        NoAnswer,   // no download, not a property-list dictionary, no usable "yrlmohLinux"
+        UpToDate,   // the published version is exactly this program's version
         NewVersion, // any other published text, also a lower number: there is no ordering of versions
     };
 
@@ -36,7 +36,7 @@ struct UpdateNotice {
     bool beep = false;
     QString title;
     QString message;
-    QStringList buttons; // the first is the default
+    QStringList buttons;         // the first is the default
     bool offersDownload = false; // the first button sends the administrator to the product web address
 };
 

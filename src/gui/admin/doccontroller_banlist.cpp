@@ -15,9 +15,9 @@ void banListAlert(QWidget *parent, const char *title)
 {
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
-    const int answer = dialogs.alert(parent, QString::fromLatin1(title),
-                                     QString::fromLatin1(yrl::BanList::kAlertMessage),
-                                     {QStringLiteral("OK"), QStringLiteral("Online help")});
+    const int answer =
+        dialogs.alert(parent, QString::fromLatin1(title), QString::fromLatin1(yrl::BanList::kAlertMessage),
+                      {QStringLiteral("OK"), QStringLiteral("Online help")});
     if (answer == 1)
         dialogs.openUrl(QUrl(Preferences::productUrl()));
 }

@@ -92,8 +92,7 @@ void DesktopDialogs::beep()
     QApplication::beep();
 }
 
-int DesktopDialogs::showAlert(QWidget *parent, const QString &title, const QString &message,
-                              const QStringList &buttons)
+int DesktopDialogs::showAlert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons)
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
@@ -159,7 +158,7 @@ QString DesktopDialogs::showFolderPanel(QWidget *parent, const QString &startFol
 }
 
 std::optional<RemoteServerRequest> DesktopDialogs::showConnectDialog(QWidget *parent,
-                                                                    const RemoteServerRequest &proposal)
+                                                                     const RemoteServerRequest &proposal)
 {
     QDialog dialog(parent);
     Ui::ConnectDialog ui;

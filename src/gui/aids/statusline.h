@@ -6,7 +6,11 @@ class QLabel;
 class QProgressBar;
 
 // Status lines carry a colour: black for a good state, red for a problem, blue for an action under way.
-enum class StatusColour { Black, Red, Blue };
+enum class StatusColour {
+    Black,
+    Red,
+    Blue
+};
 
 void setStatusLine(QLabel *label, const QString &text, StatusColour colour);
 StatusColour statusLineColour(const QLabel *label);

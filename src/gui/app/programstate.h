@@ -20,10 +20,10 @@ public:
     enum class Phase {
         StartingUp, // the start-up sequence has not finished
         Idle,
-        Launching,  // from the Launch button until the server process has been started
+        Launching, // from the Launch button until the server process has been started
         Running,
-        EndingRun,  // the server was asked to quit, or has gone; the end of the run is under way
-        Quitting,   // final: nothing is launched, opened or asked any more
+        EndingRun, // the server was asked to quit, or has gone; the end of the run is under way
+        Quitting,  // final: nothing is launched, opened or asked any more
     };
 
     explicit ProgramState(QObject *parent = nullptr);

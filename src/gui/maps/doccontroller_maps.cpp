@@ -80,8 +80,8 @@ void setFolderControlsEnabled(Ui::MainWindow &ui, bool on)
 {
     ui.launchButton->setEnabled(on);
     ui.launchMenuItem->setEnabled(on);
-    const QList<QWidget *> editor {ui.addButton, ui.downButton,    ui.gameType,     ui.removeButton,
-                                   ui.upButton,  ui.refreshButton, ui.defaultButton};
+    const QList<QWidget *> editor{ui.addButton, ui.downButton,    ui.gameType,     ui.removeButton,
+                                  ui.upButton,  ui.refreshButton, ui.defaultButton};
     for (QWidget *control : editor)
         control->setEnabled(on);
 }
@@ -122,9 +122,8 @@ void DocController::connectMapActions()
     connect(o.prefsPanel->ui.forgetMapCacheButton, &QPushButton::clicked, this, &DocController::forgetCachedMapLists);
     // Only the administrator's choice replaces the rotation; a loaded document sets the index quietly.
     // The index before a change is kept for a choice taken back.
-    connect(ui.gameType, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_previousGameType = std::exchange(m_currentGameType, index);
-    });
+    connect(ui.gameType, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_previousGameType = std::exchange(m_currentGameType, index); });
     m_currentGameType = ui.gameType->currentIndex();
     connect(ui.gameType, &QComboBox::activated, this, &DocController::selectGameType);
 }
@@ -336,8 +335,8 @@ void DocController::takeMapDiscoveryResult()
 
 bool DocController::availableMapsCurrent() const
 {
-    const QStringList tools = unzipToolsOverride.isEmpty() ? yrl::MapDiscoveryOptions::standard().unzipTools
-                                                           : unzipToolsOverride;
+    const QStringList tools =
+        unzipToolsOverride.isEmpty() ? yrl::MapDiscoveryOptions::standard().unzipTools : unzipToolsOverride;
     return !m_availableSignature.isEmpty()
            && m_availableSignature == yrl::discoverySignature(gameFolderPath(), selectedGameTypeTag(), tools);
 }
@@ -543,12 +542,13 @@ void DocController::selectGameType()
     }
     if (builtByHand && m_previousGameType >= 0 && m_previousGameType != gameType->currentIndex()) {
         Dialogs &dialogs = Dialogs::instance();
-        const int answer = dialogs.alert(o.mainWindow, QStringLiteral("Replace the map rotation?"),
-                                         QStringLiteral("The game type %1 starts with its own maps. Your rotation of %2 "
-                                                        "maps will be replaced.")
-                                             .arg(gameType->currentText())
-                                             .arg(selectedMapArray.size()),
-                                         {QStringLiteral("Replace"), QStringLiteral("Keep")});
+        const int answer =
+            dialogs.alert(o.mainWindow, QStringLiteral("Replace the map rotation?"),
+                          QStringLiteral("The game type %1 starts with its own maps. Your rotation of %2 "
+                                         "maps will be replaced.")
+                              .arg(gameType->currentText())
+                              .arg(selectedMapArray.size()),
+                          {QStringLiteral("Replace"), QStringLiteral("Keep")});
         if (answer != 0 || o.state->quitting()) {
             const QSignalBlocker quiet(gameType);
             gameType->setCurrentIndex(m_previousGameType);

@@ -89,9 +89,9 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_countAxis->setTitleText(QStringLiteral("Players and bots"));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_countAxis, Qt::AlignLeft);
-    for (QXYSeries *series : {static_cast<QXYSeries *>(m_humans), static_cast<QXYSeries *>(m_bots),
-                              static_cast<QXYSeries *>(m_mapEvents), static_cast<QXYSeries *>(m_otherEvents),
-                              static_cast<QXYSeries *>(m_events)}) {
+    for (QXYSeries *series :
+         {static_cast<QXYSeries *>(m_humans), static_cast<QXYSeries *>(m_bots), static_cast<QXYSeries *>(m_mapEvents),
+          static_cast<QXYSeries *>(m_otherEvents), static_cast<QXYSeries *>(m_events)}) {
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_countAxis);
     }
@@ -118,7 +118,8 @@ HistoryChartView::HistoryChartView(QWidget *parent)
             const yrl::RunEvent *nearest = nullptr;
             for (const yrl::RunEvent &event : std::as_const(m_data.events)) {
                 if (laneOf(event) == lane
-                    && (!nearest || std::abs(double(event.timeMs) - point.x()) < std::abs(double(nearest->timeMs) - point.x())))
+                    && (!nearest
+                        || std::abs(double(event.timeMs) - point.x()) < std::abs(double(nearest->timeMs) - point.x())))
                     nearest = &event;
             }
             if (nearest)
@@ -273,9 +274,15 @@ void HistoryChartView::draw()
     QList<QPointF> mapMarks;
     for (const yrl::RunEvent &event : std::as_const(m_data.events)) {
         switch (laneOf(event)) {
-        case EventLane::Crashes: marks.append(QPointF(double(event.timeMs), 0)); break;
-        case EventLane::Other: otherMarks.append(QPointF(double(event.timeMs), 0)); break;
-        case EventLane::Maps: mapMarks.append(QPointF(double(event.timeMs), top)); break;
+        case EventLane::Crashes:
+            marks.append(QPointF(double(event.timeMs), 0));
+            break;
+        case EventLane::Other:
+            otherMarks.append(QPointF(double(event.timeMs), 0));
+            break;
+        case EventLane::Maps:
+            mapMarks.append(QPointF(double(event.timeMs), top));
+            break;
         }
     }
     m_events->replace(marks);
@@ -339,8 +346,8 @@ QString HistoryChartView::eventText(const yrl::RunEvent &event)
         {yrl::RunEventKind::Ban, QStringLiteral("Banned by the administrator")},
         {yrl::RunEventKind::AdminMap, QStringLiteral("Map changed by the administrator")},
     };
-    QString text = QDateTime::fromMSecsSinceEpoch(event.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                   + u'\n' + names.value(event.kind);
+    QString text = QDateTime::fromMSecsSinceEpoch(event.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\n'
+                   + names.value(event.kind);
     if (!event.detail.isEmpty())
         text += QStringLiteral(": ") + yrl::printableLine(event.detail);
     return text;

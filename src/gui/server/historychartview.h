@@ -56,7 +56,11 @@ public:
     static QString pointText(const QString &what, qint64 timeMs, double value);
     // Map changes go in a lane of their own along the top; crashes and restarts are marked apart from
     // the other events along the bottom.
-    enum class EventLane { Maps, Crashes, Other };
+    enum class EventLane {
+        Maps,
+        Crashes,
+        Other
+    };
     static bool isMapEvent(const yrl::RunEvent &event);
     static EventLane laneOf(const yrl::RunEvent &event);
     static QString eventText(const yrl::RunEvent &event);

@@ -152,8 +152,8 @@ void LaunchController::connectNotificationPrefs()
     prefs.notifyRestartGaveUp->setChecked(switches.restartGaveUp);
     prefs.notifyAutoKick->setChecked(switches.autoKick);
     prefs.notifyFirstPlayer->setChecked(switches.firstPlayer);
-    for (QCheckBox *box : {prefs.notifyServerEnded, prefs.notifyRestartGaveUp, prefs.notifyAutoKick,
-                           prefs.notifyFirstPlayer}) {
+    for (QCheckBox *box :
+         {prefs.notifyServerEnded, prefs.notifyRestartGaveUp, prefs.notifyAutoKick, prefs.notifyFirstPlayer}) {
         connect(box, &QCheckBox::clicked, this, [this] {
             Ui::PrefsPanel &p = o.prefsPanel->ui;
             yrl::NotificationSwitches chosen;
@@ -226,8 +226,8 @@ void LaunchController::documentReplaced()
 }
 
 std::shared_ptr<yrl::RunObserver> LaunchController::prepareWatching(const QString &historyKey,
-                                                                    const QString &whyNoHistory,
-                                                                    const QString &label, bool startsEmpty)
+                                                                    const QString &whyNoHistory, const QString &label,
+                                                                    bool startsEmpty)
 {
     HistoryChartView *chart = o.managementWindow->ui.historyView;
     auto observers = std::make_shared<yrl::RunObserverList>();
@@ -384,8 +384,8 @@ void LaunchController::launchAfterPause()
         yrl::launchParameters(settings, o.docController->gameFolderPath(), Preferences::productHost());
     const QString document = o.docController->currentFileName;
     const QString label = !parameters.serverName.trimmed().isEmpty() ? parameters.serverName.trimmed()
-                          : document.isEmpty()                        ? QStringLiteral("The server")
-                                                                      : QFileInfo(document).completeBaseName();
+                          : document.isEmpty()                       ? QStringLiteral("The server")
+                                                                     : QFileInfo(document).completeBaseName();
     // An unsaved document's run is charted under a key of its own, which its first save hands over.
     m_unsavedHistoryKey = document.isEmpty()
                               ? QStringLiteral("unsaved:") + QUuid::createUuid().toString(QUuid::WithoutBraces)
@@ -586,8 +586,8 @@ void LaunchController::connectAfterProbe(const yrl::RemoteServer &server, const 
     showPlayers({});
 
     yrl::LaunchParameters parameters;
-    parameters.serverName = probe->hostName.isEmpty() ? server.label()
-                                                      : QStringLiteral("%1 (%2)").arg(probe->hostName, server.label());
+    parameters.serverName =
+        probe->hostName.isEmpty() ? server.label() : QStringLiteral("%1 (%2)").arg(probe->hostName, server.label());
     parameters.remoteLabel = server.label();
     parameters.servMessText = ui.servMessText->toPlainText();
     parameters.productHost = Preferences::productHost();

@@ -21,7 +21,7 @@ class RunClock;
 class ServerRun;
 class Session;
 struct SessionQuestion;
-}
+} // namespace yrl
 class PlayerTableModel;
 struct ServerSettings;
 class QProgressDialog;
@@ -148,7 +148,12 @@ private:
     // The notification switches of the preferences panel.
     void connectNotificationPrefs();
 
-    enum class Wait { None, Maps, Pause, FirstContact };
+    enum class Wait {
+        None,
+        Maps,
+        Pause,
+        FirstContact
+    };
 
     Outlets o;
     std::unique_ptr<yrl::Session> m_session;

@@ -13,7 +13,7 @@
 namespace yrl {
 class BackgroundDiscovery;
 struct MapDiscoveryResult;
-}
+} // namespace yrl
 
 class DocController : public QObject
 {
@@ -184,10 +184,10 @@ private:
     int m_previousGameType = -1;
     struct PendingDiscovery;
     std::shared_ptr<PendingDiscovery> m_pendingResult; // finished, not yet taken in
-    QString m_runningSignature;   // what the discovery under way looks at
-    QString m_availableSignature; // what the available maps were found for
-    quint64 m_discoveryCount = 0; // discoveries started
-    bool m_progressDue = false;   // the discovery under way has taken long enough to show its progress
+    QString m_runningSignature;                        // what the discovery under way looks at
+    QString m_availableSignature;                      // what the available maps were found for
+    quint64 m_discoveryCount = 0;                      // discoveries started
+    bool m_progressDue = false; // the discovery under way has taken long enough to show its progress
     int m_discoveryCurrent = 0; // the archive the discovery under way took up last, of how many
     int m_discoveryTotal = 0;
 

@@ -193,10 +193,10 @@ bool DocController::saveServerConfig(bool saveAs)
         // The panel cannot ask about the name it never saw with the extension, so the question is ours.
         const QFileInfo target(chosen);
         if (target.exists() && target.absoluteFilePath() != currentFileName) {
-            const int answer = documentAlert(
-                o.mainWindow, QStringLiteral("\u201c%1\u201d already exists").arg(target.fileName()),
-                QStringLiteral("Do you want to replace it? Its current contents will be lost."),
-                {QStringLiteral("Cancel"), QStringLiteral("Replace")});
+            const int answer =
+                documentAlert(o.mainWindow, QStringLiteral("\u201c%1\u201d already exists").arg(target.fileName()),
+                              QStringLiteral("Do you want to replace it? Its current contents will be lost."),
+                              {QStringLiteral("Cancel"), QStringLiteral("Replace")});
             if (answer != 1)
                 return false;
         }
@@ -224,8 +224,8 @@ void DocController::warnAboutSampleRconPassword()
     if (sampleRconWarned || !yrl::isSampleRconPassword(o.mainWindow->ui.setRconPass->text()))
         return;
     sampleRconWarned = true;
-    documentAlert(o.mainWindow, QString::fromLatin1(yrl::kSampleRconTitle), QString::fromLatin1(yrl::kSampleRconMessage),
-                  {QStringLiteral("OK")});
+    documentAlert(o.mainWindow, QString::fromLatin1(yrl::kSampleRconTitle),
+                  QString::fromLatin1(yrl::kSampleRconMessage), {QStringLiteral("OK")});
 }
 
 void DocController::loadServerConfig(const QString &path)
@@ -299,9 +299,8 @@ void DocController::loadServerConfig(const QString &path)
     autoStartFile = currentFileName.toLower().contains(QStringLiteral("autostart.yrlmoh"));
 
     // One alert for the load: the older version, the rotation left out, or both.
-    const QString keptRotation = rotationRefused.isEmpty()
-                                     ? QString()
-                                     : rotationRefused + QStringLiteral(" The previous rotation is kept.");
+    const QString keptRotation =
+        rotationRefused.isEmpty() ? QString() : rotationRefused + QStringLiteral(" The previous rotation is kept.");
     if (!read.versionCurrent) {
         serverEdited = true;
         QString message = QStringLiteral("Missing settings will be set to current values.");
@@ -345,7 +344,8 @@ void DocController::refreshModifiedMark()
         return;
     const ServerSettings settings = currentSettings();
     // Asks without marking: a change typed and taken back is no change (the save question agrees).
-    o.mainWindow->setWindowModified(serverEdited || o.mainWindow->settings().trackedState(settings) != documentState->snapshot);
+    o.mainWindow->setWindowModified(serverEdited
+                                    || o.mainWindow->settings().trackedState(settings) != documentState->snapshot);
     // A run reads its options and the ban list from the document as it stands.
     if (o.launchController)
         o.launchController->settingsChanged(settings);

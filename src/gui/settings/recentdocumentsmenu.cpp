@@ -19,7 +19,8 @@ QString menuText(const QString &path)
 } // namespace
 
 RecentDocumentsMenu::RecentDocumentsMenu(QMenu *menu, QObject *parent)
-    : QObject(parent), m_menu(menu)
+    : QObject(parent)
+    , m_menu(menu)
 {
     // Rebuilt on every showing, so a document deleted meanwhile shows disabled.
     connect(m_menu, &QMenu::aboutToShow, this, &RecentDocumentsMenu::rebuild);
@@ -61,7 +62,8 @@ void RecentDocumentsMenu::rebuild()
         item->setToolTip(path);
         item->setEnabled(QFileInfo(path).isFile());
         // Queued: what the choice leads to rebuilds this menu, which deletes the item still emitting.
-        connect(item, &QAction::triggered, this, [this, path] { emit documentChosen(path); }, Qt::QueuedConnection);
+        connect(
+            item, &QAction::triggered, this, [this, path] { emit documentChosen(path); }, Qt::QueuedConnection);
     }
     m_menu->addSeparator();
     QAction *clearItem = m_menu->addAction(tr("Clear Menu"));

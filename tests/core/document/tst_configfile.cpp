@@ -42,10 +42,16 @@ private:
             "seta sv_reconnectlimit 8",
         };
         if (online)
-            l << "seta sv_gamespy 1" << "seta sv_master1 \"m1.example\"" << "seta sv_master2 \"\""
-              << "seta sv_master3 \"m3\"" << "seta sv_master4 \"\"" << "seta sv_master5 \"\"";
+            l << "seta sv_gamespy 1"
+              << "seta sv_master1 \"m1.example\""
+              << "seta sv_master2 \"\""
+              << "seta sv_master3 \"m3\""
+              << "seta sv_master4 \"\""
+              << "seta sv_master5 \"\"";
         else
-            l << "seta sv_gamespy 0" << "seta sv_master1 \"\"" << "seta sv_master2 \"\""
+            l << "seta sv_gamespy 0"
+              << "seta sv_master1 \"\""
+              << "seta sv_master2 \"\""
               << "seta sv_master3 \"\"";
         l << "seta g_respawnInterval 15"
           << "seta g_allowjointime 0"
@@ -124,17 +130,34 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("line");
-        QTest::newRow("integer prefix") << "fragLimitLabel" << "12abc" << "set fraglimit 12";
-        QTest::newRow("no number") << "fragLimitLabel" << "abc" << "set fraglimit 0";
-        QTest::newRow("negative") << "gravityLabel" << "-40" << "set sv_gravity -40";
-        QTest::newRow("leading zero") << "gravityLabel" << "0800" << "set sv_gravity 800";
-        QTest::newRow("quote closes value") << "serverName" << "x\"; seta rconPassword \"y"
+        QTest::newRow("integer prefix") << "fragLimitLabel"
+                                        << "12abc"
+                                        << "set fraglimit 12";
+        QTest::newRow("no number") << "fragLimitLabel"
+                                   << "abc"
+                                   << "set fraglimit 0";
+        QTest::newRow("negative") << "gravityLabel"
+                                  << "-40"
+                                  << "set sv_gravity -40";
+        QTest::newRow("leading zero") << "gravityLabel"
+                                      << "0800"
+                                      << "set sv_gravity 800";
+        QTest::newRow("quote closes value") << "serverName"
+                                            << "x\"; seta rconPassword \"y"
                                             << "set sv_hostname \"x; seta rconPassword y\"";
-        QTest::newRow("line break starts command") << "adminName" << "me\nquit\r\n"
+        QTest::newRow("line break starts command") << "adminName"
+                                                   << "me\nquit\r\n"
                                                    << "sets \"Admin\" \"mequit\"";
-        QTest::newRow("tab and escape") << "serverHours" << "a\tb\x1b" "c" << "sets \"Hours\" \"abc\"";
-        QTest::newRow("rcon with quote") << "setRconPass" << "pa\"ss" << "seta rconPassword \"pass\"";
-        QTest::newRow("blanks kept") << "serverLocation" << "  far away " << "sets \"Location\" \"  far away \"";
+        QTest::newRow("tab and escape") << "serverHours"
+                                        << "a\tb\x1b"
+                                           "c"
+                                        << "sets \"Hours\" \"abc\"";
+        QTest::newRow("rcon with quote") << "setRconPass"
+                                         << "pa\"ss"
+                                         << "seta rconPassword \"pass\"";
+        QTest::newRow("blanks kept") << "serverLocation"
+                                     << "  far away "
+                                     << "sets \"Location\" \"  far away \"";
     }
 
     void values()
@@ -168,9 +191,12 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("line"); // empty: no line
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("plain") << "friends only" << "set g_password \"friends only\"";
-        QTest::newRow("quote and line break") << "a\"; quit\nb" << "set g_password \"a; quitb\"";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("plain") << "friends only"
+                               << "set g_password \"friends only\"";
+        QTest::newRow("quote and line break") << "a\"; quit\nb"
+                                              << "set g_password \"a; quitb\"";
     }
 
     void joinPassword()
@@ -197,8 +223,10 @@ private slots:
         QTest::addColumn<QString>("maplist");
         QTest::addColumn<QString>("first");
         QTest::newRow("three") << QStringList{"dm/mohdm1", "dm/mohdm2", "dm/mohdm3"}
-                               << "seta sv_maplist \"dm/mohdm1 dm/mohdm2 dm/mohdm3\"" << "map \"dm/mohdm1\"";
-        QTest::newRow("empty") << QStringList{} << "seta sv_maplist \"\"" << "map \"\"";
+                               << "seta sv_maplist \"dm/mohdm1 dm/mohdm2 dm/mohdm3\""
+                               << "map \"dm/mohdm1\"";
+        QTest::newRow("empty") << QStringList{} << "seta sv_maplist \"\""
+                               << "map \"\"";
         QTest::newRow("begins with blank") << QStringList{"", "dm/mohdm2"} << "seta sv_maplist \" dm/mohdm2\""
                                            << "map \"\"";
         QTest::newRow("quote in map name") << QStringList{"dm/a\";quit"} << "seta sv_maplist \"dm/a;quit\""

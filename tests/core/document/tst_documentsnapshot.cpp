@@ -88,15 +88,33 @@ private slots:
         QTest::addColumn<QString>("was");
         QTest::addColumn<QString>("now");
         QTest::addColumn<bool>("differs");
-        QTest::newRow("0800 where 800 stood") << "c_gravityLabel" << "800" << "0800" << false;
-        QTest::newRow("08 where 8 stood, slider pair") << "c_setMaxPlayers" << "8" << "08" << false;
-        QTest::newRow("letters after the number") << "c_teamKillWarn" << "1" << "1x" << false;
-        QTest::newRow("empty counts as 0") << "c_setMinPing" << "0" << "" << false;
-        QTest::newRow("another number") << "c_gravityLabel" << "800" << "801" << true;
-        QTest::newRow("letter case of a text") << "c_serverName" << "Linux" << "linux" << true;
-        QTest::newRow("trailing blank of a text") << "c_adminName" << "Sam" << "Sam " << true;
-        QTest::newRow("line break of the messages") << "c_servMessText" << "a\n" << "a" << true;
-        QTest::newRow("same text") << "c_setRconPass" << "secret12" << "secret12" << false;
+        QTest::newRow("0800 where 800 stood") << "c_gravityLabel"
+                                              << "800"
+                                              << "0800" << false;
+        QTest::newRow("08 where 8 stood, slider pair") << "c_setMaxPlayers"
+                                                       << "8"
+                                                       << "08" << false;
+        QTest::newRow("letters after the number") << "c_teamKillWarn"
+                                                  << "1"
+                                                  << "1x" << false;
+        QTest::newRow("empty counts as 0") << "c_setMinPing"
+                                           << "0"
+                                           << "" << false;
+        QTest::newRow("another number") << "c_gravityLabel"
+                                        << "800"
+                                        << "801" << true;
+        QTest::newRow("letter case of a text") << "c_serverName"
+                                               << "Linux"
+                                               << "linux" << true;
+        QTest::newRow("trailing blank of a text") << "c_adminName"
+                                                  << "Sam"
+                                                  << "Sam " << true;
+        QTest::newRow("line break of the messages") << "c_servMessText"
+                                                    << "a\n"
+                                                    << "a" << true;
+        QTest::newRow("same text") << "c_setRconPass"
+                                   << "secret12"
+                                   << "secret12" << false;
     }
 
     void comparison()

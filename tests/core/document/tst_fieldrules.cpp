@@ -11,10 +11,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("empty takes the default") << "" << "12203";
-        QTest::newRow("a blank is not empty") << " " << " ";
-        QTest::newRow("letters stay as typed") << "25abc" << "25abc";
-        QTest::newRow("zero stays") << "0" << "0";
+        QTest::newRow("empty takes the default") << ""
+                                                 << "12203";
+        QTest::newRow("a blank is not empty") << " "
+                                              << " ";
+        QTest::newRow("letters stay as typed") << "25abc"
+                                               << "25abc";
+        QTest::newRow("zero stays") << "0"
+                                    << "0";
     }
 
     void refill()
@@ -28,12 +32,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("blanks around a removed character stay") << "Fast & Fun?" << "Fast  Fun";
-        QTest::newRow("only the two characters") << "??&&" << "";
-        QTest::newRow("inside words") << "Q&A?x" << "QAx";
+        QTest::newRow("blanks around a removed character stay") << "Fast & Fun?"
+                                                                << "Fast  Fun";
+        QTest::newRow("only the two characters") << "??&&"
+                                                 << "";
+        QTest::newRow("inside words") << "Q&A?x"
+                                      << "QAx";
         QTest::newRow("look-alikes stay") << QString::fromUtf8("Fun\xEF\xBC\x9F \xEF\xBC\x86") // fullwidth ? and &
                                           << QString::fromUtf8("Fun\xEF\xBC\x9F \xEF\xBC\x86");
-        QTest::newRow("nothing to remove") << "Linux YRL server" << "Linux YRL server";
+        QTest::newRow("nothing to remove") << "Linux YRL server"
+                                           << "Linux YRL server";
     }
 
     void queryCharacters()

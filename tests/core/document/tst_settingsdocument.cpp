@@ -382,18 +382,29 @@ void TestSettingsDocument::controlCharactersNeverReachTheXml_data()
     QTest::addColumn<QString>("field"); // serverName, servMessText or a ban-list entry
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("one-line field loses a line break and a tab") << "serverName" << "Fast\n\tFun" << "FastFun";
-    QTest::newRow("one-line field loses C0, DEL and C1 controls")
-        << "serverName" << QString("A\x01" "B\x1b" "[31mC\x7f") + QChar(0x85) + "D" << "AB[31mCD";
-    QTest::newRow("messages keep line breaks and tabs") << "servMessText" << "one\ttab\ntwo" << "one\ttab\ntwo";
+    QTest::newRow("one-line field loses a line break and a tab") << "serverName"
+                                                                 << "Fast\n\tFun"
+                                                                 << "FastFun";
+    QTest::newRow("one-line field loses C0, DEL and C1 controls") << "serverName"
+                                                                  << QString("A\x01"
+                                                                             "B\x1b"
+                                                                             "[31mC\x7f")
+                                                                         + QChar(0x85) + "D"
+                                                                  << "AB[31mCD";
+    QTest::newRow("messages keep line breaks and tabs") << "servMessText"
+                                                        << "one\ttab\ntwo"
+                                                        << "one\ttab\ntwo";
     QTest::newRow("messages lose carriage returns and other controls")
         << "servMessText" << QString("one\r\ntwo") + QChar(0) + QString("\x08\rthree") << "one\ntwothree";
-    QTest::newRow("non-characters and lone surrogates go") << "serverName"
-                                                           << QString("x") + QChar(0xfffe) + QChar(0xd800) + "y"
-                                                           << "xy";
+    QTest::newRow("non-characters and lone surrogates go")
+        << "serverName" << QString("x") + QChar(0xfffe) + QChar(0xd800) + "y"
+        << "xy";
     QTest::newRow("characters beyond the basic plane stay")
-        << "serverName" << QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8e\xae") << QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8e\xae");
-    QTest::newRow("list entries too") << "banList" << "10.0.0.1\x02" << "10.0.0.1";
+        << "serverName" << QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8e\xae")
+        << QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x8e\xae");
+    QTest::newRow("list entries too") << "banList"
+                                      << "10.0.0.1\x02"
+                                      << "10.0.0.1";
 }
 
 // Other property-list readers refuse a file that is not well-formed XML.
@@ -633,8 +644,8 @@ void TestSettingsDocument::unexpectedValueKinds_data()
     QTest::newRow("real for number text") << QByteArray("gravityLabel") << QByteArray("<real>800.5</real>");
     QTest::newRow("date for text") << QByteArray("adminName") << QByteArray("<date>2020-01-01T00:00:00Z</date>");
     QTest::newRow("data for text") << QByteArray("setRconPass") << QByteArray("<data>AAEC</data>");
-    QTest::newRow("dictionary for text")
-        << QByteArray("serverHours") << QByteArray("<dict><key>a</key><string>b</string></dict>");
+    QTest::newRow("dictionary for text") << QByteArray("serverHours")
+                                         << QByteArray("<dict><key>a</key><string>b</string></dict>");
     QTest::newRow("text that is not UTF-8")
         << QByteArray("serverLocation") << QByteArray("<string>\xC3\x28 x</string>");
     QTest::newRow("boolean for flag") << QByteArray("setGameSpy") << QByteArray("<false/>");
@@ -681,25 +692,22 @@ void TestSettingsDocument::damagedInputChangesNothing_data()
     QTest::newRow("random bytes") << noise;
     const QString text = QString::fromUtf8(xml);
     QTest::newRow("UTF-16 text") << QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    QTest::newRow("top-level array")
-        << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>");
+    QTest::newRow("top-level array") << QByteArray(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>");
     QTest::newRow("top-level string") << QByteArray("<plist version=\"1.0\"><string>x</string></plist>");
     QTest::newRow("truncated binary") << binary.left(binary.size() / 2);
     QTest::newRow("binary header only") << QByteArray("bplist00");
     // libplist aborts the program on reading a string with a NUL character in it.
     QTest::newRow("XML string holding a NUL byte")
         << QByteArray("<plist><dict><key>serverName</key><string>a") + '\0' + "b</string></dict></plist>";
-    QTest::newRow("binary UTF-16 string holding a NUL")
-        << binaryDocument({QByteArray("\x63\0a\0\0\0b", 7)});
-    QTest::newRow("over the size limit")
-        << xml + QByteArray(kMaxSettingsDocumentBytes + 1 - xml.size(), ' ');
+    QTest::newRow("binary UTF-16 string holding a NUL") << binaryDocument({QByteArray("\x63\0a\0\0\0b", 7)});
+    QTest::newRow("over the size limit") << xml + QByteArray(kMaxSettingsDocumentBytes + 1 - xml.size(), ' ');
 
     // Shapes no document has, which libplist would expand level by level or copy by copy: far deeper or
     // larger ones exhaust its stack or the memory.
     const int depth = 1000;
-    QTest::newRow("deeply nested XML")
-        << "<plist><dict><key>serverName</key>" + QByteArray("<array>").repeated(depth) +
-               QByteArray("</array>").repeated(depth) + "</dict></plist>";
+    QTest::newRow("deeply nested XML") << "<plist><dict><key>serverName</key>" + QByteArray("<array>").repeated(depth)
+                                              + QByteArray("</array>").repeated(depth) + "</dict></plist>";
     QList<QByteArray> nested;
     for (int i = 0; i < depth - 1; ++i)
         nested.append(char('\xA1') + ref(quint32(i + 3)));

@@ -186,7 +186,8 @@ void TestHistoryStore::retentionFoldsOldSamplesIntoHours()
 
     const QList<HourlyFigure> hours = store.hourly(key, 0, kNow);
     QCOMPARE(hours.size(), 48); // days 16 and 15 back, whole hours
-    const auto known = std::find_if(hours.cbegin(), hours.cend(), [&](const HourlyFigure &h) { return h.hourMs == knownHour; });
+    const auto known =
+        std::find_if(hours.cbegin(), hours.cend(), [&](const HourlyFigure &h) { return h.hourMs == knownHour; });
     QVERIFY(known != hours.cend());
     // 119 complete samples: humans 2..6 in turn, bots 3 and 2 in turn; the non-answer counts for nothing.
     QCOMPARE(known->samples, 119);
@@ -232,7 +233,8 @@ void TestHistoryStore::clockJumpsDeleteNothing_data()
     QTest::addColumn<qint64>("realElapsed"); // since the first retention, by the machine's own count
     QTest::addColumn<bool>("yearOldKept");
     const qint64 day = HistoryStore::kDayMs;
-    QTest::newRow("400 days ahead in the same boot") << kNow + 400 * day << QByteArray("boot-1") << qint64(30'000) << true;
+    QTest::newRow("400 days ahead in the same boot")
+        << kNow + 400 * day << QByteArray("boot-1") << qint64(30'000) << true;
     QTest::newRow("400 days ahead after a reboot") << kNow + 400 * day << QByteArray("boot-2") << qint64(0) << true;
     QTest::newRow("ten years ahead") << kNow + 3650 * day << QByteArray("boot-1") << qint64(30'000) << true;
     QTest::newRow("an hour back") << kNow - HistoryStore::kHourMs << QByteArray("boot-1") << qint64(30'000) << true;
@@ -252,8 +254,9 @@ void TestHistoryStore::clockJumpsDeleteNothing()
     const QString key = QStringLiteral("/doc");
     const qint64 day = HistoryStore::kDayMs;
     // 300 days old (kept a year), and the last hour.
-    QVERIFY(store.add(key, {sample(kNow - 300 * day, 5, 1), sample(kNow - 300 * day + kPollMs, 6, 1), sample(kNow - 60'000, 3, 0)},
-                      {{kNow - 300 * day, RunEventKind::Start, {}}, {kNow - 60'000, RunEventKind::Start, {}}}));
+    QVERIFY(store.add(
+        key, {sample(kNow - 300 * day, 5, 1), sample(kNow - 300 * day + kPollMs, 6, 1), sample(kNow - 60'000, 3, 0)},
+        {{kNow - 300 * day, RunEventKind::Start, {}}, {kNow - 60'000, RunEventKind::Start, {}}}));
     constexpr qint64 kSinceBoot = 5'000'000;
     QVERIFY(store.applyRetention(ClockReading{kNow, "boot-1", kSinceBoot}));
     // A history without a clock of its own yet trusts no time past what it holds.
@@ -353,7 +356,8 @@ void TestHistoryStore::writerFollowsAFileMovedAside()
     for (const char *suffix : {"", "-wal", "-shm"}) {
         const QString file = path + QLatin1String(suffix);
         if (QFile::exists(file))
-            QVERIFY(QFile::rename(file, dir.filePath(QStringLiteral("history.sqlite.damaged-x")) + QLatin1String(suffix)));
+            QVERIFY(
+                QFile::rename(file, dir.filePath(QStringLiteral("history.sqlite.damaged-x")) + QLatin1String(suffix)));
     }
     writer.sampleTaken(sample(kNow + kPollMs, 2, 0));
     writer.sampleTaken(sample(kNow + 2 * kPollMs, 3, 0));
@@ -473,7 +477,8 @@ void TestHistoryStore::busyOrConcurrentOpenLosesNothing()
         std::atomic<int> opened{0};
         const auto writer = [&] {
             HistoryStore store(fresh);
-            if (store.open() && store.movedAsideTo().isEmpty() && store.add(QStringLiteral("/doc"), {sample(kNow, 1, 0)}, {}))
+            if (store.open() && store.movedAsideTo().isEmpty()
+                && store.add(QStringLiteral("/doc"), {sample(kNow, 1, 0)}, {}))
                 ++opened;
             else
                 qWarning("%s", qPrintable(store.problem()));
@@ -572,7 +577,8 @@ void TestHistoryStore::sameDaysLookTheSame()
     }
     QVERIFY(store.add(key, samples, {}));
     QVERIFY(store.applyRetention(firstDay + 30 * day));
-    const HistoryChartData quarter = loadHistoryChart(store, key, firstDay + 30 * day - 90 * day, firstDay + 30 * day, 1500);
+    const HistoryChartData quarter =
+        loadHistoryChart(store, key, firstDay + 30 * day - 90 * day, firstDay + 30 * day, 1500);
     QVERIFY(quarter.hasHourlyFigures);
     // The busiest point of each day, players and bots, the same on both sides of the 14-day mark.
     QMap<qint64, QPair<double, double>> peaks;
@@ -760,9 +766,11 @@ void TestHistoryStore::chartFollowsNewPolls()
     QVERIFY(clockBack.toMs > kNow + 20'000);
 
     // A name without a history yet is read whole next time: a history moved to it keeps its past.
-    HistoryChartData empty = loadHistoryChart(reader, QStringLiteral("/moved-here"), kNow - HistoryStore::kHourMs, kNow, 1500);
+    HistoryChartData empty =
+        loadHistoryChart(reader, QStringLiteral("/moved-here"), kNow - HistoryStore::kHourMs, kNow, 1500);
     QVERIFY(writer.renameServer(ahead, QStringLiteral("/moved-here")));
-    QVERIFY(!followHistoryChart(reader, QStringLiteral("/moved-here"), empty, kNow - HistoryStore::kHourMs, kNow, 1500));
+    QVERIFY(
+        !followHistoryChart(reader, QStringLiteral("/moved-here"), empty, kNow - HistoryStore::kHourMs, kNow, 1500));
 }
 
 void TestHistoryStore::reportsForPeopleAndSpreadsheets()
@@ -792,7 +800,8 @@ void TestHistoryStore::reportsForPeopleAndSpreadsheets()
     const QDateTime read = QDateTime::fromString(rows.at(2).section(u',', 0, 0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY(read.isValid());
     QCOMPARE(read.toMSecsSinceEpoch(), kNow - 3 * kPollMs);
-    QVERIFY(QRegularExpression(QStringLiteral("^[+-][0-9]{2}:[0-9]{2}$")).match(rows.at(2).section(u',', 1, 1)).hasMatch());
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^[+-][0-9]{2}:[0-9]{2}$")).match(rows.at(2).section(u',', 1, 1)).hasMatch());
 
     const QString text = historyReport(store, key, kNow - HistoryStore::kHourMs, kNow, false);
     QVERIFY(text.contains(QStringLiteral("* start: launched")));
@@ -806,8 +815,9 @@ void TestHistoryStore::reportsForPeopleAndSpreadsheets()
     // A span beyond the sample window is told by the hour, with its events.
     const QString hourly = historyReport(store, key, kNow - 30 * HistoryStore::kDayMs, kNow, true);
     const QStringList hourRows = hourly.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(hourRows.at(0),
-             QStringLiteral("hour,utc_offset,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max,event"));
+    QCOMPARE(
+        hourRows.at(0),
+        QStringLiteral("hour,utc_offset,samples,humans_min,humans_mean,humans_max,bots_min,bots_mean,bots_max,event"));
     QCOMPARE(hourRows.size(), 4);
     QCOMPARE(hourRows.filter(QRegularExpression(QStringLiteral(",,,,,,,,start: launched$"))).size(), 1);
     QCOMPARE(hourRows.filter(QRegularExpression(QStringLiteral(",2,3,4\\.0,5,1,1\\.5,2,$"))).size(), 1);
@@ -831,7 +841,8 @@ void TestHistoryStore::reportThroughAClockSetBack()
     const qint64 back = HistoryStore::kHourMs;
     // Before the change: 12:00 to 12:01:30, a kick at 12:01:00.
     QVERIFY(store.add(key, {sample(kNow, 1, 0), sample(kNow + kPollMs, 2, 0)}, {}));
-    QVERIFY(store.add(key, {sample(kNow + 2 * kPollMs, 3, 0)}, {{kNow + 2 * kPollMs - 1, RunEventKind::Kick, QStringLiteral("A")}}));
+    QVERIFY(store.add(key, {sample(kNow + 2 * kPollMs, 3, 0)},
+                      {{kNow + 2 * kPollMs - 1, RunEventKind::Kick, QStringLiteral("A")}}));
     QVERIFY(store.add(key, {sample(kNow + 3 * kPollMs, 4, 0)}, {}));
     // After it, stamped an hour earlier: 11:02 to 11:03, a crash at 11:02:30.
     const qint64 after = kNow + 4 * kPollMs - back;
@@ -849,27 +860,30 @@ void TestHistoryStore::reportThroughAClockSetBack()
         else if (line.contains(QStringLiteral("obj/obj_team2")))
             counts << line.section(u' ', 2, -1, QString::SectionSkipEmpty).section(u' ', 0, 0);
     }
-    QCOMPARE(counts, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("kick: A"), QStringLiteral("3"),
-                                  QStringLiteral("4"), QStringLiteral("note"), QStringLiteral("5"), QStringLiteral("crash: B"),
-                                  QStringLiteral("6"), QStringLiteral("7")}));
+    QCOMPARE(counts, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("kick: A"),
+                                  QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("note"), QStringLiteral("5"),
+                                  QStringLiteral("crash: B"), QStringLiteral("6"), QStringLiteral("7")}));
     QVERIFY2(text.contains(QStringLiteral("(the clock was set back by 1 h here; the polls below are stamped by it)")),
              qPrintable(text));
 
     // The CSV in the same order, without the note.
-    const QStringList rows = historyReport(store, key, kNow - 2 * back, kNow + back, true).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList rows =
+        historyReport(store, key, kNow - 2 * back, kNow + back, true).split(u'\n', Qt::SkipEmptyParts);
     QStringList csvOrder;
     for (const QString &row : rows.mid(1))
         csvOrder << (row.endsWith(u',') ? row.section(u',', 2, 2) : row.section(u',', -1));
-    QCOMPARE(csvOrder, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("kick: A"), QStringLiteral("3"),
-                                    QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("crash: B"), QStringLiteral("6"),
-                                    QStringLiteral("7")}));
+    QCOMPARE(csvOrder, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("kick: A"),
+                                    QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                                    QStringLiteral("crash: B"), QStringLiteral("6"), QStringLiteral("7")}));
 
     // Two events of one moment written a millisecond out of order (two threads) are no clock change:
     // the events after them keep their places.
     const QString other = QStringLiteral("/other");
-    QVERIFY(store.add(other, {sample(kNow, 1, 0)}, {{kNow + 10, RunEventKind::AdminMap, QStringLiteral("m")},
-                                                    {kNow + 9, RunEventKind::MapChange, QStringLiteral("m")}}));
-    QVERIFY(store.add(other, {sample(kNow + kPollMs, 2, 0)}, {{kNow + kPollMs + 5, RunEventKind::Kick, QStringLiteral("K")}}));
+    QVERIFY(store.add(other, {sample(kNow, 1, 0)},
+                      {{kNow + 10, RunEventKind::AdminMap, QStringLiteral("m")},
+                       {kNow + 9, RunEventKind::MapChange, QStringLiteral("m")}}));
+    QVERIFY(store.add(other, {sample(kNow + kPollMs, 2, 0)},
+                      {{kNow + kPollMs + 5, RunEventKind::Kick, QStringLiteral("K")}}));
     QVERIFY(store.add(other, {sample(kNow + 2 * kPollMs, 3, 0)}, {}));
     const QString ordered = historyReport(store, other, kNow - back, kNow + back, false);
     QVERIFY2(ordered.indexOf(QStringLiteral("* kick: K")) < ordered.lastIndexOf(QStringLiteral("obj/obj_team2"))

@@ -17,7 +17,15 @@ Q_DECLARE_METATYPE(GameFolder::State)
 namespace {
 
 // What lies at <folder>/vozar_lnxded in a fixture.
-enum class Layout { NoFolder, NoExecutable, File, LinkToFile, DanglingLink, Folder, NoFolderText };
+enum class Layout {
+    NoFolder,
+    NoExecutable,
+    File,
+    LinkToFile,
+    DanglingLink,
+    Folder,
+    NoFolderText
+};
 
 // The kernel refuses every mode change on its sysctl files, for root too: a repair that cannot work.
 const char *kUnchangeableFile = "/proc/sys/kernel/ostype";

@@ -43,7 +43,7 @@ bool makeArchive(const QString &folder, const QString &name, const QStringList &
     }
     QProcess zip;
     zip.setWorkingDirectory(staging.path());
-    zip.start(kZip, QStringList {"-q", QDir(folder).absoluteFilePath(name)} + members);
+    zip.start(kZip, QStringList{"-q", QDir(folder).absoluteFilePath(name)} + members);
     return zip.waitForFinished() && zip.exitStatus() == QProcess::NormalExit && zip.exitCode() == 0;
 }
 
@@ -122,23 +122,24 @@ void TestMapDiscovery::listing_data()
 
     const QByteArray mixed = "maps/\nmaps/dm/\nMAPS/dm/x.BSP\nmaps/obj/y.bsp\ntextures/maps/dm/z.bsp\n"
                              "maps/DM/Upper.bsp\nmaps/dm/subfolder/deep.bsp\nmaps/dm/x.bsp.txt\nsound/dm/w.bsp\n";
-    QTest::newRow("tag 1") << mixed << 1 << QStringList {"dm/x", "DM/Upper"};
-    QTest::newRow("tag 2") << mixed << 2 << QStringList {"dm/x", "DM/Upper"};
-    QTest::newRow("tag 3") << mixed << 3 << QStringList {"dm/x", "DM/Upper"};
-    QTest::newRow("tag 4") << mixed << 4 << QStringList {"obj/y"};
+    QTest::newRow("tag 1") << mixed << 1 << QStringList{"dm/x", "DM/Upper"};
+    QTest::newRow("tag 2") << mixed << 2 << QStringList{"dm/x", "DM/Upper"};
+    QTest::newRow("tag 3") << mixed << 3 << QStringList{"dm/x", "DM/Upper"};
+    QTest::newRow("tag 4") << mixed << 4 << QStringList{"obj/y"};
     QTest::newRow("tag 0") << mixed << 0 << QStringList();
     QTest::newRow("tag 5") << QByteArray("maps/obj/a_tow.bsp\nmaps/obj_tow/b.bsp\n") << 5 << QStringList();
     QTest::newRow("tag 6") << QByteArray("maps/lib/a_lib.bsp\nmaps/lib_lib/b.bsp\n") << 6 << QStringList();
     QTest::newRow("unsafe names skipped")
-        << QByteArray("maps/dm/a\"b.bsp\nmaps/dm/a;quit.bsp\nmaps/dm/a\\b.bsp\nmaps/dm/c\x01" "d.bsp\n"
+        << QByteArray("maps/dm/a\"b.bsp\nmaps/dm/a;quit.bsp\nmaps/dm/a\\b.bsp\nmaps/dm/c\x01"
+                      "d.bsp\n"
                       "maps/dm/tab\tx.bsp\nmaps/dm/good.bsp\n")
-        << 1 << QStringList {"dm/good"};
+        << 1 << QStringList{"dm/good"};
     QTest::newRow("non-ASCII listing gives nothing")
         << QByteArray("maps/dm/good.bsp\nmaps/dm/caf\xc3\xa9.bsp\n") << 1 << QStringList();
-    QTest::newRow("bare extension") << QByteArray("maps/dm/.bsp\nmaps/dm/a.bsp") << 1 << QStringList {"dm/a"};
-    QTest::newRow("carriage return ends no name") << QByteArray("maps/dm/a.bsp\r\nmaps/dm/b.bsp\n") << 1
-                                                  << QStringList {"dm/b"};
-    QTest::newRow("space kept") << QByteArray("maps/dm/two words.bsp\n") << 1 << QStringList {"dm/two words"};
+    QTest::newRow("bare extension") << QByteArray("maps/dm/.bsp\nmaps/dm/a.bsp") << 1 << QStringList{"dm/a"};
+    QTest::newRow("carriage return ends no name")
+        << QByteArray("maps/dm/a.bsp\r\nmaps/dm/b.bsp\n") << 1 << QStringList{"dm/b"};
+    QTest::newRow("space kept") << QByteArray("maps/dm/two words.bsp\n") << 1 << QStringList{"dm/two words"};
     QTest::newRow("empty") << QByteArray() << 1 << QStringList();
 }
 
@@ -158,35 +159,34 @@ void TestMapDiscovery::discovery_data()
     QTest::addColumn<QStringList>("failed");
 
     // At most one archive per row contributes maps, so the file system's order does not matter.
-    const ArchiveFixture members {"MyMaps.PK3",
-                                  {"MAPS/dm/x.BSP", "maps/obj/y.bsp", "textures/maps/dm/z.bsp",
-                                   "maps/dm/subfolder/deep.bsp", "maps/dm/a\"b.bsp", "maps/dm/a;b.bsp", "readme.txt"}};
+    const ArchiveFixture members{"MyMaps.PK3",
+                                 {"MAPS/dm/x.BSP", "maps/obj/y.bsp", "textures/maps/dm/z.bsp",
+                                  "maps/dm/subfolder/deep.bsp", "maps/dm/a\"b.bsp", "maps/dm/a;b.bsp", "readme.txt"}};
 
-    QTest::newRow("game archives not opened")
-        << ArchiveFixtures {{"PAK5.PK3", {"maps/dm/pak5.bsp"}},
-                         {"pak_extra.pk3", {"maps/dm/pakextra.bsp"}},
-                         {"MyMaps.PK3", {"maps/dm/mine.bsp"}}}
-        << 1 << kDm + QStringList {"dm/mine"} << QStringList();
-    QTest::newRow("members, tag 1") << ArchiveFixtures {members} << 1 << kDm + QStringList {"dm/x"} << QStringList();
-    QTest::newRow("members, tag 2") << ArchiveFixtures {members} << 2 << kDm + QStringList {"dm/x"} << QStringList();
-    QTest::newRow("members, tag 3") << ArchiveFixtures {members} << 3 << kDm + QStringList {"dm/x"} << QStringList();
-    QTest::newRow("members, tag 4") << ArchiveFixtures {members} << 4 << kObj + QStringList {"obj/y"} << QStringList();
-    QTest::newRow("members, tag 5") << ArchiveFixtures {members} << 5 << QStringList() << QStringList();
+    QTest::newRow("game archives not opened") << ArchiveFixtures{{"PAK5.PK3", {"maps/dm/pak5.bsp"}},
+                                                                 {"pak_extra.pk3", {"maps/dm/pakextra.bsp"}},
+                                                                 {"MyMaps.PK3", {"maps/dm/mine.bsp"}}}
+                                              << 1 << kDm + QStringList{"dm/mine"} << QStringList();
+    QTest::newRow("members, tag 1") << ArchiveFixtures{members} << 1 << kDm + QStringList{"dm/x"} << QStringList();
+    QTest::newRow("members, tag 2") << ArchiveFixtures{members} << 2 << kDm + QStringList{"dm/x"} << QStringList();
+    QTest::newRow("members, tag 3") << ArchiveFixtures{members} << 3 << kDm + QStringList{"dm/x"} << QStringList();
+    QTest::newRow("members, tag 4") << ArchiveFixtures{members} << 4 << kObj + QStringList{"obj/y"} << QStringList();
+    QTest::newRow("members, tag 5") << ArchiveFixtures{members} << 5 << QStringList() << QStringList();
     QTest::newRow("stock map listed twice")
-        << ArchiveFixtures {{"extra.pk3", {"maps/dm/mohdm1.bsp", "maps/DM/Mine.bsp"}}} << 1
-        << kDm + QStringList {"dm/mohdm1", "DM/Mine"} << QStringList();
-    QTest::newRow("only .pk3 files") << ArchiveFixtures {{"maps.zip", {"maps/dm/zipped.bsp"}}} << 1 << kDm
+        << ArchiveFixtures{{"extra.pk3", {"maps/dm/mohdm1.bsp", "maps/DM/Mine.bsp"}}} << 1
+        << kDm + QStringList{"dm/mohdm1", "DM/Mine"} << QStringList();
+    QTest::newRow("only .pk3 files") << ArchiveFixtures{{"maps.zip", {"maps/dm/zipped.bsp"}}} << 1 << kDm
                                      << QStringList();
     QTest::newRow("name starting with a dash")
-        << ArchiveFixtures {{"-dash.pk3", {"maps/dm/dash.bsp"}}} << 1 << kDm + QStringList {"dm/dash"} << QStringList();
+        << ArchiveFixtures{{"-dash.pk3", {"maps/dm/dash.bsp"}}} << 1 << kDm + QStringList{"dm/dash"} << QStringList();
     // Unescaped, "[p]ak1.pk3" is a pattern that names the game's own pak1.pk3.
     QTest::newRow("wildcard name lists itself only")
-        << ArchiveFixtures {{"pak1.pk3", {"maps/dm/gameown.bsp"}}, {"[p]ak1.pk3", {"maps/dm/addon.bsp"}}} << 1
-        << kDm + QStringList {"dm/addon"} << QStringList();
+        << ArchiveFixtures{{"pak1.pk3", {"maps/dm/gameown.bsp"}}, {"[p]ak1.pk3", {"maps/dm/addon.bsp"}}} << 1
+        << kDm + QStringList{"dm/addon"} << QStringList();
     QTest::newRow("non-ASCII archive adds nothing")
-        << ArchiveFixtures {{"accents.pk3", {"maps/dm/caf\u00e9.bsp", "maps/dm/fine.bsp"}},
-                         {"plain.pk3", {"maps/dm/plain.bsp"}}}
-        << 1 << kDm + QStringList {"dm/plain"} << QStringList();
+        << ArchiveFixtures{{"accents.pk3", {"maps/dm/caf\u00e9.bsp", "maps/dm/fine.bsp"}},
+                           {"plain.pk3", {"maps/dm/plain.bsp"}}}
+        << 1 << kDm + QStringList{"dm/plain"} << QStringList();
     QTest::newRow("no add-on archives") << ArchiveFixtures() << 4 << kObj << QStringList();
 }
 
@@ -224,11 +224,11 @@ void TestMapDiscovery::fallbackTool()
     const MapDiscoveryResult result =
         yrl::discoverMaps(game.path(), 1, optionsWithTools({missing, kFallbackUnzip}, &log));
     QCOMPARE(result.unzipTool, kFallbackUnzip);
-    QCOMPARE(result.maps, kDm + QStringList {"dm/one"});
+    QCOMPARE(result.maps, kDm + QStringList{"dm/one"});
     QVERIFY(!log.isEmpty());
     QCOMPARE(log.first(), missing + " is not found, trying local unzip command!");
     // The damaged archive is named, the good one still counts.
-    QCOMPARE(result.failedArchives, QStringList {"damaged.pk3"});
+    QCOMPARE(result.failedArchives, QStringList{"damaged.pk3"});
     QVERIFY(result.problem.contains("damaged.pk3"));
 
     // Without an explicit list the order is the system tool, then the one shipped beside the program.
@@ -251,7 +251,7 @@ void TestMapDiscovery::noToolAtAll()
     QVERIFY(result.unzipTool.isEmpty());
     QVERIFY(!result.ok());
     QVERIFY(result.problem.contains("No unzip tool"));
-    QCOMPARE(result.failedArchives, QStringList {"mine.pk3"});
+    QCOMPARE(result.failedArchives, QStringList{"mine.pk3"});
     QCOMPARE(log.size(), 2);
     QVERIFY(log.last().contains("No unzip tool found"));
 
@@ -271,21 +271,23 @@ void TestMapDiscovery::toolContract()
     const QString tool = game.filePath("fake-unzip");
     QVERIFY(writeFile(tool,
                       "#!/bin/sh\n"
-                      "printf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '" + record.toUtf8() + "'\n"
-                      "echo maps/dm/from_stderr.bsp >&2\n"
-                      "echo maps/dm/from_stdout.bsp\n"
-                      "exit 1\n",
+                      "printf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '"
+                          + record.toUtf8()
+                          + "'\n"
+                            "echo maps/dm/from_stderr.bsp >&2\n"
+                            "echo maps/dm/from_stdout.bsp\n"
+                            "exit 1\n",
                       true));
 
     QStringList log;
     const MapDiscoveryResult result = yrl::discoverMaps(game.path(), 1, optionsWithTools({tool}, &log));
-    QCOMPARE(result.maps, kDm + QStringList {"dm/from_stdout"});
+    QCOMPARE(result.maps, kDm + QStringList{"dm/from_stdout"});
     QVERIFY(result.ok());
 
     QFile file(record);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines, (QStringList {QDir(game.filePath("main")).canonicalPath(), "3", "-Z", "-1", "./-a.pk3"}));
+    QCOMPARE(lines, (QStringList{QDir(game.filePath("main")).canonicalPath(), "3", "-Z", "-1", "./-a.pk3"}));
 }
 
 void TestMapDiscovery::hangingToolIsStopped()
@@ -303,8 +305,8 @@ void TestMapDiscovery::hangingToolIsStopped()
     options.toolTimeoutMs = 5000;
     const MapDiscoveryResult result = yrl::discoverMaps(game.path(), 1, options);
     // What it printed before it was stopped still counts; the archive is reported.
-    QCOMPARE(result.maps, kDm + QStringList {"dm/partial"});
-    QCOMPARE(result.failedArchives, QStringList {"slow.pk3"});
+    QCOMPARE(result.maps, kDm + QStringList{"dm/partial"});
+    QCOMPARE(result.failedArchives, QStringList{"slow.pk3"});
     QVERIFY(!result.ok());
     QVERIFY(!log.isEmpty());
     QVERIFY(log.last().contains("slow.pk3"));
@@ -328,9 +330,9 @@ void TestMapDiscovery::progressAndCancel()
         return true;
     };
     MapDiscoveryResult result = yrl::discoverMaps(game.path(), 1, options);
-    QCOMPARE(calls, (QList<QPair<int, int>> {{1, 2}, {2, 2}}));
+    QCOMPARE(calls, (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
     seen.sort();
-    QCOMPARE(seen, (QStringList {"one.pk3", "two.pk3"}));
+    QCOMPARE(seen, (QStringList{"one.pk3", "two.pk3"}));
     QCOMPARE(result.maps.size(), kDm.size() + 2);
 
     options.progress = [](int current, int, const QString &) { return current < 2; };
@@ -356,7 +358,8 @@ bool makeVariedFolder(const QString &main, int count)
             return false;
     }
     return makeArchive(main, QStringLiteral("zz-\u00e9t\u00e9.pk3"), {QStringLiteral("maps/dm/ete.bsp")})
-           && makeArchive(main, QStringLiteral("odd-names.pk3"), {QString::fromUtf8("maps/dm/caf\u00e9.bsp"), QStringLiteral("maps/dm/fine.bsp")})
+           && makeArchive(main, QStringLiteral("odd-names.pk3"),
+                          {QString::fromUtf8("maps/dm/caf\u00e9.bsp"), QStringLiteral("maps/dm/fine.bsp")})
            && writeFile(main + QStringLiteral("/broken.pk3"), "this is not a zip archive")
            && writeFile(main + QStringLiteral("/empty.pk3"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
 }
@@ -550,7 +553,8 @@ void TestMapDiscovery::damagedCacheIsRebuilt()
     // Rebuilt: the next discovery trusts it again, and the file is the user's alone.
     yrl::MapListingCache rebuilt(cachePath);
     QVERIFY2(rebuilt.load(), qPrintable(rebuilt.problem()));
-    QCOMPARE(QFileInfo(cachePath).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    QCOMPARE(QFileInfo(cachePath).permissions()
+                 & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
 }
 
@@ -638,7 +642,9 @@ void TestMapDiscovery::listerThatClosesItsOutput()
     QTemporaryDir tools;
     const QString lister = tools.filePath("unzip");
     const QString marker = tools.filePath("closed");
-    QVERIFY(writeFile(lister, QString("#!/bin/sh\necho maps/dm/a.bsp\nexec >&-\ntouch '%1'\nsleep 600\n").arg(marker).toUtf8(), true));
+    QVERIFY(writeFile(lister,
+                      QString("#!/bin/sh\necho maps/dm/a.bsp\nexec >&-\ntouch '%1'\nsleep 600\n").arg(marker).toUtf8(),
+                      true));
     QStringList log;
     MapDiscoveryOptions options = optionsWithTools({lister}, &log);
     options.toolTimeoutMs = stopped ? 600000 : 1000;
@@ -675,7 +681,8 @@ void TestMapDiscovery::cacheFollowsTheListerAndItsLimits()
     yrl::MapListingCache limits(cacheDir.filePath("limits.cache"));
     yrl::MapListingCache::Listing huge;
     huge.mapLines = QByteArray("maps/dm/x.bsp\n").repeated(400000);
-    limits.insert(game.filePath("main") + "/user-000.pk3", *yrl::ArchiveStamp::of(game.filePath("main") + "/user-000.pk3"), huge);
+    limits.insert(game.filePath("main") + "/user-000.pk3",
+                  *yrl::ArchiveStamp::of(game.filePath("main") + "/user-000.pk3"), huge);
     QCOMPARE(limits.size(), 0);
 }
 

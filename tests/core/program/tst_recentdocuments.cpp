@@ -30,12 +30,12 @@ private slots:
         QTest::newRow("again moves to the front, once")
             << QStringList{"/srv/a.yrlmoh", "/srv/b.yrlmoh", "/srv/c.yrlmoh"} << "/srv/b.yrlmoh"
             << QStringList{"/srv/b.yrlmoh", "/srv/a.yrlmoh", "/srv/c.yrlmoh"};
-        QTest::newRow("same file by another spelling") << QStringList{"/srv/a.yrlmoh"} << "/srv/x/../a.yrlmoh"
-                                                       << QStringList{"/srv/a.yrlmoh"};
+        QTest::newRow("same file by another spelling")
+            << QStringList{"/srv/a.yrlmoh"} << "/srv/x/../a.yrlmoh" << QStringList{"/srv/a.yrlmoh"};
         QTest::newRow("the eleventh pushes out the oldest")
             << numbered(10) << "/srv/new.yrlmoh" << (QStringList{"/srv/new.yrlmoh"} + numbered(9));
-        QTest::newRow("relative path is not kept") << QStringList{"/srv/a.yrlmoh"} << "a.yrlmoh"
-                                                   << QStringList{"/srv/a.yrlmoh"};
+        QTest::newRow("relative path is not kept")
+            << QStringList{"/srv/a.yrlmoh"} << "a.yrlmoh" << QStringList{"/srv/a.yrlmoh"};
     }
 
     void adding()

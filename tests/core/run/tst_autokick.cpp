@@ -39,7 +39,7 @@ void TestAutoKick::plan_data()
     QTest::addColumn<QStringList>("namesAfter");
 
     const QStringList names{"Alice           ", "x;quit \"y\"      ", "Carol           ", "Bot             ",
-                            "Local           ", "Odd             ", "Blank           "};
+                            "Local           ", "Odd             ",   "Blank           "};
     auto marked = [&names](std::initializer_list<int> rows) {
         QStringList out = names;
         for (int row : rows)
@@ -48,8 +48,8 @@ void TestAutoKick::plan_data()
     };
 
     QTest::newRow("empty ban list") << "" << QStringList() << QStringList() << names;
-    QTest::newRow("doubled blank bans no empty address") << "10.0.0.5  10.0.0.6" << QStringList() << QStringList()
-                                                         << names;
+    QTest::newRow("doubled blank bans no empty address")
+        << "10.0.0.5  10.0.0.6" << QStringList() << QStringList() << names;
     QTest::newRow("name cannot break the say line")
         << "192.168.1.1 10.0.0.2"
         << QStringList{"say ---- x,quit 'y'       is AUTO-KICKED because 10.0.0.2 is a banned IP address.",

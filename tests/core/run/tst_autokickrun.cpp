@@ -60,7 +60,6 @@ QString newestBlock(const QString &console)
     return end < 0 ? QString() : console.mid(start + 1, end - start);
 }
 
-
 } // namespace
 
 class TestAutoKickRun : public QObject
@@ -86,10 +85,10 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
     QVERIFY(QDir(game.path()).mkdir(QStringLiteral("main")));
     QVERIFY(QFile::copy(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), server));
     QVERIFY(QFile::setPermissions(server, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                              | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    QVERIFY(writeServerConfig(serverConfigPath(game.path()),
-                              QStringLiteral("set sv_maxclients 8\nmap \"dm/mohdm1\"\n")));
+                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                              | QFileDevice::ExeOther));
+    QVERIFY(
+        writeServerConfig(serverConfigPath(game.path()), QStringLiteral("set sv_maxclients 8\nmap \"dm/mohdm1\"\n")));
 
     // The banned player sits between two other humans, on client 1.
     const QString roster = game.filePath(QStringLiteral("roster.txt"));
@@ -97,8 +96,10 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
         QFile file(roster);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("Kessler\t192.0.2.15:12203\t7\t48\n"
-                   "Rogue\t" + kBanned.toUtf8() + ":12203\t3\t80\n"
-                   "Moreau\t203.0.113.9:27960\t1\t112\n");
+                   "Rogue\t"
+                   + kBanned.toUtf8()
+                   + ":12203\t3\t80\n"
+                     "Moreau\t203.0.113.9:27960\t1\t112\n");
     }
     const QString record = game.filePath(QStringLiteral("record.txt"));
     StandinSwitches environment;
@@ -118,7 +119,8 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
     // Emitted on the supervision thread; the flag is set on this one. Shared, since a failed check
     // leaves this function while the signal may still be on its way.
     const auto finished = std::make_shared<bool>(false);
-    connect(&supervisor, &Supervisor::runFinished, this, [finished] { *finished = true; }, Qt::QueuedConnection);
+    connect(
+        &supervisor, &Supervisor::runFinished, this, [finished] { *finished = true; }, Qt::QueuedConnection);
 
     QVERIFY(supervisor.prepareRun(QString()));
     LaunchParameters parameters;

@@ -19,13 +19,13 @@ private slots:
         // The field still shows the line just sent, so the first Up goes one further.
         QTest::newRow("back and forth") << QStringList{"+a", "+b", "^", "^", "v", "v", "v"}
                                         << QStringList{"a", "a", "b", "b", "b"};
-        QTest::newRow("typed text comes back") << QStringList{"+a", "+b", "=hel", "^", "^", "v", "v"}
-                                               << QStringList{"b", "a", "b", "hel"};
+        QTest::newRow("typed text comes back")
+            << QStringList{"+a", "+b", "=hel", "^", "^", "v", "v"} << QStringList{"b", "a", "b", "hel"};
         QTest::newRow("empty and repeated lines are not kept")
             << QStringList{"+a", "+a", "+", "+b", "=x", "^", "^", "^"} << QStringList{"b", "a", "a"};
         QTest::newRow("nothing sent yet") << QStringList{"=x", "^", "v"} << QStringList{"x", "x"};
-        QTest::newRow("a send ends the walk") << QStringList{"+a", "+b", "=c", "^", "^", "+z", "^", "v"}
-                                              << QStringList{"b", "a", "b", "z"};
+        QTest::newRow("a send ends the walk")
+            << QStringList{"+a", "+b", "=c", "^", "^", "+z", "^", "v"} << QStringList{"b", "a", "b", "z"};
     }
 
     void walk()

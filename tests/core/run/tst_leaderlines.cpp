@@ -54,10 +54,10 @@ void TestLeaderLines::lines_data()
                                          << QStringList{"say ---- " + col("A") + " is in the lead with 10 kills!!",
                                                         "say ---- " + col("C") + " & " + col("B")
                                                             + " are behind with 5 kills..."};
-    QTest::newRow("two leading and one last") << QList<Row>{{"B", 7}, {"A", 7}, {"C", 3}}
-                                              << QStringList{"say ---- " + col("A") + " & " + col("B")
-                                                                 + " are leading with 7 kills.",
-                                                             "say ---- " + col("C") + " is last with 3 kills..."};
+    QTest::newRow("two leading and one last")
+        << QList<Row>{{"B", 7}, {"A", 7}, {"C", 3}}
+        << QStringList{"say ---- " + col("A") + " & " + col("B") + " are leading with 7 kills.",
+                       "say ---- " + col("C") + " is last with 3 kills..."};
     QTest::newRow("three leading") << QList<Row>{{"C", 9}, {"B", 9}, {"A", 9}, {"D", 1}}
                                    << QStringList{"say ---- " + col("A") + " & " + col("B") + " & " + col("C")
                                                       + " are leading with 9 kills.",
@@ -73,10 +73,9 @@ void TestLeaderLines::lines_data()
     QTest::newRow("one entry") << QList<Row>{{"A", 3}} << QStringList();
     QTest::newRow("all equal") << QList<Row>{{"A", 2}, {"B", 2}, {"C", 2}} << QStringList();
     QTest::newRow("no players") << QList<Row>{} << QStringList();
-    QTest::newRow("negative score is signed")
-        << QList<Row>{{"A", 0}, {"B", -4}}
-        << QStringList{"say ---- " + col("A") + " is in the lead with 0 kills!!",
-                       "say ---- " + col("B") + " is last with -4 kills..."};
+    QTest::newRow("negative score is signed") << QList<Row>{{"A", 0}, {"B", -4}}
+                                              << QStringList{"say ---- " + col("A") + " is in the lead with 0 kills!!",
+                                                             "say ---- " + col("B") + " is last with -4 kills..."};
     QTest::newRow("names cannot break the line")
         << QList<Row>{{"x;quit", 6}, {"\"q\";kill %2", 1}}
         << QStringList{"say ---- " + col("x,quit") + " is in the lead with 6 kills!!",

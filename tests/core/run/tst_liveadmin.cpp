@@ -182,17 +182,13 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("statusName");
         // Field 0 holds "  7": the kick line carries the bare number.
-        QTest::newRow("padded client number") << 0
-                                               << QStringList{"say ---- The admin is kicking " + padded("Sniper")
-                                                                  + "...",
-                                                              "clientkick 7"}
-                                               << padded("Sniper");
+        QTest::newRow("padded client number")
+            << 0 << QStringList{"say ---- The admin is kicking " + padded("Sniper") + "...", "clientkick 7"}
+            << padded("Sniper");
         // The name reaches the console as chat, never as a second command.
-        QTest::newRow("name with a command") << 1
-                                              << QStringList{"say ---- The admin is kicking " + padded("x,quit")
-                                                                 + "...",
-                                                             "clientkick 12"}
-                                              << padded("x;quit");
+        QTest::newRow("name with a command")
+            << 1 << QStringList{"say ---- The admin is kicking " + padded("x,quit") + "...", "clientkick 12"}
+            << padded("x;quit");
     }
 
     // The request returns at once; the lines follow on the supervision side with their spacing, and
@@ -262,8 +258,8 @@ private slots:
             QCOMPARE(h.session.changeMap("obj/obj_team2"), AdminOutcome::Done);
             QCOMPARE(h.session.changeMap("dm/mohdm1;quit"), AdminOutcome::Refused);
         });
-        QCOMPARE(recorder->events.mid(0, 3), (QStringList{"kick: x;quit (192.0.2.11)", "ban: Sniper (192.0.2.10)",
-                                                          "admin-map: obj/obj_team2"}));
+        QCOMPARE(recorder->events.mid(0, 3),
+                 (QStringList{"kick: x;quit (192.0.2.11)", "ban: Sniper (192.0.2.10)", "admin-map: obj/obj_team2"}));
     }
 
     void kickRefusals_data()
@@ -274,8 +270,8 @@ private slots:
         QTest::newRow("row past the end") << kPlayers << 3 << AdminOutcome::NoEntry;
         QTest::newRow("negative row") << kPlayers << -1 << AdminOutcome::NoEntry;
         // Read as a number this would be client 0: somebody else.
-        QTest::newRow("no client number") << QStringList{playerLine("abc", 5, "Odd", "192.0.2.20:1")} << 0
-                                          << AdminOutcome::Refused;
+        QTest::newRow("no client number")
+            << QStringList{playerLine("abc", 5, "Odd", "192.0.2.20:1")} << 0 << AdminOutcome::Refused;
     }
 
     void kickRefusals()
@@ -313,8 +309,8 @@ private slots:
         const QString bannedSay = "say ---- " + padded("Sniper")
                                   + " is BANNED from this server by the admin and will be kicked within 30 seconds.";
         QTest::newRow("empty list") << 0 << true << "" << QStringList{bannedSay} << "192.0.2.10";
-        QTest::newRow("list with addresses") << 0 << true << "10.0.0.1 10.0.0.2" << QStringList{bannedSay}
-                                             << "10.0.0.1 10.0.0.2 192.0.2.10";
+        QTest::newRow("list with addresses")
+            << 0 << true << "10.0.0.1 10.0.0.2" << QStringList{bannedSay} << "10.0.0.1 10.0.0.2 192.0.2.10";
         // Already banned: appended again, the list keeps both.
         QTest::newRow("already banned") << 0 << true << "192.0.2.10" << QStringList{bannedSay}
                                         << "192.0.2.10 192.0.2.10";
@@ -346,8 +342,8 @@ private slots:
             // Stopped before the next poll, whose auto-kick would act on the new list.
             h.process->exitAtMs = 60'000;
         });
-        QCOMPARE(h.asked(), QStringList{LiveAdmin::banQuestionTitle(entry[4]) + u'|'
-                                        + LiveAdmin::banQuestionMessage(entry[3])});
+        QCOMPARE(h.asked(),
+                 QStringList{LiveAdmin::banQuestionTitle(entry[4]) + u'|' + LiveAdmin::banQuestionMessage(entry[3])});
         QCOMPARE(h.sent(), lines);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.first().first().toString(), listAfter);
@@ -424,7 +420,8 @@ private slots:
         Harness h;
         h.runWith([&] { QCOMPARE(h.session.changeMap(map), outcome); });
         if (outcome == AdminOutcome::Done) {
-            QCOMPARE(h.sent().mid(0, 2), (QStringList{"say ---- The admin is changing the current map...", "map " + map}));
+            QCOMPARE(h.sent().mid(0, 2),
+                     (QStringList{"say ---- The admin is changing the current map...", "map " + map}));
             QCOMPARE(h.recorder.events().mid(0, 3),
                      (QStringList{"status:answering:Changing the current map...", "busy:on", "busy:off"}));
         } else {
@@ -442,15 +439,31 @@ private slots:
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("botsLabel");
         QTest::addColumn<QString>("sent"); // the text in the announcement and the command
-        QTest::newRow("below the limit") << "15" << 16 << true << AdminOutcome::Done << "" << "15" << "15";
-        QTest::newRow("full, Zero bots") << "16" << 16 << true << AdminOutcome::Done << "16/16" << "0" << "0";
-        QTest::newRow("full, Never mind") << "20" << 16 << false << AdminOutcome::Done << "20/16" << "20" << "20";
-        QTest::newRow("no player limit") << "40" << 0 << true << AdminOutcome::Done << "" << "40" << "40";
+        QTest::newRow("below the limit") << "15" << 16 << true << AdminOutcome::Done << ""
+                                         << "15"
+                                         << "15";
+        QTest::newRow("full, Zero bots") << "16" << 16 << true << AdminOutcome::Done << "16/16"
+                                         << "0"
+                                         << "0";
+        QTest::newRow("full, Never mind") << "20" << 16 << false << AdminOutcome::Done << "20/16"
+                                          << "20"
+                                          << "20";
+        QTest::newRow("no player limit") << "40" << 0 << true << AdminOutcome::Done << ""
+                                         << "40"
+                                         << "40";
         // The main window gets 0; the server gets the text as it stands.
-        QTest::newRow("empty") << "" << 8 << true << AdminOutcome::Done << "" << "0" << "";
-        QTest::newRow("second command") << "4;quit" << 16 << true << AdminOutcome::Refused << "" << "" << "";
-        QTest::newRow("blank before") << " 4" << 16 << true << AdminOutcome::Refused << "" << "" << "";
-        QTest::newRow("negative") << "-1" << 16 << true << AdminOutcome::Refused << "" << "" << "";
+        QTest::newRow("empty") << "" << 8 << true << AdminOutcome::Done << ""
+                               << "0"
+                               << "";
+        QTest::newRow("second command") << "4;quit" << 16 << true << AdminOutcome::Refused << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("blank before") << " 4" << 16 << true << AdminOutcome::Refused << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("negative") << "-1" << 16 << true << AdminOutcome::Refused << ""
+                                  << ""
+                                  << "";
     }
 
     void changeBots()
@@ -479,8 +492,9 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).toString(), botsLabel);
         QCOMPARE(changed.first().at(1).toString(), sent);
-        QCOMPARE(h.sent().mid(0, 2), (QStringList{"say ---- The admin has changed the number of bots to " + sent + "...",
-                                                  "set bot_minplayers " + sent}));
+        QCOMPARE(h.sent().mid(0, 2),
+                 (QStringList{"say ---- The admin has changed the number of bots to " + sent + "...",
+                              "set bot_minplayers " + sent}));
     }
 
     // Without anybody to ask, the session answers by its own rule: ban, keep the bots.

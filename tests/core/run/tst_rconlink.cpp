@@ -132,16 +132,26 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label"); // empty: refused
-        QTest::newRow("name and port") << "game.example.org:12203" << "game.example.org:12203";
-        QTest::newRow("blanks around") << "  10.0.0.5:27960 " << "10.0.0.5:27960";
-        QTest::newRow("v6 in brackets") << "[::1]:12203" << "[::1]:12203";
-        QTest::newRow("no port") << "game.example.org" << "";
-        QTest::newRow("port 0") << "host:0" << "";
-        QTest::newRow("port too high") << "host:65536" << "";
-        QTest::newRow("port not a number") << "host:12a" << "";
-        QTest::newRow("bare v6") << "::1:12203" << "";
-        QTest::newRow("blank in the host") << "my host:12203" << "";
-        QTest::newRow("command in the host") << "a;quit:12203" << "a;quit:12203"; // a name, never a command
+        QTest::newRow("name and port") << "game.example.org:12203"
+                                       << "game.example.org:12203";
+        QTest::newRow("blanks around") << "  10.0.0.5:27960 "
+                                       << "10.0.0.5:27960";
+        QTest::newRow("v6 in brackets") << "[::1]:12203"
+                                        << "[::1]:12203";
+        QTest::newRow("no port") << "game.example.org"
+                                 << "";
+        QTest::newRow("port 0") << "host:0"
+                                << "";
+        QTest::newRow("port too high") << "host:65536"
+                                       << "";
+        QTest::newRow("port not a number") << "host:12a"
+                                           << "";
+        QTest::newRow("bare v6") << "::1:12203"
+                                 << "";
+        QTest::newRow("blank in the host") << "my host:12203"
+                                           << "";
+        QTest::newRow("command in the host") << "a;quit:12203"
+                                             << "a;quit:12203"; // a name, never a command
     }
 
     void addressText()
@@ -165,13 +175,12 @@ private slots:
         QTest::newRow("sibling engine's dialect")
             << kPassword << kPassword << QStringList{"STANDIN_RCON_NO_MARKER=1"} << int(P::Connected) << false;
         QTest::newRow("bad password") << kPassword << "guess" << QStringList() << int(P::BadPassword) << true;
-        QTest::newRow("no password on the server") << "" << kPassword << QStringList() << int(P::NoPasswordSet)
-                                                   << true;
+        QTest::newRow("no password on the server") << "" << kPassword << QStringList() << int(P::NoPasswordSet) << true;
         QTest::newRow("never answers") << kPassword << kPassword << QStringList{"STANDIN_RCON_SILENT=1"}
                                        << int(P::NoAnswer) << true;
         // A peer that keeps talking cannot hold the first contact past its deadline.
-        QTest::newRow("server that chatters") << kPassword << kPassword << QStringList{"STANDIN_RCON_CHATTER_MS=50"}
-                                              << int(P::Connected) << true;
+        QTest::newRow("server that chatters")
+            << kPassword << kPassword << QStringList{"STANDIN_RCON_CHATTER_MS=50"} << int(P::Connected) << true;
         QTest::newRow("password that would end the quotes")
             << kPassword << "a\" quit \"" << QStringList() << int(P::BadPasswordText) << true;
     }
@@ -219,20 +228,19 @@ private slots:
         QTest::addColumn<bool>("holds");
         QTest::newRow("whole") << whole << counted << true;
         // Innocent's number and name glued to the address of the line a lost piece cut into.
-        QTest::newRow("lost piece glues two players") << whole.left(rogue + 20) + whole.mid(innocent + 30) << counted
-                                                      << false;
-        QTest::newRow("lost piece inside a name") << QByteArray(whole).remove(whole.indexOf("ssl"), 3) << counted
-                                                  << false;
+        QTest::newRow("lost piece glues two players")
+            << whole.left(rogue + 20) + whole.mid(innocent + 30) << counted << false;
+        QTest::newRow("lost piece inside a name")
+            << QByteArray(whole).remove(whole.indexOf("ssl"), 3) << counted << false;
         QTest::newRow("first piece lost") << whole.mid(rogue) << counted << false;
         QTest::newRow("last piece lost") << whole.left(innocent + 40) << counted << false;
         QTest::newRow("a line of another answer in between")
             << QByteArray(whole).insert(innocent, "chatter 1\n") << counted << false;
-        QTest::newRow("a player joined in between")
-            << whole << counted + "0 999 \"Newcomer\"\n" << false;
+        QTest::newRow("a player joined in between") << whole << counted + "0 999 \"Newcomer\"\n" << false;
         QByteArray caret = whole;
         caret.replace("Rogue   ", "Rogue^  ");
-        QTest::newRow("a name that ends in a caret") << caret << QByteArray(counted).replace("\"Rogue\"", "\"Rogue^\"")
-                                                     << true;
+        QTest::newRow("a name that ends in a caret")
+            << caret << QByteArray(counted).replace("\"Rogue\"", "\"Rogue^\"") << true;
         // A client that is leaving: in the sibling engines' status, not in their getstatus.
         const QByteArray sibling = "map: oa_dm1\n"
                                    "cl score ping name            address                                 rate \n"
@@ -240,8 +248,8 @@ private slots:
                                    " 0     0    0 Sarge           ^7bot                                     16384\n"
                                    " 1     3  ZMB Leaving         ^7192.0.2.9:27960                         25000\n"
                                    "\n";
-        QTest::newRow("sibling engine, a client leaving") << sibling << QByteArray("\\challenge\\c\n0 0 \"Sarge\"\n")
-                                                          << true;
+        QTest::newRow("sibling engine, a client leaving")
+            << sibling << QByteArray("\\challenge\\c\n0 0 \"Sarge\"\n") << true;
         QTest::newRow("no players") << whole.left(whole.indexOf("  0     7")) + "\n"
                                     << QByteArray("\\sv_hostname\\Remote Test\n") << true;
     }
@@ -368,12 +376,12 @@ private slots:
         QTest::addColumn<bool>("whole");
         QTest::newRow("a piece lost") << QStringList{"STANDIN_RCON_CHUNK=100", "STANDIN_RCON_LOSE_PIECE=3"} << true
                                       << false;
-        QTest::newRow("the first piece lost") << QStringList{"STANDIN_RCON_CHUNK=100", "STANDIN_RCON_LOSE_PIECE=1"}
-                                              << true << false;
-        QTest::newRow("pieces 300 ms apart") << QStringList{"STANDIN_RCON_CHUNK=100", "STANDIN_RCON_DELAY_PIECE_MS=300"}
-                                             << true << true;
-        QTest::newRow("sibling engine") << QStringList{"STANDIN_RCON_NO_MARKER=1", "STANDIN_RCON_LAYOUT=sibling"} << false
-                                        << true;
+        QTest::newRow("the first piece lost")
+            << QStringList{"STANDIN_RCON_CHUNK=100", "STANDIN_RCON_LOSE_PIECE=1"} << true << false;
+        QTest::newRow("pieces 300 ms apart")
+            << QStringList{"STANDIN_RCON_CHUNK=100", "STANDIN_RCON_DELAY_PIECE_MS=300"} << true << true;
+        QTest::newRow("sibling engine") << QStringList{"STANDIN_RCON_NO_MARKER=1", "STANDIN_RCON_LAYOUT=sibling"}
+                                        << false << true;
         QTest::newRow("sibling engine, pieces lost")
             << QStringList{"STANDIN_RCON_NO_MARKER=1", "STANDIN_RCON_LAYOUT=sibling", "STANDIN_RCON_CHUNK=120",
                            "STANDIN_RCON_LOSE_PIECE=2"}
@@ -428,7 +436,8 @@ private slots:
                 char buffer[2048];
                 sockaddr_in from{};
                 socklen_t fromLength = sizeof from;
-                const ssize_t n = ::recvfrom(peer, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+                const ssize_t n =
+                    ::recvfrom(peer, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
                 const QByteArray request(buffer, int(std::max<ssize_t>(0, n)));
                 const auto send = [&](const QByteArray &body) {
                     const QByteArray datagram = QByteArray("\xff\xff\xff\xff\x01", 5) + body;
@@ -456,7 +465,8 @@ private slots:
         link.writeLine(QStringLiteral("status"));
         link.writeLine(QStringLiteral("say next"));
         const QByteArray console = readConsoleUntil(
-            link.readFd(), [](const QByteArray &t) { return t.contains("(unasked) map: dm/mohdm1") && t.contains("]say next"); },
+            link.readFd(),
+            [](const QByteArray &t) { return t.contains("(unasked) map: dm/mohdm1") && t.contains("]say next"); },
             kWaitMs);
         link.stop();
         done.store(true);
@@ -490,7 +500,8 @@ private slots:
         readSome(QStringLiteral("rcon: say line 8"));
         QVERIFY(recorded(standin.record).contains(QStringLiteral("rcon: say line 8")));
         console += readConsoleUntil(
-            link.readFd(), [](const QByteArray &t) { return t.contains("sends more than the console shows"); }, kWaitMs);
+            link.readFd(), [](const QByteArray &t) { return t.contains("sends more than the console shows"); },
+            kWaitMs);
         QVERIFY(console.contains("sends more than the console shows"));
         // Later commands still go out, and add nothing but their own lines.
         link.writeLine(QStringLiteral("say line 9"));
@@ -521,8 +532,10 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         while (link.isRunning() && timer.elapsed() < kWaitMs) {
-            ::sendto(peer, chatter.constData(), size_t(chatter.size()), 0, reinterpret_cast<sockaddr *>(&from), fromLength);
-            console += readConsoleUntil(link.readFd(), [](const QByteArray &) { return false; }, 100);
+            ::sendto(peer, chatter.constData(), size_t(chatter.size()), 0, reinterpret_cast<sockaddr *>(&from),
+                     fromLength);
+            console += readConsoleUntil(
+                link.readFd(), [](const QByteArray &) { return false; }, 100);
         }
         ::close(peer);
         QVERIFY(!link.isRunning());
@@ -545,7 +558,9 @@ private slots:
         link.writeLine(QStringLiteral("status"));
         // The status goes out after whatever quit was queued before it.
         QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: status")), kWaitMs);
-        const QStringList quits = recorded(standin.record).filter(QRegularExpression("^rcon: quit", QRegularExpression::CaseInsensitiveOption));
+        const QStringList quits =
+            recorded(standin.record)
+                .filter(QRegularExpression("^rcon: quit", QRegularExpression::CaseInsensitiveOption));
         QCOMPARE(quits, QStringList{QStringLiteral("rcon: quit")});
         link.stop();
         QVERIFY(!link.isRunning());
@@ -563,7 +578,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(remote.connected(standin.address()), kWaitMs);
 
         // The first poll: the table, and the banned address kicked at once.
-        QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: clientkick 1")), kFirstPollWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: clientkick 1")),
+                                 kFirstPollWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!session.state().players.isEmpty(), kWaitMs);
         QVERIFY(remote.told.events().contains(QStringLiteral("status:running:The server is running.")));
         QStringList names;
@@ -586,8 +602,9 @@ private slots:
             recorded(standin.record).filter(QRegularExpression("^rcon: say ---- Kessler .* is BANNED")).size() == 1,
             kWaitMs);
         QCOMPARE(session.kick(kessler), AdminOutcome::Done);
-        QTRY_VERIFY_WITH_TIMEOUT(recorded(standin.record).contains(QStringLiteral("rcon: clientkick ") + players[kessler][0].trimmed()),
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorded(standin.record).contains(QStringLiteral("rcon: clientkick ") + players[kessler][0].trimmed()),
+            kWaitMs);
         QVERIFY(!session.consoleText().contains(kPassword));
 
         session.disconnectRemote();

@@ -18,13 +18,18 @@ void TestSayText::neutralise_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain text stays") << "Hello  all, 100% \u00e9t\u00e9!" << "Hello  all, 100% \u00e9t\u00e9!";
-    QTest::newRow("semicolons") << "x;quit;;" << "x,quit,,";
-    QTest::newRow("quotes") << "say \"a;b\"" << "say 'a,b'";
-    QTest::newRow("line breaks and tabs") << "a\r\nquit\tb\n" << "aquitb";
+    QTest::newRow("plain text stays") << "Hello  all, 100% \u00e9t\u00e9!"
+                                      << "Hello  all, 100% \u00e9t\u00e9!";
+    QTest::newRow("semicolons") << "x;quit;;"
+                                << "x,quit,,";
+    QTest::newRow("quotes") << "say \"a;b\""
+                            << "say 'a,b'";
+    QTest::newRow("line breaks and tabs") << "a\r\nquit\tb\n"
+                                          << "aquitb";
     QTest::newRow("other controls") << QString("a") + QChar(0) + QChar(0x1b) + QChar(0x7f) + QChar(0x85) + "b"
                                     << "ab";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSayText::neutralise()
@@ -38,13 +43,20 @@ void TestSayText::adminInput_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("raw command") << "/status" << "status";
-    QTest::newRow("raw command is the admin's own") << "/say a;b" << "say a;b";
-    QTest::newRow("chat") << "hello all" << "say hello all";
-    QTest::newRow("empty chat") << "" << "say ";
-    QTest::newRow("slash alone") << "/" << "";
-    QTest::newRow("chat cannot run a command") << "gg;quit\nkill \"x\"" << "say gg,quitkill 'x'";
-    QTest::newRow("slash later is chat") << " /quit" << "say  /quit";
+    QTest::newRow("raw command") << "/status"
+                                 << "status";
+    QTest::newRow("raw command is the admin's own") << "/say a;b"
+                                                    << "say a;b";
+    QTest::newRow("chat") << "hello all"
+                          << "say hello all";
+    QTest::newRow("empty chat") << ""
+                                << "say ";
+    QTest::newRow("slash alone") << "/"
+                                 << "";
+    QTest::newRow("chat cannot run a command") << "gg;quit\nkill \"x\""
+                                               << "say gg,quitkill 'x'";
+    QTest::newRow("slash later is chat") << " /quit"
+                                         << "say  /quit";
 }
 
 void TestSayText::adminInput()

@@ -21,16 +21,22 @@ void TestServerMessages::normalise_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty gets the prompt") << "" << "Please enter messages here or disable server messages!\n";
-    QTest::newRow("empty lines dropped, last line ended") << "first\n\nlast" << "first\nlast\n";
-    QTest::newRow("line breaks only") << "\n\n\n" << "";
-    QTest::newRow("blank line stays") << "  \nx\n" << "  \nx\n";
+    QTest::newRow("empty gets the prompt") << ""
+                                           << "Please enter messages here or disable server messages!\n";
+    QTest::newRow("empty lines dropped, last line ended") << "first\n\nlast"
+                                                          << "first\nlast\n";
+    QTest::newRow("line breaks only") << "\n\n\n"
+                                      << "";
+    QTest::newRow("blank line stays") << "  \nx\n"
+                                      << "  \nx\n";
     QTest::newRow("links broken up") << "see http://a.example and ftp://b ://"
                                      << "see http:/ /a.example and ftp:/ /b :/ /\n";
-    QTest::newRow("triple slash") << "file:///x" << "file:/ //x\n";
+    QTest::newRow("triple slash") << "file:///x"
+                                  << "file:/ //x\n";
     QTest::newRow("signs") << "Pay \u20ac5 or \u00a33 \u00a9\u00ae\u2122 now"
                            << "Pay EUR5 or GBP3 (C)(R)(TM) now\n";
-    QTest::newRow("other characters untouched") << "caf\u00e9 \u00a5 ;\"\t%1" << "caf\u00e9 \u00a5 ;\"\t%1\n";
+    QTest::newRow("other characters untouched") << "caf\u00e9 \u00a5 ;\"\t%1"
+                                                << "caf\u00e9 \u00a5 ;\"\t%1\n";
 }
 
 void TestServerMessages::normalise()
@@ -49,9 +55,15 @@ void TestServerMessages::refill_data()
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("wait");
 
-    QTest::newRow("empty") << "" << "4" << "8";
-    QTest::newRow("blank is not empty") << " " << " " << " ";
-    QTest::newRow("value kept") << "12" << "12" << "12";
+    QTest::newRow("empty") << ""
+                           << "4"
+                           << "8";
+    QTest::newRow("blank is not empty") << " "
+                                        << " "
+                                        << " ";
+    QTest::newRow("value kept") << "12"
+                                << "12"
+                                << "12";
 }
 
 void TestServerMessages::refill()

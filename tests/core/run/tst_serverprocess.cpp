@@ -36,8 +36,6 @@ const QString kStandin = QStringLiteral(YRL_BIN_DIR "/vozar_lnxded");
 // Upper bound only, far beyond what a loaded machine needs; every wait ends on its condition.
 constexpr int kWaitMs = 30000;
 
-
-
 // A game folder with the server (a link to the stand-in) and its configuration file.
 struct GameFolder {
     QTemporaryDir dir;
@@ -105,8 +103,8 @@ void TestServerProcess::commandBytes_data()
     QTest::newRow("non-ASCII") << QStringLiteral("say Gr\u00fc\u00dfe \u20ac") << QByteArray("say Gr??e ?\n");
     // A line break inside a command would make the server run a second command.
     QTest::newRow("line breaks") << "say a\nquit\r" << QByteArray("say a?quit?\n");
-    QTest::newRow("too long for one pipe write") << QString(PIPE_BUF + 10, u'x')
-                                                 << QByteArray(PIPE_BUF - 1, 'x') + '\n';
+    QTest::newRow("too long for one pipe write")
+        << QString(PIPE_BUF + 10, u'x') << QByteArray(PIPE_BUF - 1, 'x') + '\n';
 }
 
 void TestServerProcess::commandBytes()
@@ -189,10 +187,13 @@ void TestServerProcess::startFailureGivesTheReason_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("missing") << "vozar_lnxded" << QByteArray() << 0 << "does not exist";
-    QTest::newRow("not executable") << "vozar_lnxded" << QByteArray("#!/bin/sh\n") << 0644 << "is not an executable file";
+    QTest::newRow("not executable") << "vozar_lnxded" << QByteArray("#!/bin/sh\n") << 0644
+                                    << "is not an executable file";
     QTest::newRow("a folder") << "vozar_lnxded/" << QByteArray() << 0755 << "is not an executable file";
-    QTest::newRow("not a program") << "vozar_lnxded" << QByteArray("\x7f" "ELF garbage") << 0755
-                                   << QString::fromLocal8Bit(std::strerror(ENOEXEC));
+    QTest::newRow("not a program") << "vozar_lnxded"
+                                   << QByteArray("\x7f"
+                                                 "ELF garbage")
+                                   << 0755 << QString::fromLocal8Bit(std::strerror(ENOEXEC));
 }
 
 void TestServerProcess::startFailureGivesTheReason()
@@ -357,9 +358,10 @@ void TestServerProcess::errorOutputReachesTheConsole()
     ::close(taken);
 
     const QString console = supervisor.run()->consoleText();
-    const QString expected = QStringLiteral("\nstderr: vozar_lnxded: couldn't listen on UDP 127.0.0.1:%1: Address already "
-                                            "in use; no remote console\n")
-                                 .arg(port);
+    const QString expected =
+        QStringLiteral("\nstderr: vozar_lnxded: couldn't listen on UDP 127.0.0.1:%1: Address already "
+                       "in use; no remote console\n")
+            .arg(port);
     QVERIFY2(console.contains(expected), qPrintable(console));
 }
 
@@ -371,12 +373,12 @@ void TestServerProcess::errorLinesStandApart_data()
     QTest::addColumn<QString>("console");
     QTest::newRow("whole lines") << QStringList{"o:map: dm/mohdm1\n", "e:bad 1\nbad 2\n"}
                                  << "map: dm/mohdm1\nstderr: bad 1\nstderr: bad 2\n";
-    QTest::newRow("a line in two pieces") << QStringList{"e:couldn't list", "o:a\n", "e:en\n"}
-                                          << "a\nstderr: couldn't listen\n";
-    QTest::newRow("standard output in the middle of a line") << QStringList{"o:Loading ", "e:oops\n", "o:map\n"}
-                                                             << "Loading \nstderr: oops\nmap\n";
-    QTest::newRow("last line without its end") << QStringList{"e:Segmentation fault", "end"}
-                                               << "stderr: Segmentation fault\n";
+    QTest::newRow("a line in two pieces")
+        << QStringList{"e:couldn't list", "o:a\n", "e:en\n"} << "a\nstderr: couldn't listen\n";
+    QTest::newRow("standard output in the middle of a line")
+        << QStringList{"o:Loading ", "e:oops\n", "o:map\n"} << "Loading \nstderr: oops\nmap\n";
+    QTest::newRow("last line without its end")
+        << QStringList{"e:Segmentation fault", "end"} << "stderr: Segmentation fault\n";
 }
 
 void TestServerProcess::errorLinesStandApart()

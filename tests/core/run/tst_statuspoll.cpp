@@ -150,16 +150,16 @@ void TestStatusPoll::parse_data()
         << "banner\n" + block("dm/mohdm1", {alice}) + "chatter\n" + block("dm/mohdm2", {bob}) << false << true << true
         << "dm/mohdm2" << QStringList{bobEntry} << "1 player(s) and 0 bot(s)";
     QTest::newRow("block then not running: block wins")
-        << block("dm/mohdm6", {alice}) + "Server is not running.\n" << true << true << true << "dm/mohdm6"
-        << QStringList{aliceEntry} << "1 player(s) and 0 bot(s)";
+        << block("dm/mohdm6", {alice}) + "Server is not running.\n"
+        << true << true << true << "dm/mohdm6" << QStringList{aliceEntry} << "1 player(s) and 0 bot(s)";
     QTest::newRow("not running before the block is not seen")
         << "Server is not running.\n" + block("dm/mohdm6", {alice}) << false << true << true << "dm/mohdm6"
         << QStringList{aliceEntry} << "1 player(s) and 0 bot(s)";
-    QTest::newRow("not running alone") << "banner\nServer is not running.\n" << true << false << false << QString()
-                                       << QStringList() << QString();
+    QTest::newRow("not running alone") << "banner\nServer is not running.\n"
+                                       << true << false << false << QString() << QStringList() << QString();
     QTest::newRow("not running needs the exact line")
-        << "Server is not running. \nServer is not running\n" << false << false << false << QString() << QStringList()
-        << QString();
+        << "Server is not running. \nServer is not running\n"
+        << false << false << false << QString() << QStringList() << QString();
     QTest::newRow("block without its empty line")
         << "map: dm/mohdm1\ntitles " + QString(40, u'x') + "\ndashes " + QString(40, u'-') + "\n" + alice << false
         << true << false << QString() << QStringList() << QString();
@@ -167,38 +167,34 @@ void TestStatusPoll::parse_data()
         << block("dm/mohdm1", {alice}) + "map: dm/mohdm2\nnum score ping name            lastmsg" << false << true
         << false << QString() << QStringList() << QString();
     QTest::newRow("final line break ends a block")
-        << "map: obj/obj_team1\n" + block("x", {}).section(u'\n', 1, 2) + "\n" + bob + "\n" << false << true << true
-        << "obj/obj_team1" << QStringList{bobEntry} << "1 player(s) and 0 bot(s)";
-    QTest::newRow("short line inside the block abandons")
-        << block("dm/mohdm1", {alice, "Bob connected", bob}) << false << true << false << QString() << QStringList()
-        << QString();
+        << "map: obj/obj_team1\n" + block("x", {}).section(u'\n', 1, 2) + "\n" + bob + "\n"
+        << false << true << true << "obj/obj_team1" << QStringList{bobEntry} << "1 player(s) and 0 bot(s)";
+    QTest::newRow("short line inside the block abandons") << block("dm/mohdm1", {alice, "Bob connected", bob}) << false
+                                                          << true << false << QString() << QStringList() << QString();
     QTest::newRow("title line of 30 characters abandons")
-        << "map: dm/mohdm1\n" + QString(30, u'-') + "\n" + QString(40, u'-') + "\n" + alice + "\n\n" << false << true
-        << false << QString() << QStringList() << QString();
+        << "map: dm/mohdm1\n" + QString(30, u'-') + "\n" + QString(40, u'-') + "\n" + alice + "\n\n"
+        << false << true << false << QString() << QStringList() << QString();
     QTest::newRow("title line of 31 characters belongs")
-        << "map: dm/mohdm1\n" + QString(31, u'-') + "\n" + QString(40, u'-') + "\n" + alice + "\n\n" << false << true
-        << true << "dm/mohdm1" << QStringList{aliceEntry} << "1 player(s) and 0 bot(s)";
-    QTest::newRow("line too short for a name abandons")
-        << block("dm/mohdm1", {alice, QString(40, u'#')}) << false << true << false << QString() << QStringList()
-        << QString();
-    QTest::newRow("no players")
-        << block("dm/mohdm3", {}) << false << true << true << "dm/mohdm3" << QStringList()
-        << "0 player(s) and 0 bot(s)";
+        << "map: dm/mohdm1\n" + QString(31, u'-') + "\n" + QString(40, u'-') + "\n" + alice + "\n\n"
+        << false << true << true << "dm/mohdm1" << QStringList{aliceEntry} << "1 player(s) and 0 bot(s)";
+    QTest::newRow("line too short for a name abandons") << block("dm/mohdm1", {alice, QString(40, u'#')}) << false
+                                                        << true << false << QString() << QStringList() << QString();
+    QTest::newRow("no players") << block("dm/mohdm3", {}) << false << true << true << "dm/mohdm3" << QStringList()
+                                << "0 player(s) and 0 bot(s)";
     QTest::newRow("map name holding a colon")
         << block("dm/a: b", {}) << false << true << true << "dm/a" << QStringList() << "0 player(s) and 0 bot(s)";
     QTest::newRow("equal scores: later line first, negative last")
-        << block("dm/mohdm1",
-                 {playerLine(0, 5, 10, "First", "1.1.1.1:1"), playerLine(1, 10, 10, "Top", "1.1.1.2:1"),
-                  playerLine(2, -3, 10, "Neg", "1.1.1.3:1"), playerLine(3, 0, 10, "Zero", "1.1.1.4:1"),
-                  playerLine(4, 5, 10, "Second", "1.1.1.5:1")})
+        << block("dm/mohdm1", {playerLine(0, 5, 10, "First", "1.1.1.1:1"), playerLine(1, 10, 10, "Top", "1.1.1.2:1"),
+                               playerLine(2, -3, 10, "Neg", "1.1.1.3:1"), playerLine(3, 0, 10, "Zero", "1.1.1.4:1"),
+                               playerLine(4, 5, 10, "Second", "1.1.1.5:1")})
         << false << true << true << "dm/mohdm1"
         << QStringList{"  1|  10|   10|Top             |1.1.1.2", "  4|  10|    5|Second          |1.1.1.5",
                        "  0|  10|    5|First           |1.1.1.1", "  3|  10|    0|Zero            |1.1.1.4",
                        "  2|  10|   -3|Neg             |1.1.1.3"}
         << "5 player(s) and 0 bot(s)";
     QTest::newRow("bot only on a 72-character line")
-        << block("dm/mohdm1", {playerLine(5, 2, 0, "Bot_Short", "bot"),
-                               playerLine(6, 1, 0, "Bot_With_Long_Name", "bot")})
+        << block("dm/mohdm1",
+                 {playerLine(5, 2, 0, "Bot_Short", "bot"), playerLine(6, 1, 0, "Bot_With_Long_Name", "bot")})
         << false << true << true << "dm/mohdm1"
         << QStringList{"  5|bot|    2|Bot_Short       |IP Error", "  6|   0|    1|Bot_With_Long_Name|IP Error"}
         << "2 player(s) and 1 bot(s)";
@@ -217,10 +213,9 @@ void TestStatusPoll::parse_data()
                        " 4| 999|   -2|Name With Blanks |2001:db8::7"}
         << "3 player(s) and 1 bot(s)";
     QTest::newRow("address forms")
-        << block("dm/mohdm1", {playerLine(1, 4, 20, "Plain", "192.168.0.12:12203"),
-                               playerLine(2, 3, 20, "NoPort", "192.168.0.13"),
-                               playerLine(3, 2, 20, "a:b c", "192.168.0.14:12203"),
-                               playerLine(4, 1, 20, "x:y", "10.1.1.1")})
+        << block("dm/mohdm1",
+                 {playerLine(1, 4, 20, "Plain", "192.168.0.12:12203"), playerLine(2, 3, 20, "NoPort", "192.168.0.13"),
+                  playerLine(3, 2, 20, "a:b c", "192.168.0.14:12203"), playerLine(4, 1, 20, "x:y", "10.1.1.1")})
         << false << true << true << "dm/mohdm1"
         << QStringList{"  1|  20|    4|Plain           |192.168.0.12", "  2|  20|    3|NoPort          |IP Error",
                        "  3|  20|    2|a:b c           |192.168.0.14", "  4|  20|    1|x:y             |0.0.0.0"}

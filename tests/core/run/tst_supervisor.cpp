@@ -48,7 +48,7 @@ public:
     qint64 exitAtMs = 10LL * 3600 * 1000; // a safety net: every run ends
     int quitsToExit = 1;
     std::function<void(const QString &)> onLine; // the server's reaction to a console line
-    int answerWait = 0; // like the remote console: answers may take this long
+    int answerWait = 0;                          // like the remote console: answers may take this long
 
     QList<Sent> sent;
     QList<qint64> checks; // the moments the loop asked whether the process runs: its ticks
@@ -328,11 +328,10 @@ void TestSupervisor::endOfRun_data()
     QTest::newRow("cannot start") << false << qint64(0) << false << false
                                   << QStringList{"console+\nCannot start: no such file\n"} + ending;
     QTest::newRow("exits at once, signed on, a ban during the run") << true << qint64(0) << true << true << ending;
-    QTest::newRow("crashes after 5 s")
-        << true << qint64(5'000) << false << false
-        << QStringList{"phase:running", "launchStatus:running:The server is running.",
-                       "currentServMess:[Waiting to send first message.]"}
-               + ending;
+    QTest::newRow("crashes after 5 s") << true << qint64(5'000) << false << false
+                                       << QStringList{"phase:running", "launchStatus:running:The server is running.",
+                                                      "currentServMess:[Waiting to send first message.]"}
+                                              + ending;
 }
 
 void TestSupervisor::endOfRun()
@@ -382,11 +381,12 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
     h.process->onLine = [&](const QString &line) {
         if (line != QLatin1String("status"))
             return;
-        const QString block = QStringLiteral("map: dm/mohdm6\n"
-                                             "num score ping name            lastmsg address               qport rate\n"
-                                             "--- ----- ---- --------------- ------- --------------------- ----- -----\n")
-                              + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n" + playerLine(1, 5, "B", "10.0.0.2:12203")
-                              + "\n" + playerLine(2, 5, "C", "10.0.0.3:12203") + "\n\n";
+        const QString block =
+            QStringLiteral("map: dm/mohdm6\n"
+                           "num score ping name            lastmsg address               qport rate\n"
+                           "--- ----- ---- --------------- ------- --------------------- ----- -----\n")
+            + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n" + playerLine(1, 5, "B", "10.0.0.2:12203") + "\n"
+            + playerLine(2, 5, "C", "10.0.0.3:12203") + "\n\n";
         run->appendConsoleChunk(block.toLatin1());
     };
     h.prepare();
@@ -394,10 +394,11 @@ void TestSupervisor::pollThenAutoKickThenLeaders()
     h.supervisor.launch(h.parameters);
 
     // playerArray after the poll: A (10), C (5), B (5): equal scores in the reverse of the server's order
-    QCOMPARE(h.process->lines(),
-             QStringList({"status", "say ---- " + padded("C") + " is AUTO-KICKED because 10.0.0.3 is a banned IP address.",
-                          "clientkick 2", "say ---- " + padded("A") + " is in the lead with 10 kills!!",
-                          "say ---- " + padded("B") + " is last with 5 kills..."}));
+    QCOMPARE(
+        h.process->lines(),
+        QStringList({"status", "say ---- " + padded("C") + " is AUTO-KICKED because 10.0.0.3 is a banned IP address.",
+                     "clientkick 2", "say ---- " + padded("A") + " is in the lead with 10 kills!!",
+                     "say ---- " + padded("B") + " is last with 5 kills..."}));
     QCOMPARE(h.process->sent[0].ms, 31'000);
 
     const QStringList events = h.host.events();
@@ -433,11 +434,11 @@ void TestSupervisor::skippedRemoteAnswerChangesNothing()
                                     + " (3 player lines where the server counts 4); this poll is skipped.\n");
             return;
         }
-        const QString block = QStringLiteral("map: dm/mohdm6\n"
-                                             "num score ping name            lastmsg address               qport rate\n"
-                                             "--- ----- ---- --------------- ------- --------------------- ----- -----\n")
-                              + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n" + playerLine(2, 5, "C", "10.0.0.3:12203")
-                              + "\n\n";
+        const QString block =
+            QStringLiteral("map: dm/mohdm6\n"
+                           "num score ping name            lastmsg address               qport rate\n"
+                           "--- ----- ---- --------------- ------- --------------------- ----- -----\n")
+            + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n" + playerLine(2, 5, "C", "10.0.0.3:12203") + "\n\n";
         run->appendConsoleChunk(block.toLatin1());
     };
     h.prepare();
@@ -445,7 +446,8 @@ void TestSupervisor::skippedRemoteAnswerChangesNothing()
     h.supervisor.launch(h.parameters);
 
     QCOMPARE(h.process->lines(),
-             QStringList({"status", "status", "say ---- " + padded("C") + " is AUTO-KICKED because 10.0.0.3 is a banned IP address.",
+             QStringList({"status", "status",
+                          "say ---- " + padded("C") + " is AUTO-KICKED because 10.0.0.3 is a banned IP address.",
                           "clientkick 2"}));
     // The skipped poll did not wait out the answer time, and said nothing of a server that does not answer.
     QVERIFY(h.process->sent[1].ms - h.process->sent[0].ms < 30'000 + h.process->answerWait);
@@ -458,14 +460,20 @@ void TestSupervisor::runReportsWhatHappened_data()
     QTest::addColumn<QString>("story");
     QTest::addColumn<QStringList>("expected");
     const QString first = "sample:2/1/dm/mohdm6/complete/A,C";
-    QTest::newRow("polls, an auto-kick, a map change, the quit")
-        << "quit" << QStringList{"event:start:launched", first, "event:auto-kick:C (10.0.0.3)",
-                                 "sample:2/1/obj/obj_team2/complete/A,C", "event:map:obj/obj_team2",
-                                 "event:auto-kick:C (10.0.0.3)", "event:quit:", "event:end:quit"};
-    QTest::newRow("ends by itself") << "crash" << QStringList{"event:start:launched", first, "event:auto-kick:C (10.0.0.3)",
-                                                             "event:crash:The server ended without being asked to quit."};
-    QTest::newRow("a poll without an answer") << "silent" << QStringList{"event:start:launched", "sample:0/0//no answer/",
-                                                                        "event:quit:", "event:end:quit"};
+    QTest::newRow("polls, an auto-kick, a map change, the quit") << "quit"
+                                                                 << QStringList{"event:start:launched",
+                                                                                first,
+                                                                                "event:auto-kick:C (10.0.0.3)",
+                                                                                "sample:2/1/obj/obj_team2/complete/A,C",
+                                                                                "event:map:obj/obj_team2",
+                                                                                "event:auto-kick:C (10.0.0.3)",
+                                                                                "event:quit:",
+                                                                                "event:end:quit"};
+    QTest::newRow("ends by itself") << "crash"
+                                    << QStringList{"event:start:launched", first, "event:auto-kick:C (10.0.0.3)",
+                                                   "event:crash:The server ended without being asked to quit."};
+    QTest::newRow("a poll without an answer")
+        << "silent" << QStringList{"event:start:launched", "sample:0/0//no answer/", "event:quit:", "event:end:quit"};
     QTest::newRow("never starts") << "no start" << QStringList{};
 }
 
@@ -486,12 +494,14 @@ void TestSupervisor::runReportsWhatHappened()
         if (line != QLatin1String("status") || story == "silent")
             return;
         const QString map = ++polls == 1 ? "dm/mohdm6" : "obj/obj_team2";
-        const QString block = "map: " + map + "\n"
-                              "num score ping name            lastmsg address               qport rate\n"
-                              "--- ----- ---- --------------- ------- --------------------- ----- -----\n"
-                              + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n"
-                              + QString::asprintf("%3d %5d %4s %-16s%7d %21s %5d %5d", 1, 5, "bot", "Bot", 0, "bot", 0, 0)
-                              + "\n" + playerLine(2, 5, "C", "10.0.0.3:12203") + "\n\n";
+        const QString block =
+            "map: " + map
+            + "\n"
+              "num score ping name            lastmsg address               qport rate\n"
+              "--- ----- ---- --------------- ------- --------------------- ----- -----\n"
+            + playerLine(0, 10, "A", "10.0.0.1:12203") + "\n"
+            + QString::asprintf("%3d %5d %4s %-16s%7d %21s %5d %5d", 1, 5, "bot", "Bot", 0, "bot", 0, 0) + "\n"
+            + playerLine(2, 5, "C", "10.0.0.3:12203") + "\n\n";
         run->appendConsoleChunk(block.toLatin1());
     };
     // The quit after the second poll (or the first, for a server that never answers).

@@ -42,7 +42,6 @@ qsizetype rowOf(const Session &session, const QString &name)
     return -1;
 }
 
-
 } // namespace
 
 class TestTwoSessions : public QObject
@@ -64,8 +63,10 @@ void TestTwoSessions::localAndRemoteSideBySide()
     QVERIFY(QDir(game.path()).mkdir(QStringLiteral("main")));
     const QString executable = Supervisor::executablePath(game.path());
     QVERIFY(QFile::copy(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), executable));
-    QVERIFY(QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QVERIFY(writeServerConfig(serverConfigPath(game.path()), QStringLiteral("set sv_maxclients 8\nmap \"dm/mohdm2\"\n")));
+    QVERIFY(
+        QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(
+        writeServerConfig(serverConfigPath(game.path()), QStringLiteral("set sv_maxclients 8\nmap \"dm/mohdm2\"\n")));
     const QString roster = game.filePath(QStringLiteral("roster.txt"));
     {
         QFile file(roster);
@@ -112,7 +113,8 @@ void TestTwoSessions::localAndRemoteSideBySide()
     QCOMPARE(here.state().serverName, QStringLiteral("Here"));
     QCOMPARE(there.state().serverName, QStringLiteral("There"));
     // The banned address elsewhere is kicked there by that session's auto-kick.
-    QTRY_VERIFY_WITH_TIMEOUT(kicksIn(recorded(elsewhere.record)).contains(QStringLiteral("rcon: clientkick 1")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(kicksIn(recorded(elsewhere.record)).contains(QStringLiteral("rcon: clientkick 1")),
+                             kWaitMs);
 
     // A ban here, answered by the session's own rule; the next poll's auto-kick throws Cheater out.
     QCOMPARE(here.ban(rowOf(here, "Cheater")), AdminOutcome::Done);
@@ -121,7 +123,8 @@ void TestTwoSessions::localAndRemoteSideBySide()
     QTRY_VERIFY_WITH_TIMEOUT(here.state().status.startsWith(QStringLiteral("AUTOKICKED: Cheater")), kWaitMs);
     // A kick there.
     QCOMPARE(there.kick(rowOf(there, "Kessler")), AdminOutcome::Done);
-    QTRY_VERIFY_WITH_TIMEOUT(kicksIn(recorded(elsewhere.record)).contains(QStringLiteral("rcon: clientkick 0")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(kicksIn(recorded(elsewhere.record)).contains(QStringLiteral("rcon: clientkick 0")),
+                             kWaitMs);
 
     // Nothing crossed: each server got its own session's lines alone, and each list is its own.
     QCOMPARE(kicksIn(recorded(record)), QStringList{QStringLiteral("clientkick 1")});

@@ -126,8 +126,8 @@ private slots:
             << newer << "0.2";
         QTest::newRow("xml, non-ascii version") << xmlVersion("0.2 \xce\xb2 \xf0\x9f\x9a\x80") << newer
                                                 << QString::fromUtf8("0.2 \xce\xb2 \xf0\x9f\x9a\x80");
-        QTest::newRow("xml, version of the longest length") << xmlVersion(QByteArray(64, '9')) << newer
-                                                            << QString(64, u'9');
+        QTest::newRow("xml, version of the longest length")
+            << xmlVersion(QByteArray(64, '9')) << newer << QString(64, u'9');
 
         QTest::newRow("binary, same version")
             << binaryPlist({dict({1}, {2}), ascii("yrlmohLinux"), ascii("0.1")}) << upToDate << "0.1";
@@ -141,10 +141,9 @@ private slots:
             << newer << "0.2";
 
         QTest::newRow("missing key") << xmlDictionary("  <key>yrlmohMac</key><string>0.2</string>\n") << none << "";
-        QTest::newRow("key in other letter case") << xmlDictionary("  <key>YRLmohLinux</key><string>0.2</string>\n")
-                                                  << none << "";
-        QTest::newRow("value is a number") << xmlDictionary("  <key>yrlmohLinux</key><real>0.2</real>\n") << none
-                                           << "";
+        QTest::newRow("key in other letter case")
+            << xmlDictionary("  <key>YRLmohLinux</key><string>0.2</string>\n") << none << "";
+        QTest::newRow("value is a number") << xmlDictionary("  <key>yrlmohLinux</key><real>0.2</real>\n") << none << "";
         QTest::newRow("value is an array")
             << xmlDictionary("  <key>yrlmohLinux</key><array><string>0.2</string></array>\n") << none << "";
         QTest::newRow("binary value is an integer")
@@ -181,8 +180,7 @@ private slots:
             << xmlDictionary("  <key>yrlmohLinux</key><string>0.2</string>\n  <key>x</key><string>a"
                              + QByteArray(1, '\0') + "b</string>\n")
             << none << "";
-        QTest::newRow("binary string with NUL")
-            << binaryWithExtra("0.2", {ascii(QByteArray("a\0b", 3))}) << none << "";
+        QTest::newRow("binary string with NUL") << binaryWithExtra("0.2", {ascii(QByteArray("a\0b", 3))}) << none << "";
         // Every reference to a shared container makes libplist copy it, so a few kilobytes of such
         // references expand into gigabytes.
         QTest::newRow("binary container shared twice")
@@ -212,20 +210,19 @@ private slots:
         const QStringList yesNo{"Yes", "No"};
         for (bool reporting : {false, true}) {
             const char *mode = reporting ? "menu: " : "start: ";
-            QTest::addRow("%snew version", mode) << UpdateCheckResult::NewVersion << reporting << false
-                                                 << "Software update found"
-                                                 << "Would you like to download version 0.2 %1?" << yesNo;
+            QTest::addRow("%snew version", mode)
+                << UpdateCheckResult::NewVersion << reporting << false << "Software update found"
+                << "Would you like to download version 0.2 %1?" << yesNo;
         }
-        QTest::newRow("start: up to date") << UpdateCheckResult::UpToDate << false << false << "" << ""
-                                           << QStringList();
-        QTest::newRow("start: no answer") << UpdateCheckResult::NoAnswer << false << false << "" << ""
-                                          << QStringList();
-        QTest::newRow("menu: up to date") << UpdateCheckResult::UpToDate << true << false << "No updates found"
-                                          << "You already have the latest version (0.1) of YRL for Linux."
-                                          << QStringList{"OK"};
+        QTest::newRow("start: up to date") << UpdateCheckResult::UpToDate << false << false << ""
+                                           << "" << QStringList();
+        QTest::newRow("start: no answer") << UpdateCheckResult::NoAnswer << false << false << ""
+                                          << "" << QStringList();
+        QTest::newRow("menu: up to date")
+            << UpdateCheckResult::UpToDate << true << false << "No updates found"
+            << "You already have the latest version (0.1) of YRL for Linux." << QStringList{"OK"};
         QTest::newRow("menu: no answer") << UpdateCheckResult::NoAnswer << true << true << "Could not check for updates"
-                                         << "The software server is not responding."
-                                         << QStringList{"I'll try later"};
+                                         << "The software server is not responding." << QStringList{"I'll try later"};
     }
 
     // The published text goes into the message as it is, "%1" included.
