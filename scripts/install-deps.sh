@@ -31,9 +31,11 @@ packages=(
   libnss-wrapper
   # the demo without a display, and a font for every window
   xvfb xauth fonts-dejavu-core
+  # the house style's check (scripts/check-format.sh)
+  clang-format
 )
 # Needed by the tests and the benchmarks only.
-test_only=(libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper)
+test_only=(clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper)
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --demo)
