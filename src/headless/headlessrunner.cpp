@@ -202,7 +202,6 @@ bool HeadlessRunner::prepareRemote()
         m_document.leadMessEnabled = false;
     }
     prepareSettings();
-    m_output->setSecrets({m_rconPassword});
     m_output->notice(QStringLiteral("Connecting to %1. The remote console is clear text over UDP: anyone on the "
                                     "path can read the password; use a VPN such as WireGuard where that matters.")
                          .arg(m_remote->label()));
@@ -316,6 +315,9 @@ void HeadlessRunner::prepareSettings()
         if (setting.secret)
             secrets << quotedConfigValue(settingText(m_settings, setting));
     }
+    // A remote server's password comes from its file, beside the document's own.
+    if (!m_rconPassword.isEmpty())
+        secrets << m_rconPassword;
     m_output->setSecrets(secrets);
 }
 

@@ -5,6 +5,7 @@
 #include "scripteddialogs.h"
 #include "settings/doccontroller.h"
 #include "settings/settingcontrols.h"
+#include "document/configfile.h"
 #include "document/fieldrules.h"
 #include "document/settingsdocument.h"
 
@@ -504,6 +505,32 @@ private slots:
         QCOMPARE(s.dialogs.alerts.size(), 1);
         QCOMPARE(s.dialogs.alerts[0].title, QString("Your rcon password is too short"));
         QCOMPARE(s.ui().setRconPass->text(), QString("123456"));
+        QVERIFY(!s.doc()->checkDocumentEdited());
+    }
+
+    // A document from before the join password is a public server's: the password of the document
+    // open before must not carry over into it, or into its server's configuration.
+    void olderDocumentHasNoJoinPassword()
+    {
+        Session s;
+        ServerSettings privateMatch = unusualSettings();
+        privateMatch.setRconPass = "long enough rcon";
+        privateMatch.joinPassword = "letmein";
+        const QString first = m_files.path() + "/private.yrlmoh";
+        QVERIFY(writeFile(first, yrl::settingsDocumentXml(privateMatch)));
+        const QByteArray older =
+            QString::fromUtf8(yrl::settingsDocumentXml(unusualSettings()))
+                .remove(QRegularExpression("\\s*<key>joinPassword</key>\\s*<string>[^<]*</string>"))
+                .toUtf8();
+        QVERIFY(!older.contains("joinPassword"));
+        const QString second = m_files.path() + "/older.yrlmoh";
+        QVERIFY(writeFile(second, older));
+
+        s.doc()->loadServerConfig(first);
+        QCOMPARE(s.ui().joinPassword->text(), QString("letmein"));
+        s.doc()->loadServerConfig(second);
+        QCOMPARE(s.ui().joinPassword->text(), QString());
+        QVERIFY(!yrl::serverConfigText(s.doc()->currentSettings(), "h").contains("g_password"));
         QVERIFY(!s.doc()->checkDocumentEdited());
     }
 

@@ -757,7 +757,10 @@ private slots:
     void remoteConsoleSession()
     {
         Setup setup;
-        QVERIFY(setup.writeDocument());
+        // The document's join password is masked in a remote session too.
+        ServerSettings document = Setup::settings();
+        document.joinPassword = "Fri3nds-only";
+        QVERIFY(setup.writeDocument(document));
         QProcess server;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("STANDIN_ROSTER", setup.roster);
@@ -775,7 +778,7 @@ private slots:
             const quint16 port = freeUdpPort();
             server.start(setup.game + "/vozar_lnxded",
                          {QString("+set net_port %1").arg(port), "+set rconPassword " + kPassword,
-                          "+set sv_hostname Elsewhere", "+map dm/mohdm1"});
+                          "+set g_password Fri3nds-only", "+set sv_hostname Elsewhere", "+map dm/mohdm1"});
             QVERIFY(server.waitForStarted(kWaitMs));
             QString serverOut;
             QVERIFY(QTest::qWaitFor(
@@ -814,10 +817,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("rcon: rconPassword"), kWaitMs);
         QVERIFY(setup.recorded().contains("rcon: say hello all, quit"));
         QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("\"rconPassword\" is:\"********\""), kWaitMs);
+        program.type("/g_password");
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("\"g_password\" is:\"********\""), kWaitMs);
         program.type("!quit");
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(program.err.contains("Disconnected."));
         QVERIFY(!program.out.contains(kPassword) && !program.err.contains(kPassword));
+        QVERIFY(!program.out.contains("Fri3nds-only") && !program.err.contains("Fri3nds-only"));
         QVERIFY(!setup.recorded().contains("rcon: quit"));
         QCOMPARE(server.state(), QProcess::Running);
         // Nothing of ours was written into the server's game folder.

@@ -189,6 +189,7 @@ const SettingDescription kSettings[] = {
      .group = G::Network,
      .trackedName = "c_joinPassword",
      .secret = true,
+     .defaultWhenMissing = true,
      .config = {{{145, "set g_password ", F::QuotedIfSet}}}},
     {.key = "isOnlineServer",
      .kind = K::Flag,

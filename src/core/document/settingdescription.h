@@ -89,6 +89,9 @@ struct SettingDescription {
     bool refill = false;
     // A password: masked in the window and in the headless output.
     bool secret = false;
+    // Documents written before the setting existed lack its key. Such a document gets the default,
+    // not the value the document open before had: another server's join password must not carry over.
+    bool defaultWhenMissing = false;
     std::array<ConfigLine, 3> config{};
 };
 

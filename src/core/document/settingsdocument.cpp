@@ -189,6 +189,11 @@ DocumentReadResult readSettingsDocument(const QByteArray &bytes, const ServerSet
     result.versionCurrent = version && *version == QLatin1String(kVersion);
     for (const SettingDescription &setting : settingDescriptions()) {
         PList::Node *node = nodeOf(setting.key);
+        if (!node && setting.defaultWhenMissing) {
+            setSettingText(s, setting, QString::fromLatin1(setting.defaultValue));
+            result.appliedKeys.append(QLatin1String(setting.key));
+            continue;
+        }
         if (!node)
             continue;
         bool usable = false;

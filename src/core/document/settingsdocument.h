@@ -20,7 +20,8 @@ struct DocumentReadResult {
     // `current` with every usable value of the document put in; settings the document lacks, or holds
     // in a form that cannot be used, keep the value they had in `current`.
     ServerSettings settings;
-    // Document keys whose values were taken, in the order of the document table ("yrlversion" is
+    // Document keys whose values were taken (or whose defaults were, for a setting the document is older
+    // than: SettingDescription::defaultWhenMissing), in the order of the document table ("yrlversion" is
     // never listed). The GUI applies exactly these, in this order.
     QStringList appliedKeys;
     // "yrlversion" is exactly "0.1"; otherwise the document counts as written by an older version.

@@ -43,15 +43,25 @@ void write(const char *name, const QVariant &value)
 }
 
 // Booleans are written as booleans ("true"/"false" in the file); older versions wrote some as the text
-// "1" or "0". Both forms read, in any case. Any other stored text is off, as the update check always
-// took it; a missing value is the default.
-bool readBool(const QSettings &store, const char *name, bool byDefault)
+// "1" or "0". Both forms read, in any case; a missing value is the default. Any other text reads the way
+// earlier versions took it: the update check was on only for "1", the notification switches were on for
+// anything but "0", "false" and the empty text.
+enum class OtherText {
+    Off,
+    On
+};
+
+bool readBool(const QSettings &store, const char *name, bool byDefault, OtherText other)
 {
     const QVariant value = store.value(QLatin1String(name));
     if (!value.isValid())
         return byDefault;
     const QString text = value.toString().trimmed().toLower();
-    return text == QLatin1String("true") || text == QLatin1String("1");
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0") || text.isEmpty())
+        return false;
+    return other == OtherText::On;
 }
 
 } // namespace
@@ -96,7 +106,7 @@ void ProgramPreferences::setGameFolder(const QString &folder)
 
 bool ProgramPreferences::autoUpdateCheck()
 {
-    return readBool(QSettings(), key::autoUpdateCheck, true);
+    return readBool(QSettings(), key::autoUpdateCheck, true, OtherText::Off);
 }
 
 void ProgramPreferences::setAutoUpdateCheck(bool on)
@@ -184,10 +194,10 @@ NotificationSwitches ProgramPreferences::notificationSwitches()
 {
     const QSettings store;
     NotificationSwitches s;
-    s.serverEnded = readBool(store, key::notifyServerEnded, true);
-    s.restartGaveUp = readBool(store, key::notifyRestartGaveUp, true);
-    s.autoKick = readBool(store, key::notifyAutoKick, true);
-    s.firstPlayer = readBool(store, key::notifyFirstPlayer, true);
+    s.serverEnded = readBool(store, key::notifyServerEnded, true, OtherText::On);
+    s.restartGaveUp = readBool(store, key::notifyRestartGaveUp, true, OtherText::On);
+    s.autoKick = readBool(store, key::notifyAutoKick, true, OtherText::On);
+    s.firstPlayer = readBool(store, key::notifyFirstPlayer, true, OtherText::On);
     return s;
 }
 

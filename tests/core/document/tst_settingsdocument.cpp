@@ -514,7 +514,8 @@ void TestSettingsDocument::handBuiltBinaryList()
     const DocumentReadResult result = readSettingsDocument(binaryDocument({"\x52hi"}), m_sample);
     QCOMPARE(result.status, DocumentReadResult::Ok);
     QCOMPARE(result.settings.serverName, QStringLiteral("hi"));
-    QCOMPARE(result.appliedKeys, QStringList{QStringLiteral("serverName")});
+    // The join password it lacks takes its default.
+    QCOMPARE(result.appliedKeys, (QStringList{QStringLiteral("serverName"), QStringLiteral("joinPassword")}));
 }
 
 void TestSettingsDocument::version_data()
@@ -545,6 +546,8 @@ void TestSettingsDocument::missingKeysKeepCurrentValues_data()
     QTest::newRow("bots and ban list") << QList<QByteArray>{"botsLabel", "banList"};
     QTest::newRow("game type and rotation") << QList<QByteArray>{"gameType", "selectedMaps"};
     QTest::newRow("online flag") << QList<QByteArray>{"isOnlineServer"};
+    // Documents from before the join password lack it: they are public, whatever was open before.
+    QTest::newRow("join password") << QList<QByteArray>{"joinPassword", "serverName"};
     QList<QByteArray> all;
     for (const DocumentRow &row : kRows)
         all.append(row.key);
@@ -558,6 +561,8 @@ void TestSettingsDocument::missingKeysKeepCurrentValues()
     current.botsLabel = QStringLiteral("6");
     current.banList = {QStringLiteral("192.168.0.7")};
     current.gameType = 1;
+    current.joinPassword = QStringLiteral("letmein");
+    current.serverName = QStringLiteral("The one open before");
 
     const DocumentReadResult result = readSettingsDocument(handWrittenDocument(m_sample, {}, omit), current);
     QCOMPARE(result.status, DocumentReadResult::Ok);
@@ -566,6 +571,10 @@ void TestSettingsDocument::missingKeysKeepCurrentValues()
     ServerSettings expected = m_sample;
     QStringList applied = settingKeys();
     for (const QByteArray &key : omit) {
+        if (key == "joinPassword") {
+            expected.joinPassword.clear(); // the default, and applied like a value the document held
+            continue;
+        }
         copySetting(expected, current, rowFor(key));
         applied.removeOne(QString::fromLatin1(key));
     }

@@ -90,7 +90,8 @@ private slots:
             row("boolean true") << QVariant(true) << true;
             row("boolean false") << QVariant(false) << false;
             row("number 0") << QVariant(0) << false;
-            row("other text is off") << QVariant("yes") << false;
+            // As earlier versions read it: the update check only "1", a notification anything but "0".
+            row("other text") << QVariant("yes") << (QByteArray(key) != "autoUpdateCheck");
             row("empty text is off") << QVariant("") << false;
         }
     }
