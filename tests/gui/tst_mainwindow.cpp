@@ -203,6 +203,8 @@ private slots:
         case yrl::SettingGroup::Game:
             ui.gameDefaultsButton->click();
             break;
+        case yrl::SettingGroup::None:
+            QFAIL("no reset button for settings outside the groups");
         }
 
         const ServerSettings after = o.docController->currentSettings();

@@ -192,6 +192,7 @@ bool DocController::checkCurrentGameFolder()
         setFolderControlsEnabled(ui, true);
         setStatusLine(ui.statusMessage, GameFolder::statusText(GameFolder::State::Ready), StatusColour::Black);
         mapDiscoveryProblem.clear();
+        mapDiscoveryProblemShown = false;
         getMapsFromDisk();
     };
 
@@ -208,6 +209,7 @@ bool DocController::checkCurrentGameFolder()
     setStatusLine(caption, GameFolder::captionText(state), StatusColour::Red);
     setFolderControlsEnabled(ui, false);
     setStatusLine(ui.statusMessage, GameFolder::statusText(state), StatusColour::Red);
+    mapDiscoveryProblemShown = false;
     availableMapArray.clear();
     refreshAvailableTableTitle();
     dialogs.beep();
@@ -386,10 +388,8 @@ void DocController::showDiscoveryProgress(int current, int total)
     ui.discoveryProgress->setText(
         QStringLiteral("Finding maps: add-on archive %1 of %2").arg(m_discoveryCurrent).arg(m_discoveryTotal));
     ui.discoveryProgress->show();
-    if (ui.stopDiscoveryButton->isHidden()) {
-        ui.stopDiscoveryButton->setEnabled(true);
-        ui.stopDiscoveryButton->show();
-    }
+    // Enabled when the discovery began; a Stop already pressed leaves it off.
+    ui.stopDiscoveryButton->show();
 }
 
 void DocController::applyDiscoveryResult(const yrl::MapDiscoveryResult &result)
@@ -410,10 +410,12 @@ void DocController::applyDiscoveryResult(const yrl::MapDiscoveryResult &result)
     } else if (!problem.isEmpty()) {
         setStatusLine(ui.statusMessage, problem, StatusColour::Red);
         mapDiscoveryProblem = problem;
+        mapDiscoveryProblemShown = true;
     } else if (!mapDiscoveryProblem.isEmpty()) {
-        if (ui.statusMessage->text() == mapDiscoveryProblem)
+        if (mapDiscoveryProblemShown)
             setStatusLine(ui.statusMessage, GameFolder::statusText(GameFolder::State::Ready), StatusColour::Black);
         mapDiscoveryProblem.clear();
+        mapDiscoveryProblemShown = false;
     }
 }
 

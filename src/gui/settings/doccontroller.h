@@ -113,6 +113,8 @@ public:
     QStringList unzipToolsOverride;
     // The status line of the last discovery that went wrong, to be taken back once one succeeds.
     QString mapDiscoveryProblem;
+    // The status line still shows that problem: nothing has been shown there since (a run, the folder).
+    bool mapDiscoveryProblemShown = false;
     // Where the listing cache lives: null for the standard place, empty for none (tests).
     QString mapCachePath;
 

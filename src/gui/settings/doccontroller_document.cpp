@@ -127,6 +127,8 @@ void DocController::connectDocumentActions()
 void DocController::applyProgramPhase()
 {
     const bool running = o.state->runActive();
+    if (running)
+        mapDiscoveryProblemShown = false; // the status line belongs to the run now
     Ui::MainWindow &ui = o.mainWindow->ui;
     documentState->recent->setBlocked(running);
     ui.refreshButton->setEnabled(!running && gameFolderReady);
