@@ -2,6 +2,7 @@
 
 #include "history/historyreport.h"
 #include "program/programpreferences.h"
+#include "run/rconlink.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -23,6 +24,8 @@ const QString kRconPasswordFile = QStringLiteral("rcon-password-file");
 const QString kHistory = QStringLiteral("history");
 const QString kSince = QStringLiteral("since");
 const QString kCsv = QStringLiteral("csv");
+const QString kStatus = QStringLiteral("status");
+const QString kJson = QStringLiteral("json");
 constexpr const char *kDefaultSince = "24h";
 // Hidden: tests shorten the waits of the restart rule with these.
 const QString kRestartDelay = QStringLiteral("restart-delay-ms");
@@ -53,11 +56,11 @@ bool HeadlessCommandLine::runsWithoutDisplay(int argc, char **argv)
             return false;
         // --since and --csv alone get their message here too, rather than a window.
         for (const char *flag :
-             {"--headless", "-h", "--help", "--help-all", "-v", "--version", "--csv", "--clear-map-cache"}) {
+             {"--headless", "-h", "--help", "--help-all", "-v", "--version", "--csv", "--json", "--clear-map-cache"}) {
             if (std::strcmp(arg, flag) == 0)
                 return true;
         }
-        for (const char *valued : {"--connect", "--history", "--since"}) {
+        for (const char *valued : {"--connect", "--history", "--since", "--status"}) {
             const std::size_t length = std::strlen(valued);
             if (std::strncmp(arg, valued, length) == 0 && (arg[length] == '\0' || arg[length] == '='))
                 return true;
@@ -116,6 +119,13 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
     parser.addOption(
         QCommandLineOption(kCsv, QStringLiteral("With --history: comma-separated values for a spreadsheet.")));
     parser.addOption(QCommandLineOption(
+        kStatus,
+        QStringLiteral("Ask each server's public status (no password), all at once, print one line per server "
+                       "and leave; more servers may follow as HOST:PORT arguments. Exit status 1 when any did "
+                       "not answer."),
+        QStringLiteral("host:port")));
+    parser.addOption(QCommandLineOption(kJson, QStringLiteral("With --status: one JSON document, for monitoring.")));
+    parser.addOption(QCommandLineOption(
         QStringLiteral("clear-map-cache"),
         QStringLiteral("Forget the cached map lists of add-on archives, so the next map search lists every "
                        "archive again, and leave.")));
@@ -128,6 +138,31 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
                                  QStringLiteral("A settings document (.yrlmoh): opened in the window, or run "
                                                 "with --headless."),
                                  QStringLiteral("[document]"));
+}
+
+bool HeadlessCommandLine::statusRequested(const QCommandLineParser &parser)
+{
+    return parser.isSet(kStatus);
+}
+
+bool HeadlessCommandLine::statusOptions(const QCommandLineParser &parser, StatusOptions &options, QString *error)
+{
+    options.servers = parser.values(kStatus) + parser.positionalArguments();
+    options.json = parser.isSet(kJson);
+    for (const QString &server : options.servers) {
+        if (!RemoteServer::fromText(server)) {
+            if (error)
+                *error = QStringLiteral("\"%1\" is no server: give HOST:PORT, for example game.example.org:12203.")
+                             .arg(server);
+            return false;
+        }
+    }
+    if (options.servers.size() > kMaxStatusServers) {
+        if (error)
+            *error = QStringLiteral("--status asks at most %1 servers at once.").arg(kMaxStatusServers);
+        return false;
+    }
+    return true;
 }
 
 bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, HeadlessOptions &options, QString *error)

@@ -28,6 +28,13 @@ struct HistoryOptions {
     bool csv = false;
 };
 
+// What --status was asked for.
+struct StatusOptions {
+    QStringList servers; // HOST:PORT each
+    bool json = false;
+};
+inline constexpr int kMaxStatusServers = 1000;
+
 // The program's command line, for both modes: with --headless it runs a settings document without a
 // window, otherwise the window opens the documents it is given. --help and --version work in both.
 class HeadlessCommandLine
@@ -48,6 +55,10 @@ public:
     // what is wrong with it).
     static bool historyRequested(const QCommandLineParser &parser);
     static bool historyOptions(const QCommandLineParser &parser, HistoryOptions &options, QString *error);
+
+    // A --status command line: the servers, checked to be HOST:PORT each.
+    static bool statusRequested(const QCommandLineParser &parser);
+    static bool statusOptions(const QCommandLineParser &parser, StatusOptions &options, QString *error);
 };
 
 } // namespace yrl

@@ -1,6 +1,7 @@
 #include "headlessmain.h"
 
 #include "headlesscommandline.h"
+#include "headlessoutput.h"
 #include "headlessrunner.h"
 #include "history/historyreport.h"
 #include "history/historystore.h"
@@ -12,9 +13,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace yrl {
 
@@ -73,6 +79,65 @@ int printHistory(const HistoryOptions &options)
     return HeadlessRunner::kExitQuit;
 }
 
+// --status: every server asked at once, then one line (or one JSON entry) each, in the order given.
+int printStatus(const StatusOptions &options)
+{
+    std::vector<ServerStatus> answers(size_t(options.servers.size()));
+    {
+        std::vector<std::thread> askers;
+        askers.reserve(answers.size());
+        for (qsizetype i = 0; i < options.servers.size(); ++i) {
+            const RemoteServer server = *RemoteServer::fromText(options.servers.at(i));
+            askers.emplace_back([server, &answer = answers[size_t(i)]] { answer = queryServerStatus(server); });
+        }
+        for (std::thread &asker : askers)
+            asker.join();
+    }
+    const bool allAnswered = std::all_of(answers.begin(), answers.end(),
+                                         [](const ServerStatus &a) { return a.outcome == ServerStatus::Answered; });
+    if (options.json) {
+        QJsonArray servers;
+        for (size_t i = 0; i < answers.size(); ++i) {
+            const ServerStatus &a = answers[i];
+            QJsonObject entry{{QStringLiteral("server"), options.servers.at(qsizetype(i))},
+                              {QStringLiteral("answered"), a.outcome == ServerStatus::Answered}};
+            if (a.outcome == ServerStatus::Answered) {
+                entry.insert(QStringLiteral("address"), a.address);
+                entry.insert(QStringLiteral("name"), a.hostName);
+                entry.insert(QStringLiteral("map"), a.map);
+                entry.insert(QStringLiteral("players"), a.players);
+                entry.insert(QStringLiteral("maxPlayers"), a.maxPlayers);
+                entry.insert(QStringLiteral("roundTripMs"), a.roundTripMs);
+            } else {
+                entry.insert(QStringLiteral("problem"), a.message());
+            }
+            servers.append(entry);
+        }
+        std::fputs(QJsonDocument(QJsonObject{{QStringLiteral("servers"), servers}}).toJson().constData(), stdout);
+        return allAnswered ? HeadlessRunner::kExitQuit : HeadlessRunner::kExitServerFailed;
+    }
+    qsizetype width = 0;
+    for (const QString &server : options.servers)
+        width = std::max(width, server.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const ServerStatus &a = answers[i];
+        QString line = options.servers.at(qsizetype(i)).leftJustified(width + 2);
+        if (a.outcome == ServerStatus::Answered) {
+            // Names and maps come from the server: no control character of theirs reaches the terminal.
+            line += QStringLiteral("\"%1\" on %2, %3/%4 players, %5 ms")
+                        .arg(HeadlessOutput::printable(a.hostName).remove(u'\n').remove(u'\t'),
+                             HeadlessOutput::printable(a.map).remove(u'\n').remove(u'\t'))
+                        .arg(a.players)
+                        .arg(a.maxPlayers)
+                        .arg(a.roundTripMs);
+        } else {
+            line += a.message();
+        }
+        std::printf("%s\n", line.toLocal8Bit().constData());
+    }
+    return allAnswered ? HeadlessRunner::kExitQuit : HeadlessRunner::kExitServerFailed;
+}
+
 } // namespace
 
 bool runsWithoutDisplay(int argc, char **argv)
@@ -106,6 +171,14 @@ int mainWithoutDisplay(int argc, char **argv)
         }
         std::printf("Forgot the cached map lists (%s).\n", qPrintable(path));
         return HeadlessRunner::kExitQuit;
+    }
+    if (HeadlessCommandLine::statusRequested(parser)) {
+        StatusOptions status;
+        if (!HeadlessCommandLine::statusOptions(parser, status, &error)) {
+            std::fprintf(stderr, "yrlmoh: %s\n", qPrintable(error));
+            return HeadlessRunner::kExitSetupProblem;
+        }
+        return printStatus(status);
     }
     if (HeadlessCommandLine::historyRequested(parser)) {
         HistoryOptions history;

@@ -12,6 +12,9 @@
 #include <QFile>
 #include "freeudpport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <QRegularExpression>
@@ -828,6 +831,87 @@ private slots:
         QCOMPARE(server.state(), QProcess::Running);
         // Nothing of ours was written into the server's game folder.
         QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+    }
+
+    // --status asks every server at once, with no password: one line each in the order given, or one
+    // JSON document, and exit status 1 when any did not answer.
+    void statusOfSeveralServers()
+    {
+        Setup setup;
+        QList<std::shared_ptr<QProcess>> servers;
+        QStringList answering;
+        const auto stopAll = qScopeGuard([&servers] {
+            for (const auto &server : servers) {
+                server->kill();
+                server->waitForFinished(kWaitMs);
+            }
+        });
+        for (const QString &name : {QString("Objective^1 One"), QString("Team Two")}) {
+            // A free port; another test program may take it first, so a few are tried.
+            const qsizetype wanted = answering.size() + 1;
+            for (int attempt = 0; attempt < 5 && answering.size() < wanted; ++attempt) {
+                auto server = std::make_shared<QProcess>();
+                const quint16 port = freeUdpPort();
+                server->setProcessChannelMode(QProcess::MergedChannels);
+                server->start(setup.game + "/vozar_lnxded",
+                              {QString("+set net_port %1").arg(port), "+set sv_maxclients 16",
+                               "+set sv_hostname " + name, "+map obj/obj_team1"});
+                QVERIFY(server->waitForStarted(kWaitMs));
+                QString said;
+                QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        said += server->readAll();
+                        return said.contains("remote console on UDP") || said.contains("no remote console");
+                    },
+                    kWaitMs));
+                servers << server;
+                if (said.contains("remote console on UDP"))
+                    answering << QString("127.0.0.1:%1").arg(port);
+            }
+        }
+        QCOMPARE(answering.size(), 2);
+        // One port that is bound and never answers, one where nothing listens.
+        const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof bound;
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&bound), sizeof bound) == 0);
+        QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr *>(&bound), &length) == 0);
+        const QString mute = QString("127.0.0.1:%1").arg(ntohs(bound.sin_port));
+        const QString nobody = QString("127.0.0.1:%1").arg(freeUdpPort());
+
+        Program text(setup, {"--status", answering[0], answering[1], mute, nobody});
+        QCOMPARE(text.exitCode(), 1);
+        const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(QRegularExpression(
+                     "^127\\.0\\.0\\.1:\\d+ +\"Objective\\^1 One\" on obj/obj_team1, \\d+/16 players, \\d+ ms$")
+                     .match(lines[0])
+                     .hasMatch(),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(answering[1]) && lines[1].contains("\"Team Two\""), qPrintable(lines[1]));
+        QCOMPARE(lines[2].section("  ", -1).trimmed(), QString("No answer."));
+        QCOMPARE(lines[3].section("  ", -1).trimmed(), QString("Nothing listens on that port."));
+
+        Program json(setup, {"--status", answering[0], "--json", mute});
+        QCOMPARE(json.exitCode(), 1);
+        const QJsonArray entries = QJsonDocument::fromJson(json.out.toUtf8()).object().value("servers").toArray();
+        QCOMPARE(entries.size(), 2);
+        const QJsonObject first = entries[0].toObject();
+        QCOMPARE(first.value("server").toString(), answering[0]);
+        QCOMPARE(first.value("answered").toBool(), true);
+        QCOMPARE(first.value("name").toString(), QString("Objective^1 One"));
+        QCOMPARE(first.value("maxPlayers").toInt(), 16);
+        QCOMPARE(entries[1].toObject().value("answered").toBool(), false);
+        QCOMPARE(entries[1].toObject().value("problem").toString(), QString("No answer."));
+
+        Program allAnswer(setup, {"--status", answering[0], answering[1]});
+        QCOMPARE(allAnswer.exitCode(), 0);
+        Program bad(setup, {"--status", "no port here"});
+        QCOMPARE(bad.exitCode(), 2);
+        QVERIFY2(bad.err.contains("is no server: give HOST:PORT"), qPrintable(bad.err));
     }
 
     // The slow one, real time with the first status poll 30 s after the start: the configuration and

@@ -425,6 +425,49 @@ struct ProbeWait {
     }
 };
 
+// Datagrams get lost, and the server drops a command that follows another from the same address
+// within half a second: each request goes out again, a few times within the time allowed.
+constexpr int kProbeAttempts = 3;
+
+int probeAttemptMs(int timeoutMs)
+{
+    return std::max(700, timeoutMs / kProbeAttempts);
+}
+
+struct StatusFound {
+    size_t candidate = 0;
+    rcon::Answer answer;
+    qint64 roundTripMs = 0; // from the request that was answered
+};
+
+// Which address answers getstatus, in which dialect: both dialects at once, each server ignores the one
+// it does not speak. The first address to answer wins.
+std::optional<StatusFound> askStatus(ProbeWait &wait, int timeoutMs, const QByteArray &challenge)
+{
+    const qint64 deadline = nowMs() + timeoutMs;
+    std::optional<StatusFound> found;
+    for (int attempt = 0; attempt < kProbeAttempts && !found && msLeft(deadline) > 0; ++attempt) {
+        const qint64 sentAt = nowMs();
+        for (Candidate &c : wait.candidates) {
+            if (c.refused)
+                continue;
+            c.refused = !sendDatagram(c.fd, rcon::request("getstatus " + challenge, true))
+                        || !sendDatagram(c.fd, rcon::request("getstatus " + challenge, false));
+        }
+        wait.until(std::min(deadline, nowMs() + probeAttemptMs(timeoutMs)), [&](size_t i, const rcon::Answer &answer) {
+            // A server that does not echo challenges still answers getstatus: only this probe asked.
+            if (answer.kind != rcon::Answer::StatusResponse
+                || !(echoes(answer, challenge) || rcon::infoBytes(answer.text, "challenge").isEmpty()))
+                return false;
+            found = StatusFound{i, answer, nowMs() - sentAt};
+            return true;
+        });
+        if (wait.cancelled() || wait.allRefused())
+            break;
+    }
+    return found;
+}
+
 } // namespace
 
 RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &password, int timeoutMs,
@@ -453,39 +496,15 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
         return result;
     };
 
-    // Datagrams get lost, and the server drops a command that follows another from the same address
-    // within half a second: each request goes out again, a few times within the time allowed.
-    constexpr int kAttempts = 3;
-    const int attemptMs = std::max(700, timeoutMs / kAttempts);
+    constexpr int kAttempts = kProbeAttempts;
+    const int attemptMs = probeAttemptMs(timeoutMs);
     quint64 counter = 0;
 
-    // Which address answers, in which dialect: both dialects at once, each server ignores the one it
-    // does not speak. The first address to answer wins.
-    const qint64 statusDeadline = nowMs() + timeoutMs;
-    const QByteArray challenge = newChallenge(++counter);
-    std::optional<size_t> winner;
-    std::optional<rcon::Answer> status;
-    for (int attempt = 0; attempt < kAttempts && !winner && msLeft(statusDeadline) > 0; ++attempt) {
-        for (Candidate &c : candidates) {
-            if (c.refused)
-                continue;
-            c.refused = !sendDatagram(c.fd, rcon::request("getstatus " + challenge, true))
-                        || !sendDatagram(c.fd, rcon::request("getstatus " + challenge, false));
-        }
-        wait.until(std::min(statusDeadline, nowMs() + attemptMs), [&](size_t i, const rcon::Answer &answer) {
-            // A server that does not echo challenges still answers getstatus: only this probe asked.
-            if (answer.kind != rcon::Answer::StatusResponse
-                || !(echoes(answer, challenge) || rcon::infoBytes(answer.text, "challenge").isEmpty()))
-                return false;
-            winner = i;
-            status = answer;
-            return true;
-        });
-        if (wait.cancelled() || wait.allRefused())
-            break;
-    }
-    if (!winner)
+    const std::optional<StatusFound> found = askStatus(wait, timeoutMs, newChallenge(++counter));
+    if (!found)
         return finish(RconProbeResult::NoAnswer);
+    const std::optional<size_t> winner = found->candidate;
+    const std::optional<rcon::Answer> status = found->answer;
     const int fd = candidates[*winner].fd;
     result.address = candidates[*winner].address;
     result.marked = status->marked;
@@ -529,6 +548,48 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
     if (printed.contains("No rconpassword set"))
         return finish(RconProbeResult::NoPasswordSet);
     return finish(RconProbeResult::Connected);
+}
+
+QString ServerStatus::message() const
+{
+    switch (outcome) {
+    case Answered:
+        return {};
+    case HostNotFound:
+        return detail;
+    case NoAnswer:
+        return QStringLiteral("No answer.");
+    case NothingListens:
+        return QStringLiteral("Nothing listens on that port.");
+    }
+    return {};
+}
+
+ServerStatus queryServerStatus(const RemoteServer &server, int timeoutMs)
+{
+    ServerStatus result;
+    bool hostNotFound = false;
+    std::vector<Candidate> candidates = openCandidates(server, &result.detail, &hostNotFound);
+    if (candidates.empty()) {
+        result.outcome = hostNotFound ? ServerStatus::HostNotFound : ServerStatus::NoAnswer;
+        return result;
+    }
+    ProbeWait wait{candidates, nullptr, {}};
+    const std::optional<StatusFound> found = askStatus(wait, timeoutMs, newChallenge(1));
+    const bool refused = wait.allRefused();
+    closeCandidates(candidates);
+    if (!found) {
+        result.outcome = refused ? ServerStatus::NothingListens : ServerStatus::NoAnswer;
+        return result;
+    }
+    result.outcome = ServerStatus::Answered;
+    result.address = candidates[found->candidate].address;
+    result.hostName = rcon::infoValue(found->answer.text, "sv_hostname");
+    result.map = rcon::infoValue(found->answer.text, "mapname");
+    result.players = rcon::statusPlayerCount(found->answer.text);
+    result.maxPlayers = std::max(0, rcon::infoValue(found->answer.text, "sv_maxclients").toInt());
+    result.roundTripMs = found->roundTripMs;
+    return result;
 }
 
 RconLink::RconLink(const RemoteServer &server, const QString &password, bool marked, Timing timing)

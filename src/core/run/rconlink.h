@@ -107,6 +107,30 @@ struct RconProbeResult {
 RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &password, int timeoutMs = 3000,
                                   const std::atomic<bool> *cancel = nullptr);
 
+// What the public status query (getstatus, no password) of a server told.
+struct ServerStatus {
+    enum Outcome {
+        Answered,
+        HostNotFound,
+        NoAnswer,
+        NothingListens, // every address refused the port at once
+    };
+    Outcome outcome = NoAnswer;
+    QString address;  // the numeric address that answered
+    QString hostName; // sv_hostname, as the server gives it
+    QString map;      // mapname
+    int players = 0;
+    int maxPlayers = 0;      // sv_maxclients; 0 when the server does not say
+    qint64 roundTripMs = 0;  // from the request the server answered to its answer
+    QString detail;          // what failed, where the outcome alone does not say
+    QString message() const; // one sentence, empty when answered
+};
+
+// Asks a server's public status (getstatus in both dialects, to every address of the host at once), as
+// the first contact does, with no password. Each request goes out again when no answer comes; ends
+// after at most `timeoutMs`. Blocking: run it off the window's thread.
+ServerStatus queryServerStatus(const RemoteServer &server, int timeoutMs = 1500);
+
 // The remote console as a console channel. A thread of its own sends the commands, at most one per
 // `spacingMs` since the server drops faster ones, and reads the answers. Each command is followed by a
 // getstatus with a challenge of its own: the server answers requests in order, so the echo of that
