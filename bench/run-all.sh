@@ -13,6 +13,7 @@ done
 [ -x "$bin/bench_discovery" ] && "$bin/bench_discovery"
 [ -x "$bin/bench_consoleflood" ] && "$bin/bench_consoleflood"
 [ -x "$bin/bench_remotepoll" ] && "$bin/bench_remotepoll"
+[ -x "$bin/bench_statusmany" ] && "$bin/bench_statusmany"
 [ -x "$bin/bench_history" ] && "$bin/bench_history"
 [ -x "$bin/bench_history_year" ] && "$bin/bench_history_year"
 [ -x "$bin/bench_responsiveness" ] && "$bin/bench_responsiveness"
