@@ -87,8 +87,8 @@ int main(int argc, char **argv)
                     continue;
                 sockaddr_in from{};
                 socklen_t length = sizeof from;
-                const ssize_t n = ::recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from),
-                                             &length);
+                const ssize_t n =
+                    ::recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
                 if (n <= 0)
                     continue;
                 const QByteArray answer = answerTo(QByteArray(buffer, int(n)), int(i));
