@@ -26,9 +26,10 @@ if [ "$version" != 14 ]; then
 fi
 
 cd "$root"
-# The tracked sources when this is a checkout, every source below the source folders otherwise.
+# The sources of the checkout (new ones not yet added included), every source below the source folders
+# when this is no checkout.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -t files < <(git ls-files -- '*.cpp' '*.h' | grep -v '^tests/fixtures/')
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' | grep -v '^tests/fixtures/')
 else
   mapfile -t files < <(find src tests tools bench -name '*.cpp' -o -name '*.h' | grep -v '^tests/fixtures/' | sort)
 fi

@@ -3,22 +3,12 @@
 #include "aids/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/preferences.h"
+#include "settings/settingcontrols.h"
 #include "document/fieldrules.h"
 
 #include <QUrl>
 
 #include <utility>
-
-namespace {
-
-// Setting an unchanged text would move the cursor of the field being edited to its end.
-void replaceText(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
-
-} // namespace
 
 void MainController::connectFieldActions()
 {
@@ -51,7 +41,7 @@ void MainController::checkGeneralFields()
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
     for (QLineEdit *field : {ui.serverName, ui.serverLocation, ui.adminName})
-        replaceText(field, yrl::withoutQueryCharacters(field->text()));
+        setTextIfChanged(field, yrl::withoutQueryCharacters(field->text()));
     ui.serverNameLabel->setText(ui.serverName->text());
 }
 

@@ -31,13 +31,6 @@ Control *findControl(QWidget *window, const char *name, QStringList &problems, c
     return control;
 }
 
-// Setting an unchanged text would move the cursor of the field being edited to its end.
-void replaceText(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
-}
-
 } // namespace
 
 SettingControls::SettingControls(QWidget *window)
@@ -161,7 +154,7 @@ void SettingControls::refillEmptyFields()
     for (const Bound &b : m_bound) {
         if (!b.setting->refill || !b.field)
             continue;
-        replaceText(b.field, yrl::refilledNumberText(b.field->text(), defaults.*b.setting->text));
+        setTextIfChanged(b.field, yrl::refilledNumberText(b.field->text(), defaults.*b.setting->text));
         if (b.slider) {
             const QSignalBlocker block(b.slider);
             setSliderValueUnclipped(b.slider, yrl::leadingInt(b.field->text()));
@@ -249,4 +242,10 @@ void showSliderValue(QSlider *slider, QLineEdit *label, const QString &text)
     label->setText(text);
     const QSignalBlocker block(slider);
     setSliderValueUnclipped(slider, yrl::leadingInt(text));
+}
+
+void setTextIfChanged(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
 }

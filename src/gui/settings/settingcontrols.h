@@ -74,3 +74,6 @@ private:
 // beyond the slider's range widens the range rather than being clipped.
 void showSliderValue(QSlider *slider, QLineEdit *label, const QString &text);
 void setSliderValueUnclipped(QSlider *slider, int value);
+// Sets a field's text unless it already reads so: setting an unchanged text would move the cursor of
+// the field being edited to its end.
+void setTextIfChanged(QLineEdit *field, const QString &text);
