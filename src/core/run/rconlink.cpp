@@ -496,22 +496,20 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
         return result;
     };
 
-    constexpr int kAttempts = kProbeAttempts;
     const int attemptMs = probeAttemptMs(timeoutMs);
     quint64 counter = 0;
 
     const std::optional<StatusFound> found = askStatus(wait, timeoutMs, newChallenge(++counter));
     if (!found)
         return finish(RconProbeResult::NoAnswer);
-    const std::optional<size_t> winner = found->candidate;
-    const std::optional<rcon::Answer> status = found->answer;
-    const int fd = candidates[*winner].fd;
-    result.address = candidates[*winner].address;
-    result.marked = status->marked;
-    result.hostName = rcon::infoValue(status->text, "sv_hostname");
-    result.map = rcon::infoValue(status->text, "mapname");
-    result.players = rcon::statusPlayerCount(status->text);
-    std::vector<Candidate> chosen{candidates[*winner]};
+    const rcon::Answer &status = found->answer;
+    const int fd = candidates[found->candidate].fd;
+    result.address = candidates[found->candidate].address;
+    result.marked = status.marked;
+    result.hostName = rcon::infoValue(status.text, "sv_hostname");
+    result.map = rcon::infoValue(status.text, "mapname");
+    result.players = rcon::statusPlayerCount(status.text);
+    std::vector<Candidate> chosen{candidates[found->candidate]};
     closeCandidates(candidates, fd);
     ProbeWait console{chosen, cancel, {}};
 
@@ -520,7 +518,7 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
     QByteArray printed;
     bool heardPrint = false;
     bool ended = false;
-    for (int attempt = 0; attempt < kAttempts && !ended && msLeft(commandDeadline) > 0; ++attempt) {
+    for (int attempt = 0; attempt < kProbeAttempts && !ended && msLeft(commandDeadline) > 0; ++attempt) {
         const QByteArray echo = newChallenge(++counter);
         sendDatagram(fd, rcon::request(rcon::commandText(password, QStringLiteral("status")), result.marked));
         sendDatagram(fd, rcon::request("getstatus " + echo, result.marked));
