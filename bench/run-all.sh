@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures. Takes several minutes (the idle measurement alone is 120 s,
-# a year of history about a minute, the window's responsiveness about 75 s).
+# the watch of 200 servers 125 s, a year of history about a minute, the window's responsiveness about 75 s).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${YRL_BENCH_BUILD_DIR:-$root/build-bench}
@@ -14,6 +14,7 @@ done
 [ -x "$bin/bench_consoleflood" ] && "$bin/bench_consoleflood"
 [ -x "$bin/bench_remotepoll" ] && "$bin/bench_remotepoll"
 [ -x "$bin/bench_statusmany" ] && "$bin/bench_statusmany"
+[ -x "$bin/bench_watchmany" ] && "$bin/bench_watchmany" "${WATCH_SECONDS:-120}"
 [ -x "$bin/bench_history" ] && "$bin/bench_history"
 [ -x "$bin/bench_history_year" ] && "$bin/bench_history_year"
 [ -x "$bin/bench_responsiveness" ] && "$bin/bench_responsiveness"

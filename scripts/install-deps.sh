@@ -27,6 +27,12 @@ packages=(
   systemd systemd-container util-linux mount
   # the notification tests' own session bus (dbus-run-session)
   dbus-daemon
+  # saved remote-console passwords: QtKeychain, and libsecret, which it loads at run time to reach the
+  # desktop's secret store (QtKeychain's package does not depend on it)
+  qtkeychain-qt6-dev libsecret-1-0
+  # the password tests' own throwaway keyring on their own bus (tests/common/with-keyring.sh waits for
+  # it with dbus-send)
+  gnome-keyring dbus-bin
   # a host name with several addresses for the remote console's test (nss_wrapper's hosts file)
   libnss-wrapper
   # the demo without a display, and a font for every window
@@ -35,7 +41,7 @@ packages=(
   clang-format
 )
 # Needed by the tests and the benchmarks only.
-test_only=(clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper)
+test_only=(clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper gnome-keyring dbus-bin)
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --demo)

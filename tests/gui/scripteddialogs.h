@@ -32,6 +32,11 @@ public:
     // The connect dialog: what it was filled with, and the answers (nothing: "Cancel").
     QList<RemoteServerRequest> connectProposals;
     QQueue<std::optional<RemoteServerRequest>> connectAnswers;
+    // The Servers window's Add dialog, the password and text questions: what they showed, and the answers.
+    QList<ServerToAdd> addProposals;
+    QQueue<std::optional<ServerToAdd>> addAnswers;
+    QStringList textQuestions; // "TITLE: LABEL"
+    QQueue<std::optional<QString>> textAnswers;
     // Every alert and panel in the order shown: "alert: TITLE", "open panel", "save panel".
     QStringList events;
     // Runs while an alert is open, before it is answered: what a real modal's event loop would let in.
@@ -67,5 +72,17 @@ protected:
         events.append(QStringLiteral("connect dialog"));
         connectProposals.append(proposal);
         return connectAnswers.isEmpty() ? std::nullopt : connectAnswers.dequeue();
+    }
+    std::optional<ServerToAdd> showAddServerDialog(QWidget *, const ServerToAdd &proposal) override
+    {
+        events.append(QStringLiteral("add server dialog"));
+        addProposals.append(proposal);
+        return addAnswers.isEmpty() ? std::nullopt : addAnswers.dequeue();
+    }
+    std::optional<QString> showTextQuestion(QWidget *, const QString &title, const QString &label, bool secret) override
+    {
+        events.append((secret ? QStringLiteral("password: ") : QStringLiteral("text: ")) + title);
+        textQuestions.append(title + QStringLiteral(": ") + label);
+        return textAnswers.isEmpty() ? std::nullopt : textAnswers.dequeue();
     }
 };

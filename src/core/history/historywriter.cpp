@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <map>
 
 namespace yrl {
 
@@ -15,16 +16,45 @@ constexpr std::size_t kQueueLimit = 10000;
 
 } // namespace
 
+class HistoryWriter::KeyedObserver : public RunObserver
+{
+public:
+    KeyedObserver(std::shared_ptr<Gate> gate, const QString &key)
+        : m_gate(std::move(gate))
+        , m_key(key)
+    {
+    }
+    void sampleTaken(const PollSample &sample) override { pass(Item{true, sample, {}, {}, m_key}); }
+    void eventHappened(const RunEvent &event) override { pass(Item{false, {}, event, {}, m_key}); }
+
+private:
+    void pass(Item item)
+    {
+        std::lock_guard lock(m_gate->mutex);
+        if (m_gate->writer)
+            m_gate->writer->enqueue(std::move(item));
+    }
+
+    const std::shared_ptr<Gate> m_gate;
+    const QString m_key;
+};
+
 HistoryWriter::HistoryWriter(const QString &databasePath, const QString &serverKey, QObject *parent)
     : QObject(parent)
     , m_databasePath(databasePath)
     , m_serverKey(serverKey)
+    , m_gate(std::make_shared<Gate>())
 {
+    m_gate->writer = this;
     m_thread = std::thread(&HistoryWriter::writeLoop, this);
 }
 
 HistoryWriter::~HistoryWriter()
 {
+    {
+        std::lock_guard lock(m_gate->mutex);
+        m_gate->writer = nullptr;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -33,48 +63,48 @@ HistoryWriter::~HistoryWriter()
     m_thread.join();
 }
 
+std::shared_ptr<RunObserver> HistoryWriter::observerFor(const QString &serverKey)
+{
+    return std::make_shared<KeyedObserver>(m_gate, serverKey);
+}
+
 void HistoryWriter::setWallClock(WallClock clock)
 {
     std::lock_guard lock(m_mutex);
     m_wallClock = std::move(clock);
 }
 
-void HistoryWriter::sampleTaken(const PollSample &sample)
+void HistoryWriter::enqueue(Item item)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_queue.size() >= kQueueLimit) {
+        if (item.isSample && m_queue.size() >= kQueueLimit) {
             // The run's events are few and tell its story; the oldest sample goes instead.
             const auto oldest = std::find_if(m_queue.begin(), m_queue.end(), [](const Item &i) { return i.isSample; });
             m_queue.erase(oldest != m_queue.end() ? oldest : m_queue.begin());
             ++m_written;
         }
-        m_queue.push_back(Item{true, sample, {}, {}});
+        if (!item.moveTo.isEmpty())
+            m_serverKey = item.moveTo;
+        m_queue.push_back(std::move(item));
         ++m_queued;
     }
     m_wake.notify_one();
+}
+
+void HistoryWriter::sampleTaken(const PollSample &sample)
+{
+    enqueue(Item{true, sample, {}, {}, {}});
 }
 
 void HistoryWriter::eventHappened(const RunEvent &event)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(Item{false, {}, event, {}});
-        ++m_queued;
-    }
-    m_wake.notify_one();
+    enqueue(Item{false, {}, event, {}, {}});
 }
 
 void HistoryWriter::moveHistoryTo(const QString &serverKey)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        Item item{false, {}, {}, serverKey};
-        m_queue.push_back(item);
-        ++m_queued;
-        m_serverKey = serverKey;
-    }
-    m_wake.notify_one();
+    enqueue(Item{false, {}, {}, serverKey, {}});
 }
 
 void HistoryWriter::flush()
@@ -111,14 +141,24 @@ void HistoryWriter::writeLoop()
         QList<PollSample> samples;
         QList<RunEvent> events;
         QList<QString> moves;
+        // Other servers' reports, by key, each in the order it came.
+        std::map<QString, std::pair<QList<PollSample>, QList<RunEvent>>> others;
         for (const Item &item : batch) {
-            if (!item.moveTo.isEmpty())
+            if (!item.key.isEmpty()) {
+                auto &[otherSamples, otherEvents] = others[item.key];
+                if (item.isSample)
+                    otherSamples.append(item.sample);
+                else
+                    otherEvents.append(item.event);
+            } else if (!item.moveTo.isEmpty()) {
                 moves.append(item.moveTo);
-            else if (item.isSample)
+            } else if (item.isSample) {
                 samples.append(item.sample);
-            else
+            } else {
                 events.append(item.event);
+            }
         }
+        const bool ownItems = !samples.isEmpty() || !events.isEmpty() || !moves.isEmpty() || others.empty();
         // Another program may have found the file damaged and moved it aside: this run goes on in the
         // new one instead of writing where nobody looks.
         if (store.isOpen() && store.fileReplaced()) {
@@ -141,6 +181,7 @@ void HistoryWriter::writeLoop()
             triedOpen = true;
         }
         bool written = false;
+        bool ownWritten = false;
         if (!store.isOpen() && !moves.isEmpty())
             key = moves.last();
         if (store.isOpen()) {
@@ -151,9 +192,18 @@ void HistoryWriter::writeLoop()
                                      .arg(store.problem()));
                 key = to;
             }
-            written = store.add(key, samples, events);
-            if (!written)
-                warnOnce(store.problem());
+            if (ownItems) {
+                ownWritten = store.add(key, samples, events);
+                if (!ownWritten)
+                    warnOnce(store.problem());
+            }
+            written = ownWritten;
+            for (const auto &[otherKey, reports] : others) {
+                if (store.add(otherKey, reports.first, reports.second))
+                    written = true;
+                else
+                    warnOnce(store.problem());
+            }
             // Retention goes by the history's own clock, which a system clock that jumps cannot push.
             ClockReading reading = ClockReading::now();
             if (clock)
@@ -165,7 +215,7 @@ void HistoryWriter::writeLoop()
         }
 
         // Told before the batch counts as written: whoever flush() lets go has heard of it by then.
-        if (written)
+        if (ownWritten)
             emit stored();
         lock.lock();
         m_written += batch.size();

@@ -1,6 +1,7 @@
 #include "programpreferences.h"
 
 #include "program/recentdocuments.h"
+#include "run/rconlink.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -27,6 +28,8 @@ constexpr const char *notifyServerEnded = "notifyServerEnded";
 constexpr const char *notifyRestartGaveUp = "notifyRestartGaveUp";
 constexpr const char *notifyAutoKick = "notifyAutoKick";
 constexpr const char *notifyFirstPlayer = "notifyFirstPlayer";
+constexpr const char *servers = "servers";
+constexpr const char *serversWindowFrame = "winServers";
 } // namespace key
 
 QVariant read(const char *name, const QVariant &byDefault = {})
@@ -153,6 +156,67 @@ QByteArray ProgramPreferences::managementWindowFrame()
 void ProgramPreferences::setManagementWindowFrame(const QByteArray &frame)
 {
     write(key::managementWindowFrame, frame);
+}
+
+QString KeptServer::label() const
+{
+    RemoteServer server;
+    server.host = host;
+    server.port = quint16(port);
+    return server.label();
+}
+
+QList<KeptServer> ProgramPreferences::servers()
+{
+    QSettings store;
+    QList<KeptServer> servers;
+    QStringList seen;
+    const int count = store.beginReadArray(QLatin1String(key::servers));
+    for (int i = 0; i < count; ++i) {
+        store.setArrayIndex(i);
+        KeptServer kept;
+        kept.name = store.value(QStringLiteral("name")).toString().simplified();
+        kept.port = store.value(QStringLiteral("port")).toInt();
+        kept.passwordKept = readBool(store, "passwordKept", false, OtherText::Off);
+        // A file edited by hand must not bring a host that would change what a request does.
+        const std::optional<RemoteServer> server =
+            RemoteServer::fromParts(store.value(QStringLiteral("host")).toString().trimmed(), kept.port);
+        if (!server || seen.contains(server->label()))
+            continue;
+        kept.host = server->host;
+        if (kept.name.isEmpty())
+            kept.name = server->label();
+        seen.append(server->label());
+        servers.append(kept);
+    }
+    store.endArray();
+    return servers;
+}
+
+void ProgramPreferences::setServers(const QList<KeptServer> &servers)
+{
+    QSettings store;
+    store.remove(QLatin1String(key::servers));
+    store.beginWriteArray(QLatin1String(key::servers), int(servers.size()));
+    for (int i = 0; i < servers.size(); ++i) {
+        store.setArrayIndex(i);
+        store.setValue(QStringLiteral("name"), servers[i].name);
+        store.setValue(QStringLiteral("host"), servers[i].host);
+        store.setValue(QStringLiteral("port"), servers[i].port);
+        store.setValue(QStringLiteral("passwordKept"), servers[i].passwordKept);
+    }
+    store.endArray();
+    store.sync();
+}
+
+QByteArray ProgramPreferences::serversWindowFrame()
+{
+    return read(key::serversWindowFrame).toByteArray();
+}
+
+void ProgramPreferences::setServersWindowFrame(const QByteArray &frame)
+{
+    write(key::serversWindowFrame, frame);
 }
 
 QString ProgramPreferences::remoteHost()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,18 @@ struct NotificationSwitches {
     bool restartGaveUp = true; // restarting a crashing server was given up
     bool autoKick = true;      // a banned address was kicked
     bool firstPlayer = true;   // an empty server got its first player
+};
+
+// A server of the Servers window, as the preferences keep it. Its remote-console password is never
+// here: `passwordKept` only says that the desktop's secret store holds one.
+struct KeptServer {
+    QString name;
+    QString host;
+    int port = 0;
+    bool passwordKept = false;
+    // "host:port" ("[v6]:port"): how the row, the secret store and the player history know the server.
+    QString label() const;
+    bool operator==(const KeptServer &) const = default;
 };
 
 // The program's own preferences and window frames (not part of a settings document), every one of
@@ -63,6 +76,14 @@ public:
     // The stored port, or `otherwise` when none is stored.
     static int remotePort(int otherwise);
     static void setRemoteServer(const QString &host, int port);
+
+    // "servers": the Servers window's list, in its order. Entries without a usable host or port, and
+    // a second entry of the same server, are left out when read.
+    static QList<KeptServer> servers();
+    static void setServers(const QList<KeptServer> &servers);
+    // "winServers": the frame of the Servers window.
+    static QByteArray serversWindowFrame();
+    static void setServersWindowFrame(const QByteArray &frame);
 
     // "recentDocuments": the Open Recent list, cleaned as recentDocumentList() does on every read.
     static QStringList recentDocuments();

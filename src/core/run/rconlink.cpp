@@ -1,5 +1,6 @@
 #include "rconlink.h"
 
+#include "history/runrecord.h"
 #include "run/consolelog.h"
 #include "run/serverprocess.h"
 #include "run/statuspoll.h"
@@ -276,9 +277,17 @@ QString infoValue(const QByteArray &statusText, const QByteArray &key)
     return QString::fromLatin1(infoBytes(statusText, key));
 }
 
-QList<QByteArray> statusPlayerNames(const QByteArray &statusText)
+namespace {
+
+struct StatusPlayerLine {
+    QByteArray name;
+    int ping = -1; // -1 when the line gives none
+};
+
+// The player lines of a getstatus answer: "SCORE PING \"NAME\"".
+QList<StatusPlayerLine> statusPlayerLines(const QByteArray &statusText)
 {
-    QList<QByteArray> names;
+    QList<StatusPlayerLine> players;
     const QList<QByteArray> lines = statusText.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
@@ -286,8 +295,25 @@ QList<QByteArray> statusPlayerNames(const QByteArray &statusText)
             continue;
         const qsizetype open = line.indexOf('"');
         const qsizetype close = line.lastIndexOf('"');
-        names.append(open >= 0 && close > open ? line.mid(open + 1, close - open - 1) : QByteArray());
+        StatusPlayerLine player;
+        if (open >= 0 && close > open)
+            player.name = line.mid(open + 1, close - open - 1);
+        bool ok = false;
+        const int ping = line.left(open >= 0 ? open : line.size()).simplified().split(' ').value(1).toInt(&ok);
+        if (ok)
+            player.ping = ping;
+        players.append(player);
     }
+    return players;
+}
+
+} // namespace
+
+QList<QByteArray> statusPlayerNames(const QByteArray &statusText)
+{
+    QList<QByteArray> names;
+    for (const StatusPlayerLine &player : statusPlayerLines(statusText))
+        names.append(player.name);
     return names;
 }
 
@@ -580,14 +606,27 @@ ServerStatus queryServerStatus(const RemoteServer &server, int timeoutMs)
         result.outcome = refused ? ServerStatus::NothingListens : ServerStatus::NoAnswer;
         return result;
     }
+    result = serverStatusFromAnswer(found->answer.text);
     result.outcome = ServerStatus::Answered;
     result.address = candidates[found->candidate].address;
-    result.hostName = rcon::infoValue(found->answer.text, "sv_hostname");
-    result.map = rcon::infoValue(found->answer.text, "mapname");
-    result.players = rcon::statusPlayerCount(found->answer.text);
-    result.maxPlayers = std::max(0, rcon::infoValue(found->answer.text, "sv_maxclients").toInt());
     result.roundTripMs = found->roundTripMs;
     return result;
+}
+
+ServerStatus serverStatusFromAnswer(const QByteArray &statusText)
+{
+    ServerStatus status;
+    status.hostName = rcon::infoValue(statusText, "sv_hostname");
+    status.map = rcon::infoValue(statusText, "mapname");
+    status.maxPlayers = std::max(0, rcon::infoValue(statusText, "sv_maxclients").toInt());
+    for (const rcon::StatusPlayerLine &player : rcon::statusPlayerLines(statusText)) {
+        ++status.players;
+        if (player.ping == 0)
+            ++status.bots;
+        else
+            status.humanNames.append(printableLine(QString::fromLatin1(player.name)));
+    }
+    return status;
 }
 
 RconLink::RconLink(const RemoteServer &server, const QString &password, bool marked, Timing timing)

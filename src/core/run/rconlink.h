@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <QList>
 
@@ -116,15 +117,21 @@ struct ServerStatus {
         NothingListens, // every address refused the port at once
     };
     Outcome outcome = NoAnswer;
-    QString address;  // the numeric address that answered
-    QString hostName; // sv_hostname, as the server gives it
-    QString map;      // mapname
-    int players = 0;
+    QString address;         // the numeric address that answered
+    QString hostName;        // sv_hostname, as the server gives it
+    QString map;             // mapname
+    int players = 0;         // humans and bots
+    int bots = 0;            // player lines with ping 0: the game's bots never have one
     int maxPlayers = 0;      // sv_maxclients; 0 when the server does not say
     qint64 roundTripMs = 0;  // from the request the server answered to its answer
+    QStringList humanNames;  // as the server lists them, each one printable line
     QString detail;          // what failed, where the outcome alone does not say
     QString message() const; // one sentence, empty when answered
 };
+
+// What a getstatus answer's text (after "statusResponse\n") tells of the server: its name, map, slots and
+// players. The outcome, the address and the round trip are the asker's.
+ServerStatus serverStatusFromAnswer(const QByteArray &statusText);
 
 // Asks a server's public status (getstatus in both dialects, to every address of the host at once), as
 // the first contact does, with no password. Each request goes out again when no answer comes; ends

@@ -1,11 +1,13 @@
 #include "dialogs.h"
 
 #include "app/programstate.h"
+#include "ui_addserverdialog.h"
 #include "ui_connectdialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,6 +86,33 @@ std::optional<RemoteServerRequest> Dialogs::askRemoteServer(QWidget *parent, con
         return std::nullopt;
     ProgramState::NestedLoop question;
     std::optional<RemoteServerRequest> answer = showConnectDialog(parent, proposal);
+    return quitting() ? std::nullopt : answer;
+}
+
+std::optional<ServerToAdd> Dialogs::askServerToAdd(QWidget *parent, const ServerToAdd &proposal)
+{
+    if (quitting())
+        return std::nullopt;
+    ProgramState::NestedLoop question;
+    std::optional<ServerToAdd> answer = showAddServerDialog(parent, proposal);
+    return quitting() ? std::nullopt : answer;
+}
+
+std::optional<QString> Dialogs::askPassword(QWidget *parent, const QString &title, const QString &why)
+{
+    if (quitting())
+        return std::nullopt;
+    ProgramState::NestedLoop question;
+    std::optional<QString> answer = showTextQuestion(parent, title, why, true);
+    return quitting() ? std::nullopt : answer;
+}
+
+std::optional<QString> Dialogs::askText(QWidget *parent, const QString &title, const QString &label)
+{
+    if (quitting())
+        return std::nullopt;
+    ProgramState::NestedLoop question;
+    std::optional<QString> answer = showTextQuestion(parent, title, label, false);
     return quitting() ? std::nullopt : answer;
 }
 
@@ -179,4 +208,37 @@ std::optional<RemoteServerRequest> DesktopDialogs::showConnectDialog(QWidget *pa
 void DesktopDialogs::openUrl(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+std::optional<ServerToAdd> DesktopDialogs::showAddServerDialog(QWidget *parent, const ServerToAdd &proposal)
+{
+    QDialog dialog(parent);
+    Ui::AddServerDialog ui;
+    ui.setupUi(&dialog);
+    ui.addServerName->setText(proposal.name);
+    ui.addServerHost->setText(proposal.host);
+    if (proposal.port > 0)
+        ui.addServerPort->setValue(proposal.port);
+    ui.addServerPassword->setText(proposal.password);
+    QObject::connect(ui.addServerButtons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(ui.addServerButtons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    (proposal.host.isEmpty() ? ui.addServerHost : ui.addServerName)->setFocus();
+    closeWhenQuitting(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return ServerToAdd{ui.addServerName->text().simplified(), ui.addServerHost->text().trimmed(),
+                       ui.addServerPort->value(), ui.addServerPassword->text()};
+}
+
+std::optional<QString> DesktopDialogs::showTextQuestion(QWidget *parent, const QString &title, const QString &label,
+                                                        bool secret)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    closeWhenQuitting(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }

@@ -15,6 +15,15 @@ struct RemoteServerRequest {
     QString password;
 };
 
+// A server for the Servers window's list: its name, where it listens, and optionally its remote
+// console's password (empty: asked for when connecting).
+struct ServerToAdd {
+    QString name;
+    QString host;
+    int port = 0;
+    QString password;
+};
+
 // Every alert, beep, file panel and opened web address goes through here, so tests can answer in
 // advance instead of waiting on a modal dialog.
 //
@@ -36,6 +45,12 @@ public:
     QString chooseFolder(QWidget *parent, const QString &startFolder);
     // The connect dialog, filled with `proposal`; nothing when the user cancels.
     std::optional<RemoteServerRequest> askRemoteServer(QWidget *parent, const RemoteServerRequest &proposal);
+    // The Servers window's Add dialog, filled with `proposal`; nothing when the user cancels.
+    std::optional<ServerToAdd> askServerToAdd(QWidget *parent, const ServerToAdd &proposal);
+    // A remote-console password, masked as it is typed; `why` says why it is asked for now.
+    std::optional<QString> askPassword(QWidget *parent, const QString &title, const QString &why);
+    // One line of text (a message to the players of several servers); nothing when the user cancels.
+    std::optional<QString> askText(QWidget *parent, const QString &title, const QString &label);
     virtual void openUrl(const QUrl &url) = 0;
 
     static Dialogs &instance();
@@ -53,6 +68,9 @@ protected:
     virtual QString showFolderPanel(QWidget *parent, const QString &startFolder) = 0;
     virtual std::optional<RemoteServerRequest> showConnectDialog(QWidget *parent,
                                                                  const RemoteServerRequest &proposal) = 0;
+    virtual std::optional<ServerToAdd> showAddServerDialog(QWidget *parent, const ServerToAdd &proposal) = 0;
+    virtual std::optional<QString> showTextQuestion(QWidget *parent, const QString &title, const QString &label,
+                                                    bool secret) = 0;
 };
 
 class DesktopDialogs : public Dialogs
@@ -68,4 +86,7 @@ protected:
                           const QString &filter) override;
     QString showFolderPanel(QWidget *parent, const QString &startFolder) override;
     std::optional<RemoteServerRequest> showConnectDialog(QWidget *parent, const RemoteServerRequest &proposal) override;
+    std::optional<ServerToAdd> showAddServerDialog(QWidget *parent, const ServerToAdd &proposal) override;
+    std::optional<QString> showTextQuestion(QWidget *parent, const QString &title, const QString &label,
+                                            bool secret) override;
 };

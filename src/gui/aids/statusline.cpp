@@ -8,6 +8,20 @@ namespace {
 const char *kColourProperty = "statusColour";
 }
 
+StatusColour statusColourOf(yrl::StatusKind kind)
+{
+    switch (kind) {
+    case yrl::StatusKind::Running:
+    case yrl::StatusKind::Ended:
+        return StatusColour::Black;
+    case yrl::StatusKind::Answering:
+        return StatusColour::Blue;
+    case yrl::StatusKind::NotAnswering:
+        break;
+    }
+    return StatusColour::Red;
+}
+
 void setStatusLine(QLabel *label, const QString &text, StatusColour colour)
 {
     static const char *const sheets[] = {"color: black;", "color: #c00000;", "color: #0030c0;"};

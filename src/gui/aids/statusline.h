@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/sessionstate.h"
+
 #include <QString>
 
 class QLabel;
@@ -11,6 +13,9 @@ enum class StatusColour {
     Red,
     Blue
 };
+
+// The colour a session's status kind is shown in.
+StatusColour statusColourOf(yrl::StatusKind kind);
 
 void setStatusLine(QLabel *label, const QString &text, StatusColour colour);
 StatusColour statusLineColour(const QLabel *label);

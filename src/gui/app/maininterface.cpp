@@ -8,6 +8,7 @@
 #include "prefspanel.h"
 #include "programstate.h"
 #include "server/launchcontroller.h"
+#include "servers/serverscontroller.h"
 #include "settings/doccontroller.h"
 #include "program/terminationsignals.h"
 
@@ -25,9 +26,11 @@ MainInterface::MainInterface(QObject *parent)
     o.docController = new DocController(this);
     o.launchController = new LaunchController(this);
     o.mainController = new MainController(this);
+    o.serversController = new ServersController(this);
     o.docController->setOutlets(o);
     o.launchController->setOutlets(o);
     o.mainController->setOutlets(o);
+    o.serversController->setOutlets(o);
     o.launchController->awakeFromNib();
 
     // The window shows the defaults until a document says otherwise.
@@ -46,6 +49,8 @@ MainInterface::MainInterface(QObject *parent)
 
 MainInterface::~MainInterface()
 {
+    // Its sessions and windows go before the windows and controllers they reach.
+    delete o.serversController;
     delete o.managementWindow;
     delete o.mainWindow;
 }
@@ -127,6 +132,8 @@ void MainInterface::endAfterTermination()
 void MainInterface::leave()
 {
     o.state->setPhase(ProgramState::Phase::Quitting);
+    // The sessions of the Servers window end; their servers keep running.
+    o.serversController->endSessions();
     // exit(), not quit(): quit() first closes the windows, and the main window's close comes back here.
     QCoreApplication::exit(0);
 }

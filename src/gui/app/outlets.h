@@ -7,6 +7,7 @@ class DocController;
 class LaunchController;
 class MainController;
 class ProgramState;
+class ServersController;
 
 // What every controller reaches: the windows (and through their ui members, the controls by
 // objectName) and the other controllers.
@@ -18,4 +19,5 @@ struct Outlets {
     LaunchController *launchController = nullptr;
     MainController *mainController = nullptr;
     ProgramState *state = nullptr;
+    ServersController *serversController = nullptr;
 };

@@ -21,7 +21,8 @@
 #include "program/programpreferences.h"
 #include "run/consolebanner.h"
 #include "run/consolechannel.h"
-#include "playertablemodel.h"
+#include "firstcontact.h"
+#include "managementview.h"
 #include "run/serverrun.h"
 #include "settings/doccontroller.h"
 #include "run/liveadmin.h"
@@ -70,6 +71,8 @@ void LaunchController::bindSession(std::shared_ptr<yrl::RunClock> clock)
 {
     m_session = std::make_unique<yrl::Session>(std::move(clock));
     m_shown = yrl::SessionState();
+    if (m_view)
+        m_view->setSession(m_session.get());
     // The session tells on this thread, in order.
     connect(m_session.get(), &yrl::Session::stateChanged, this, &LaunchController::showState);
     connect(m_session.get(), &yrl::Session::consoleChanged, this, &LaunchController::consoleChanged);
@@ -110,8 +113,6 @@ void LaunchController::setOutlets(const Outlets &outlets)
     connect(man.manQuitButton, &QPushButton::clicked, this, &LaunchController::quitGame);
     connect(ui.connectMenuItem, &QAction::triggered, this, &LaunchController::connectToServer);
     connect(man.disconnectButton, &QPushButton::clicked, this, &LaunchController::disconnectFromServer);
-    connect(man.rconSendButton, &QPushButton::clicked, this, &LaunchController::rconCommand);
-    connect(man.rconCommandText, &QLineEdit::returnPressed, this, &LaunchController::rconCommand);
     connect(o.managementWindow, &ManagementWindow::closeRequested, this, &LaunchController::onManagementWindowClose);
     // A quit of the program ends whatever a launch or a connection waits for.
     connect(o.state, &ProgramState::quitStarted, this, [this] {
@@ -119,29 +120,12 @@ void LaunchController::setOutlets(const Outlets &outlets)
             cancelLaunchWait();
     });
 
-    m_playerModel = new PlayerTableModel(this);
-    man.playerTable->setModel(m_playerModel);
-    man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    man.playerTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Columns sized once for what the server prints (a name has at most 15 characters), so they stay
-    // put from one poll to the next; the administrator may still drag them.
-    QHeaderView *header = man.playerTable->horizontalHeader();
-    header->setStretchLastSection(true);
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    const QFontMetrics metrics(man.playerTable->font());
-    const int padding = 3 * metrics.horizontalAdvance(u' ');
-    const int characters[] = {6, 5, 6, 18}; // client, ping, score, name; the address takes the rest
-    for (int column = 0; column < 4; ++column)
-        header->resizeSection(column, metrics.horizontalAdvance(QString(characters[column], u'W')) * 3 / 4 + padding);
-    man.playerTable->setWordWrap(false);
-    man.playerTable->verticalHeader()->setVisible(false);
-    // The administrator's own choice of a row forgets a player who left.
-    connect(man.playerTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_selectedPlayerLeft = false; });
-    ::stopSpinner(man.manSpinner);
+    m_view = new ManagementView(o.managementWindow, this);
+    m_view->setSession(m_session.get());
+    m_view->setMaxPlayers([this] { return yrl::leadingInt(o.mainWindow->ui.maxPlayersLabel->text()); });
+    connect(m_view, &ManagementView::mapChosenChanged, ui.mapMenuItem, &QAction::setEnabled);
     connectAdminActions();
     connectNotificationPrefs();
-    man.manTabs->setCurrentWidget(man.playersTab);
 }
 
 void LaunchController::connectNotificationPrefs()
@@ -164,6 +148,7 @@ void LaunchController::connectNotificationPrefs()
             yrl::ProgramPreferences::setNotificationSwitches(chosen);
             if (m_notifications)
                 m_notifications->setSwitches(chosen);
+            emit notificationSwitchesChanged(chosen);
         });
     }
 }
@@ -424,16 +409,8 @@ void LaunchController::cancelLaunchWait()
 
 void LaunchController::prepareManagementControls()
 {
-    Ui::ManagementWindow &man = o.managementWindow->ui;
-    man.mapSelector->clear();
-    man.mapSelector->addItem(QStringLiteral("select a map..."));
     const QString available = o.docController->availableMapListString;
-    if (!available.isEmpty())
-        man.mapSelector->addItems(available.split(u' '));
-    man.mapSelectorButton->setEnabled(false);
-    // A disconnect of the last session left these off.
-    for (QPushButton *button : {man.kickButton, man.banButton, man.changeBotsButton, man.rconSendButton})
-        button->setEnabled(true);
+    m_view->prepareControls(available.isEmpty() ? QStringList() : available.split(u' '));
 }
 
 void LaunchController::connectToServer()
@@ -498,20 +475,11 @@ void LaunchController::probe(const yrl::RemoteServer &server, const QString &pas
     // and the administrator may end the wait sooner.
     const quint64 number = ++m_probe;
     m_probeCancel = std::make_shared<std::atomic<bool>>(false);
-    const std::shared_ptr<std::atomic<bool>> cancel = m_probeCancel;
-    // The worker may finish after this controller has gone: its answer then finds the token expired.
-    const std::weak_ptr<void> alive = m_alive;
-    LaunchController *self = this;
-    std::thread([alive, self, number, server, password, cancel] {
-        const yrl::RconProbeResult result = yrl::probeRemoteServer(server, password, 3000, cancel.get());
-        QMetaObject::invokeMethod(
-            qApp,
-            [alive, self, number, server, password, result] {
-                if (alive.lock() && self->m_probe == number && self->m_wait == Wait::FirstContact)
-                    self->connectAfterProbe(server, password, result);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    probeInBackground(server, password, m_probeCancel, m_alive,
+                      [this, number, server, password](const yrl::RconProbeResult &result) {
+                          if (m_probe == number && m_wait == Wait::FirstContact)
+                              connectAfterProbe(server, password, result);
+                      });
 
     if (!m_probeProgress) {
         m_probeProgress = new QProgressDialog(o.mainWindow);
@@ -663,7 +631,7 @@ void LaunchController::checkBotsValue()
 
 void LaunchController::rconCommand()
 {
-    m_session->command(o.managementWindow->ui.rconCommandText->text());
+    m_view->sendCommand();
 }
 
 void LaunchController::quitGame()
@@ -785,17 +753,7 @@ void LaunchController::applyRunningState()
 
 void LaunchController::showManagementWindowNow()
 {
-    // The console needs a fixed-pitch font to keep the status columns straight. Looked up on first use,
-    // since finding it costs a start-up that may never launch a server.
-    QPlainTextEdit *console = o.managementWindow->ui.theText;
-    if (console->font().styleHint() != QFont::TypeWriter) {
-        QFont fixed(QStringLiteral("Monospace"));
-        fixed.setStyleHint(QFont::TypeWriter);
-        console->setFont(fixed);
-    }
-    o.managementWindow->show();
-    o.managementWindow->raise();
-    o.managementWindow->activateWindow();
+    m_view->present();
     o.mainWindow->hide();
 }
 
@@ -810,20 +768,6 @@ void LaunchController::hideManagementWindowNow()
 
 namespace {
 
-StatusColour colourOf(yrl::StatusKind kind)
-{
-    switch (kind) {
-    case yrl::StatusKind::Running:
-    case yrl::StatusKind::Ended:
-        return StatusColour::Black;
-    case yrl::StatusKind::Answering:
-        return StatusColour::Blue;
-    case yrl::StatusKind::NotAnswering:
-        break;
-    }
-    return StatusColour::Red;
-}
-
 bool waitingForServer(yrl::SessionPhase phase)
 {
     return phase == yrl::SessionPhase::Preparing || phase == yrl::SessionPhase::Starting;
@@ -837,83 +781,38 @@ void LaunchController::showState()
     const yrl::SessionState &now = m_session->state();
     const yrl::SessionState was = std::exchange(m_shown, now);
     Ui::MainWindow &ui = o.mainWindow->ui;
-    Ui::ManagementWindow &man = o.managementWindow->ui;
 
     if (now.launchStatus != was.launchStatus || now.launchStatusKind != was.launchStatusKind)
-        setStatusLine(ui.statusMessage, now.launchStatus, colourOf(now.launchStatusKind));
+        setStatusLine(ui.statusMessage, now.launchStatus, statusColourOf(now.launchStatusKind));
     if (waitingForServer(was.phase) && !waitingForServer(now.phase))
         ::stopSpinner(ui.spinner);
 
     if (now.phase == SessionPhase::Starting && was.phase != SessionPhase::Starting)
         showManagementWindowNow();
-    if (now.serverName != was.serverName)
-        man.manServerName->setText(now.serverName);
-    if (now.status != was.status || now.statusKind != was.statusKind)
-        setStatusLine(man.manServerStatus, now.status, colourOf(now.statusKind));
-    const bool turning = now.busy || now.quitting;
-    if (turning != (was.busy || was.quitting))
-        turning ? startSpinner(man.manSpinner, QStringLiteral("Waiting for the server to answer"))
-                : ::stopSpinner(man.manSpinner);
+    m_view->showState(now);
     if (now.quitting && !was.quitting) {
-        man.manQuitButton->setEnabled(false);
         ui.stopMenuItem->setEnabled(false);
         if (o.state->phase() == ProgramState::Phase::Running)
             o.state->setPhase(ProgramState::Phase::EndingRun);
     }
-    if (now.currentServMess != was.currentServMess && !now.currentServMess.isEmpty())
-        man.currentServMess->setText(now.currentServMess);
-    const QString placeholder = now.remote ? QStringLiteral("Waiting for the first status answer...")
-                                           : QStringLiteral("Please wait while the game starts...");
-    if (now.currentMap != was.currentMap || now.remote != was.remote)
-        man.manCurrentMap->setText(now.currentMap.isEmpty() ? placeholder : now.currentMap);
-    if (now.playerCountText != was.playerCountText || now.remote != was.remote)
-        man.noOfPlayers->setText(now.playerCountText.isEmpty() ? placeholder : now.playerCountText);
-    if (now.players != was.players)
-        showPlayers(now.players);
     if (now.playerCount != was.playerCount)
         o.mainController->updateApplicationBadge(now.playerCount);
 
     if (now.phase == SessionPhase::Closing && was.phase != SessionPhase::Closing)
         applyIdleState();
-    if (now.phase == SessionPhase::Ended && was.phase != SessionPhase::Ended) {
+    if (now.phase == SessionPhase::Ended && was.phase != SessionPhase::Ended)
         hideManagementWindowNow();
-        // The window waits for the next run; what this one showed last stays in the state.
-        man.noOfPlayers->setText(QStringLiteral("Please wait while the game starts..."));
-        man.manCurrentMap->setText(QStringLiteral("Please wait while the game starts..."));
-        m_shown.playerCountText.clear();
-        m_shown.currentMap.clear();
-    }
+    emit stateShown();
 }
 
 void LaunchController::showNote(const QString &text)
 {
-    setStatusLine(o.managementWindow->ui.manServerStatus, text, StatusColour::Blue);
-    // Shown in place of the session's status: whatever the session says next replaces it.
-    m_shown.status = text;
-    m_shown.statusKind = yrl::StatusKind::Answering;
+    m_view->showNote(text);
 }
 
 void LaunchController::showPlayers(const QList<yrl::PlayerEntry> &players)
 {
-    // The selection stays with the player (client number and name) wherever the new list puts
-    // them; the row alone could name someone else after the reorder.
-    QTableView *table = o.managementWindow->ui.playerTable;
-    const int row = selectedPlayerRow();
-    std::optional<yrl::PlayerEntry> chosen;
-    if (row >= 0 && row < m_playerModel->players().size())
-        chosen = m_playerModel->players().at(row);
-    m_playerModel->setPlayers(players);
-    if (!chosen)
-        return;
-    for (int i = 0; i < players.size(); ++i) {
-        if (players[i][0].trimmed() == (*chosen)[0].trimmed() && players[i][3] == (*chosen)[3]) {
-            table->selectRow(i);
-            m_selectedPlayerLeft = false;
-            return;
-        }
-    }
-    table->clearSelection();
-    m_selectedPlayerLeft = true;
+    m_view->showPlayers(players);
 }
 
 void LaunchController::applyIdleState()
@@ -942,27 +841,10 @@ void LaunchController::answerQuestion(const yrl::SessionQuestion &question)
     // Over the window the administrator works in: the server window during a run, else the main one.
     QWidget *parent = o.managementWindow->isVisible() ? static_cast<QWidget *>(o.managementWindow)
                                                       : static_cast<QWidget *>(o.mainWindow);
-    Dialogs &dialogs = Dialogs::instance();
-    dialogs.beep();
-    const QStringList buttons = question.yesIsDefault ? QStringList{question.yesButton, question.noButton}
-                                                      : QStringList{question.noButton, question.yesButton};
-    const int chosen = dialogs.alert(parent, question.title, question.message, buttons);
-    m_session->answer(question.id, chosen == (question.yesIsDefault ? 0 : 1));
+    m_view->answerQuestion(question, parent);
 }
 
 void LaunchController::consoleChanged(const QString &text, bool replaceAll)
 {
-    QPlainTextEdit *view = o.managementWindow->ui.theText;
-    QScrollBar *bar = view->verticalScrollBar();
-    // Follow the end unless the administrator has scrolled back to read.
-    const bool following = bar->value() >= bar->maximum() - 2;
-    if (replaceAll) {
-        view->setPlainText(text);
-    } else {
-        QTextCursor end(view->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(text);
-    }
-    if (following || replaceAll)
-        bar->setValue(bar->maximum());
+    m_view->consoleChanged(text, replaceAll);
 }

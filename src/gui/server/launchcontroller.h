@@ -3,6 +3,7 @@
 #include "aids/dialogs.h"
 #include "app/outlets.h"
 #include "run/rconlink.h"
+#include "program/programpreferences.h"
 #include "run/sessionstate.h"
 
 #include <QObject>
@@ -22,7 +23,7 @@ class ServerRun;
 class Session;
 struct SessionQuestion;
 } // namespace yrl
-class PlayerTableModel;
+class ManagementView;
 struct ServerSettings;
 class QProgressDialog;
 
@@ -109,8 +110,15 @@ public slots:
     // The talk menu item: puts the cursor into the console field.
     void focusRconCommand();
 
+    // "host:port" of the current remote session; empty for a server of ours.
+    QString remoteLabel() const { return m_remote ? m_remote->label() : QString(); }
+
 signals:
     void runEnded();
+    // The windows show a new state of the session.
+    void stateShown();
+    // The notification switches of the preferences changed.
+    void notificationSwitchesChanged(const yrl::NotificationSwitches &switches);
 
 private:
     // Makes a session with `clock` (null: real time) and listens to it.
@@ -159,7 +167,8 @@ private:
     std::unique_ptr<yrl::Session> m_session;
     // The state as the windows show it now.
     yrl::SessionState m_shown;
-    PlayerTableModel *m_playerModel = nullptr;
+    // The management window's half of the run's display and its controls.
+    ManagementView *m_view = nullptr;
     bool m_launching = false;
     // What the launch or the connection waits for, and the timer of that wait.
     Wait m_wait = Wait::None;
@@ -175,8 +184,6 @@ private:
     // The server of the current run is elsewhere, administered over its remote console.
     std::optional<yrl::RemoteServer> m_remote;
     bool m_quitRequested = false;
-    // The selected player was gone from the last poll's list: Kick and Ban beep instead of acting.
-    bool m_selectedPlayerLeft = false;
     QList<std::function<void()>> m_afterRun;
     // Lives as long as this controller: runs that are ending may still report to it.
     std::unique_ptr<yrl::DesktopNotifier> m_notifier;

@@ -14,6 +14,7 @@
 #include "maps/maprotation.h"
 #include "settings/recentdocumentsmenu.h"
 #include "server/launchcontroller.h"
+#include "servers/serverscontroller.h"
 #include "settings/settingcontrols.h"
 #include "document/settingdescription.h"
 #include "document/settingsdocument.h"
@@ -351,6 +352,8 @@ void DocController::refreshModifiedMark()
     // A run reads its options and the ban list from the document as it stands.
     if (o.launchController)
         o.launchController->settingsChanged(settings);
+    if (o.serversController)
+        o.serversController->settingsChanged(yrl::runOptions(settings), settings.banList.join(u' '));
 }
 
 bool DocController::checkDocumentEdited()

@@ -1,0 +1,181 @@
+#include "servertablemodel.h"
+
+#include "history/runrecord.h"
+
+#include <QColor>
+#include <QDateTime>
+
+QString ServerRow::stateText(State state)
+{
+    switch (state) {
+    case State::Asking:
+        return QStringLiteral("asking...");
+    case State::Connecting:
+        return QStringLiteral("connecting...");
+    case State::Starting:
+        return QStringLiteral("starting...");
+    case State::RunningHere:
+        return QStringLiteral("running here");
+    case State::Administered:
+        return QStringLiteral("administered");
+    case State::Watched:
+        return QStringLiteral("watched");
+    case State::NotAnswering:
+        return QStringLiteral("not answering");
+    case State::Unreachable:
+        return QStringLiteral("unreachable");
+    }
+    return {};
+}
+
+ServerTableModel::ServerTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    m_aging.setInterval(1000);
+    connect(&m_aging, &QTimer::timeout, this, [this] {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0, LastAnswerColumn), index(int(m_rows.size()) - 1, LastAnswerColumn));
+    });
+}
+
+void ServerTableModel::setAging(bool on)
+{
+    on ? m_aging.start() : m_aging.stop();
+}
+
+int ServerTableModel::rowOf(const QString &key) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].key == key)
+            return i;
+    return -1;
+}
+
+const ServerRow *ServerTableModel::row(const QString &key) const
+{
+    const int at = rowOf(key);
+    return at < 0 ? nullptr : &m_rows[at];
+}
+
+void ServerTableModel::setRow(const ServerRow &row, int position)
+{
+    const int at = rowOf(row.key);
+    if (at >= 0) {
+        m_rows[at] = row;
+        emit dataChanged(index(at, 0), index(at, ColumnCount - 1));
+        return;
+    }
+    const int place = position < 0 || position > m_rows.size() ? int(m_rows.size()) : position;
+    beginInsertRows(QModelIndex(), place, place);
+    m_rows.insert(place, row);
+    endInsertRows();
+}
+
+void ServerTableModel::change(const QString &key, const std::function<void(ServerRow &)> &change)
+{
+    const int at = rowOf(key);
+    if (at < 0)
+        return;
+    change(m_rows[at]);
+    emit dataChanged(index(at, 0), index(at, ColumnCount - 1));
+}
+
+void ServerTableModel::removeRow(const QString &key)
+{
+    const int at = rowOf(key);
+    if (at < 0)
+        return;
+    beginRemoveRows(QModelIndex(), at, at);
+    m_rows.removeAt(at);
+    endRemoveRows();
+}
+
+QString ServerTableModel::lastAnswerText(const ServerRow &row, qint64 nowMs)
+{
+    if (row.lastAnswerMs <= 0)
+        return QStringLiteral("never");
+    const qint64 seconds = std::max<qint64>(0, (nowMs - row.lastAnswerMs) / 1000);
+    QString age;
+    if (seconds < 120)
+        age = QStringLiteral("%1 s ago").arg(seconds);
+    else if (seconds < 2 * 3600)
+        age = QStringLiteral("%1 min ago").arg(seconds / 60);
+    else
+        age = QStringLiteral("%1 h ago").arg(seconds / 3600);
+    return row.roundTripMs >= 0 ? QStringLiteral("%1, %2 ms").arg(age).arg(row.roundTripMs) : age;
+}
+
+QString ServerTableModel::playersText(const ServerRow &row)
+{
+    if (row.humans < 0)
+        return QStringLiteral("?");
+    QString text = QString::number(row.humans);
+    if (row.bots > 0)
+        text += QStringLiteral(" + %1 %2")
+                    .arg(row.bots)
+                    .arg(row.bots == 1 ? QStringLiteral("bot") : QStringLiteral("bots"));
+    if (row.maxPlayers > 0)
+        text += QStringLiteral(" / %1").arg(row.maxPlayers);
+    return text;
+}
+
+int ServerTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ServerTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ServerTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const ServerRow &row = m_rows[index.row()];
+    if (role == KeyRole)
+        return row.key;
+    if (role == CurveRole && index.column() == CurveColumn)
+        return QVariant::fromValue(row.curve);
+    if (role == Qt::ToolTipRole) {
+        if (index.column() == StateColumn && !row.problem.isEmpty())
+            return row.problem;
+        if (index.column() == NameColumn || index.column() == AddressColumn)
+            return row.address;
+        return {};
+    }
+    if (role == Qt::ForegroundRole && index.column() == StateColumn) {
+        if (row.state == ServerRow::State::NotAnswering || row.state == ServerRow::State::Unreachable)
+            return QColor(0xc0, 0, 0);
+        return {};
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case NameColumn:
+        // Names come from the list or from the servers themselves: one plain line each.
+        return yrl::printableLine(row.name);
+    case AddressColumn:
+        return row.address;
+    case MapColumn:
+        return yrl::printableLine(row.map);
+    case PlayersColumn:
+        return playersText(row);
+    case StateColumn:
+        return ServerRow::stateText(row.state);
+    case LastAnswerColumn:
+        return lastAnswerText(row, m_clock());
+    default:
+        return {};
+    }
+}
+
+QVariant ServerTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char *const titles[] = {"Name", "Address", "Map", "Players", "State", "Last answer", "Last 24 hours"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+}
