@@ -237,6 +237,8 @@ std::optional<QString> DesktopDialogs::showTextQuestion(QWidget *parent, const Q
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    // Room for the title, the reason and a message of a line.
+    dialog.setMinimumWidth(440);
     closeWhenQuitting(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

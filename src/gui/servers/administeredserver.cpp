@@ -94,6 +94,8 @@ void AdministeredServer::startSession(const QString &password, const yrl::RconPr
     });
 
     m_view->prepareControls(m_setup.maps);
+    m_window->ui.currentServMess->setText(
+        QStringLiteral("None: timed messages go to the open document's server only."));
     m_window->ui.manSetBotsLabel->clear();
     m_window->ui.rconCommandText->clear();
     m_window->ui.rconCommandText->clearHistory();

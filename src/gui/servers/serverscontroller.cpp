@@ -578,6 +578,7 @@ void ServersController::connectWith(const yrl::KeptServer &server, const QString
                           key + QStringLiteral(": ") + message, {QStringLiteral("OK")});
         });
         connect(administered, &AdministeredServer::connected, this, [this, key] {
+            placeWindow(m_administered.value(key));
             m_model->change(key, [](ServerRow &row) {
                 row.kind = ServerRow::Kind::Administered;
                 row.state = ServerRow::State::Administered;
@@ -607,6 +608,21 @@ void ServersController::connectWith(const yrl::KeptServer &server, const QString
     // The session's polls feed the history now; the watch goes on timing the answers.
     watch(server, false);
     administered->connectWith(password, setup);
+}
+
+void ServersController::placeWindow(AdministeredServer *administered)
+{
+    ManagementWindow *window = administered ? administered->window() : nullptr;
+    if (!window || window->property("placed").toBool() || !m_window)
+        return;
+    window->setProperty("placed", true);
+    // Each new window a step down and to the right of the last, so none hides another completely.
+    int open = 0;
+    for (const AdministeredServer *other : std::as_const(m_administered))
+        if (other != administered && other->window() && other->window()->isVisible())
+            ++open;
+    const QPoint step(36, 36);
+    window->move(m_window->frameGeometry().topLeft() + QPoint(60, 80) + step * open);
 }
 
 void ServersController::showSessionState(const QString &key, const yrl::SessionState &state)

@@ -86,6 +86,8 @@ private:
     void askPasswordThen(const yrl::KeptServer &server, const QString &why, std::function<void(const QString &)> then);
     void connectWith(const yrl::KeptServer &server, const QString &password);
     void sessionEnded(const QString &key);
+    // A new management window's place on the screen.
+    void placeWindow(AdministeredServer *administered);
     void showSessionState(const QString &key, const yrl::SessionState &state);
     // The row of this program's run, from the launch controller's session.
     void showRunHere();

@@ -144,6 +144,11 @@ QVariant ServerTableModel::data(const QModelIndex &index, int role) const
             return row.problem;
         if (index.column() == NameColumn || index.column() == AddressColumn)
             return row.address;
+        if (index.column() == CurveColumn && !row.curve.isEmpty()) {
+            const int most = *std::max_element(row.curve.cbegin(), row.curve.cend());
+            return most < 0 ? QStringLiteral("No history of the last 24 hours.")
+                            : QStringLiteral("Most players in one hour of the last 24: %1").arg(most);
+        }
         return {};
     }
     if (role == Qt::ForegroundRole && index.column() == StateColumn) {
