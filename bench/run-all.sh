@@ -15,6 +15,7 @@ done
 [ -x "$bin/bench_remotepoll" ] && "$bin/bench_remotepoll"
 [ -x "$bin/bench_statusmany" ] && "$bin/bench_statusmany"
 [ -x "$bin/bench_watchmany" ] && "$bin/bench_watchmany" "${WATCH_SECONDS:-120}"
+[ -x "$bin/bench_watchmany" ] && "$bin/bench_watchmany" "${WATCH_SECONDS:-120}" 200 --window
 [ -x "$bin/bench_history" ] && "$bin/bench_history"
 [ -x "$bin/bench_history_year" ] && "$bin/bench_history_year"
 [ -x "$bin/bench_responsiveness" ] && "$bin/bench_responsiveness"

@@ -187,6 +187,16 @@ protected:
     {
         return std::exchange(connectAnswer, std::nullopt);
     }
+    std::optional<ServerToAdd> showAddServerDialog(QWidget *, const ServerToAdd &) override
+    {
+        unexpected << QStringLiteral("the Add a Server dialog");
+        return std::nullopt;
+    }
+    std::optional<QString> showTextQuestion(QWidget *, const QString &title, const QString &, bool) override
+    {
+        unexpected << title;
+        return std::nullopt;
+    }
 };
 
 // Kills the stand-ins and ends the program when the main thread has not finished in time.

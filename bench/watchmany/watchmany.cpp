@@ -6,14 +6,21 @@
 //   - the longest stall of the main thread (a 5 ms timer there; its greatest lateness),
 //   - the memory the watch takes per server (resident size after the run less before the watch, / servers).
 //
-//   bench_watchmany [seconds] [servers]      (default 120 s, 200 servers)
+//   bench_watchmany [seconds] [servers] [--window]      (default 120 s, 200 servers)
+//
+// With --window the program's own Servers window does the watching instead, on the offscreen platform:
+// the list read from the preferences, the table of every row, its history writer and notifications.
 
 #include "history/historystore.h"
+#include "program/programpreferences.h"
+#include "servers/serverrow.h"
+#include "servers/serverscontroller.h"
+#include "servers/servertablemodel.h"
 #include "history/historywriter.h"
 #include "playedservers.h"
 #include "run/statuswatch.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -118,7 +125,7 @@ private:
 };
 
 // Runs the event loop for `ms`.
-void runFor(QCoreApplication &app, int ms)
+void runFor(QApplication &app, int ms)
 {
     QTimer::singleShot(ms, &app, &QCoreApplication::quit);
     app.exec();
@@ -128,8 +135,16 @@ void runFor(QCoreApplication &app, int ms)
 
 int main(int argc, char **argv)
 {
-    const int seconds = argc > 1 ? std::max(10, atoi(argv[1])) : 120;
-    const int count = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
+    QList<QByteArray> numbers;
+    bool window = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--window")
+            window = true;
+        else
+            numbers.append(argv[i]);
+    }
+    const int seconds = numbers.size() > 0 ? std::max(10, numbers[0].toInt()) : 120;
+    const int count = numbers.size() > 1 ? std::max(1, numbers[1].toInt()) : 200;
 
     // The servers' process is forked before this one has threads of its own.
     int portPipe[2];
@@ -170,8 +185,16 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    if (window) {
+        // The window's settings, history and cache in the temporary folder, never the user's own.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, QFile::encodeName(dir.path()));
+    }
+    QApplication app(argc, argv);
+    yrl::ProgramPreferences::identifyProgram();
     yrl::HistoryWriter history(dir.filePath(QStringLiteral("history.sqlite")), QStringLiteral("/bench.yrlmoh"));
     // The database is open before the first figure: its cost is the program's, not the watch's.
     history.eventHappened(yrl::RunEvent{QDateTime::currentMSecsSinceEpoch(), yrl::RunEventKind::Start, {}});
@@ -202,17 +225,37 @@ int main(int argc, char **argv)
             ++unanswered;
         }
     });
+    ServersController servers;
+    if (window) {
+        QList<yrl::KeptServer> list;
+        for (int i = 0; i < count; ++i)
+            list.append(yrl::KeptServer{QStringLiteral("Server %1").arg(i), QStringLiteral("127.0.0.1"),
+                                        int(ports[size_t(i)]), false});
+        yrl::ProgramPreferences::setServers(list);
+        servers.setServiceFolder(dir.filePath(QStringLiteral("no-services")));
+    }
     probe.reset();
     const double cpuStart = processCpuMs();
     const double threadsStart = otherThreadsCpuMs();
     QElapsedTimer wall;
     wall.start();
-    for (int i = 0; i < count; ++i) {
-        const yrl::RemoteServer server{QStringLiteral("127.0.0.1"), ports[size_t(i)], {}};
-        indexOf.insert(server.label(), i);
-        watch.watch(server.label(), server, history.observerFor(server.label()));
+    if (window) {
+        servers.showServers();
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const yrl::RemoteServer server{QStringLiteral("127.0.0.1"), ports[size_t(i)], {}};
+            indexOf.insert(server.label(), i);
+            watch.watch(server.label(), server, history.observerFor(server.label()));
+        }
     }
     runFor(app, seconds * 1000);
+    if (window) {
+        // The window's rows say which servers were heard; it counts no answers of its own.
+        for (int i = 0; i < count; ++i) {
+            const ServerRow *row = servers.model()->row(QStringLiteral("127.0.0.1:%1").arg(ports[size_t(i)]));
+            heard[size_t(i)] = row && row->lastAnswerMs > 0;
+        }
+    }
     const double cpuMs = processCpuMs() - cpuStart;
     const double threadsMs = otherThreadsCpuMs() - threadsStart;
     const qint64 wallMs = wall.elapsed();
@@ -226,9 +269,14 @@ int main(int argc, char **argv)
 
     const double cpuPercent = std::max(0.0, cpuMs * 100.0 / double(wallMs) - probePercent);
     const double perServerKb = double(rssAfter - rssBefore) / 1024.0 / count;
-    std::printf("watch of %d servers on loopback for %d s (getstatus every 30 s, history in one writer): %d answers, "
-                "%d looks unanswered, %d of %d servers heard\n",
-                count, seconds, answered, unanswered, allHeard, count);
+    if (window)
+        std::printf("the Servers window watching %d servers on loopback for %d s (getstatus every 30 s): %d of %d "
+                    "servers heard\n",
+                    count, seconds, allHeard, count);
+    else
+        std::printf("watch of %d servers on loopback for %d s (getstatus every 30 s, history in one writer): %d "
+                    "answers, %d looks unanswered, %d of %d servers heard\n",
+                    count, seconds, answered, unanswered, allHeard, count);
     std::printf("  watching side's CPU: %.2f %% of one core (process %.2f %%, less %.2f %% the stall probe alone "
                 "costs; the watch's and the writer's threads alone %.2f %%; target: under 1 %%)\n",
                 cpuPercent, cpuMs * 100.0 / double(wallMs), probePercent, threadsMs * 100.0 / double(wallMs));

@@ -11,6 +11,7 @@
 #include "document/settingsdocument.h"
 #include "fastrunclock.h"
 #include "freeudpport.h"
+#include "program/passwordstore.h"
 #include "program/programpreferences.h"
 #include "remotestandin.h"
 #include "run/session.h"
@@ -195,9 +196,11 @@ private slots:
         bool runOver = false;
         o.launchController->quitServerThenDo([&] { runOver = true; });
         QTRY_VERIFY_WITH_TIMEOUT(runOver, kWaitMs);
-        servers->endSessions();
+        bool sessionsOver = false;
+        servers->endSessionsThenDo([&] { sessionsOver = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(sessionsOver, kWaitMs);
         QVERIFY(!servers->administered(alphaKey));
-        QTest::qWait(0);
+        QVERIFY(!servers->hasSessions());
         QVERIFY(alpha.process.state() == QProcess::Running);
         QVERIFY(!recordHas(alpha, QStringLiteral("rcon: quit")));
         // The list stays for the next start, without any password in the preferences.
@@ -236,12 +239,54 @@ private slots:
                                   kWaitMs);
         QVERIFY(dialogs.textQuestions.isEmpty());
 
-        // Removing the server takes its password out of the store as well.
+        // Removing the server takes its password out of the store as well, also when the store had not
+        // yet said that it kept it; the server keeps running.
+        addServer(dialogs, servers, QStringLiteral("Delta"), 9, QStringLiteral("Delta-Secret-4"));
+        servers->select({key, QStringLiteral("127.0.0.1:9")});
         dialogs.alertAnswers.enqueue(1);
         servers->removeServers();
         QVERIFY(yrl::ProgramPreferences::servers().isEmpty());
         QCOMPARE(servers->model()->rowCount(), 0);
         QVERIFY(charlie.process.state() == QProcess::Running);
+        yrl::PasswordStore store;
+        for (const QString &removed : {key, QStringLiteral("127.0.0.1:9")}) {
+            std::optional<yrl::PasswordLookup> lookup;
+            // The removal is queued behind the write: read until it has landed.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    lookup.reset();
+                    store.read(removed, [&](const yrl::PasswordLookup &answer) { lookup = answer; });
+                    return QTest::qWaitFor([&] { return lookup.has_value(); }, kWaitMs)
+                           && lookup->outcome == yrl::PasswordLookup::NotStored;
+                }(),
+                kWaitMs);
+        }
+    }
+
+    // The curve's last figure is the current hour: a window left open moves it on with the hours.
+    void curveMovesOnWithTheHours_data()
+    {
+        QTest::addColumn<QList<int>>("hoursLater"); // after the first figure, for each further one
+        QTest::addColumn<QList<int>>("tail");       // the curve's last four figures then
+        QTest::newRow("same hour: the most stays") << QList<int>{0, 0} << QList<int>{-1, -1, -1, 5};
+        QTest::newRow("next hour") << QList<int>{1} << QList<int>{-1, -1, 5, 3};
+        QTest::newRow("two hours on, one left empty") << QList<int>{2} << QList<int>{-1, 5, -1, 3};
+        QTest::newRow("a day on: the old figures are gone") << QList<int>{30} << QList<int>{-1, -1, -1, 3};
+    }
+
+    void curveMovesOnWithTheHours()
+    {
+        QFETCH(QList<int>, hoursLater);
+        QFETCH(QList<int>, tail);
+        constexpr qint64 hourMs = 3600 * 1000;
+        const qint64 start = 480000 * hourMs + 60000;
+        ServerRow row;
+        row.addToCurve(5, start);
+        const int figures[] = {3, 1};
+        for (int i = 0; i < hoursLater.size(); ++i)
+            row.addToCurve(figures[i], start + hoursLater[i] * hourMs);
+        QCOMPARE(row.curve.size(), 24);
+        QCOMPARE(row.curve.mid(20), tail);
     }
 
     // Services of this host are found by their documents: a readable one comes in by its port on

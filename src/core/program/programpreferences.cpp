@@ -4,6 +4,7 @@
 #include "run/rconlink.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QSettings>
 #include <QUrl>
 
@@ -170,8 +171,9 @@ QList<KeptServer> ProgramPreferences::servers()
 {
     QSettings store;
     QList<KeptServer> servers;
-    QStringList seen;
-    const int count = store.beginReadArray(QLatin1String(key::servers));
+    QSet<QString> seen;
+    // A file edited by hand may claim any number of entries: only so many are ever read.
+    const int count = std::min(store.beginReadArray(QLatin1String(key::servers)), kMaxServers);
     for (int i = 0; i < count; ++i) {
         store.setArrayIndex(i);
         KeptServer kept;
@@ -186,7 +188,7 @@ QList<KeptServer> ProgramPreferences::servers()
         kept.host = server->host;
         if (kept.name.isEmpty())
             kept.name = server->label();
-        seen.append(server->label());
+        seen.insert(server->label());
         servers.append(kept);
     }
     store.endArray();

@@ -80,6 +80,7 @@ public:
     // "servers": the Servers window's list, in its order. Entries without a usable host or port, and
     // a second entry of the same server, are left out when read.
     static QList<KeptServer> servers();
+    static constexpr int kMaxServers = 1000;
     static void setServers(const QList<KeptServer> &servers);
     // "winServers": the frame of the Servers window.
     static QByteArray serversWindowFrame();

@@ -264,6 +264,8 @@ private:
         qint64 nextLookMs = 0;
         int missed = 0;
         bool answeredOnce = false;
+        // It echoed a challenge once: from then on an answer without one is somebody else's.
+        bool echoes = false;
         bool gone = false; // told the observer it stopped answering
     };
 
@@ -705,10 +707,11 @@ void StatusWatch::Worker::take(const sockaddr_storage &from, const QByteArray &d
         if (attempt < 0 || address < 0)
             return;
         answered = &w;
+        w.echoes = true;
     } else {
         // A server that does not echo challenges: its address alone says which look it answers.
         for (auto &[entry, w] : m_servers) {
-            if (!w.looking || w.waitingForAddress)
+            if (!w.looking || w.waitingForAddress || w.echoes)
                 continue;
             address = addressOf(w);
             if (address >= 0) {

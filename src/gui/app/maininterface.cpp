@@ -86,6 +86,11 @@ void MainInterface::requestQuit()
         state.clearQuitPending();
         return;
     }
+    // The Servers window's sessions end first, their servers left running; the window goes on meanwhile.
+    if (o.serversController->hasSessions()) {
+        o.serversController->endSessionsThenDo([this] { leave(); });
+        return;
+    }
     leave();
 }
 
@@ -123,6 +128,10 @@ void MainInterface::endAfterTermination()
 {
     if (o.launchController->runInProgress()) {
         o.launchController->quitServerThenDo([this] { endAfterTermination(); });
+        return;
+    }
+    if (o.serversController->hasSessions()) {
+        o.serversController->endSessionsThenDo([this] { endAfterTermination(); });
         return;
     }
     o.docController->keepUnsavedChangesForRecovery();

@@ -36,6 +36,10 @@ struct ServerRow {
     QString problem; // why it does not answer, in a sentence; shown as the state's tooltip
     // The most humans of each of the last 24 hours, oldest first; -1 where nothing is known.
     QList<int> curve;
+    qint64 curveHour = 0; // the hour of the curve's last figure, in hours since the epoch
+
+    // Takes `humans` into the curve's figure of the hour of `nowMs`; the curve moves on with the hours.
+    void addToCurve(int humans, qint64 nowMs);
 
     static QString stateText(State state);
 };

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <thread>
 
@@ -36,6 +37,8 @@ namespace {
 // The row of this program's own run; no "host:port" can look like it.
 const QString kHereKey = QStringLiteral("(this program)");
 constexpr int kCurveHours = 24;
+// How long the end of the sessions may take at the program's end before it is forced.
+constexpr int kSessionEndMs = 10000;
 
 int botsOf(const QList<yrl::PlayerEntry> &players)
 {
@@ -53,14 +56,6 @@ QList<int> curveFrom(const QList<yrl::SampleStretch> &stretches, qint64 fromMs)
             curve[hour] = std::max(curve[hour], stretch.humansMax);
     }
     return curve;
-}
-
-// The newest answer goes into the last hour of the curve.
-void addToCurve(QList<int> &curve, int humans)
-{
-    if (curve.size() != kCurveHours)
-        curve = QList<int>(kCurveHours, -1);
-    curve.last() = std::max(curve.last(), humans);
 }
 
 } // namespace
@@ -235,7 +230,7 @@ void ServersController::report(const yrl::WatchReport &report)
             row.maxPlayers = status.maxPlayers;
             if (!session)
                 row.state = ServerRow::State::Watched;
-            addToCurve(row.curve, row.humans);
+            row.addToCurve(row.humans, QDateTime::currentMSecsSinceEpoch());
             break;
         case yrl::ServerStatus::HostNotFound:
             row.state = ServerRow::State::Unreachable;
@@ -265,6 +260,16 @@ void ServersController::showRunHere()
         return;
     const yrl::SessionState &state = launch->session()->state();
     const bool active = state.phase != yrl::SessionPhase::Idle && state.phase != yrl::SessionPhase::Ended;
+    // A server of the list that the open document's session administers: that session keeps its
+    // history, so the watch only times its answers meanwhile.
+    const QString administeredThere = active && launch->isRemoteSession() ? launch->remoteLabel() : QString();
+    if (administeredThere != m_administeredByRun) {
+        if (const yrl::KeptServer *server = kept(m_administeredByRun))
+            watch(*server, true);
+        m_administeredByRun = administeredThere;
+        if (const yrl::KeptServer *server = kept(m_administeredByRun))
+            watch(*server, false);
+    }
     if (!active) {
         m_model->removeRow(kHereKey);
         return;
@@ -286,7 +291,7 @@ void ServersController::showRunHere()
         row.bots = botsOf(state.players);
         row.humans = int(state.players.size()) - row.bots;
         row.lastAnswerMs = QDateTime::currentMSecsSinceEpoch();
-        addToCurve(row.curve, row.humans);
+        row.addToCurve(row.humans, QDateTime::currentMSecsSinceEpoch());
     }
     row.maxPlayers = yrl::leadingInt(settings.maxPlayersLabel);
     const bool answering = state.statusKind != yrl::StatusKind::NotAnswering;
@@ -310,7 +315,8 @@ void ServersController::loadCurves(const QStringList &keys)
     // Reading a day of many servers is a few database rows each, but never on the window's thread.
     std::thread([this, alive, database, keys] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const qint64 from = (now / yrl::HistoryStore::kHourMs - (kCurveHours - 1)) * yrl::HistoryStore::kHourMs;
+        const qint64 hour = now / yrl::HistoryStore::kHourMs;
+        const qint64 from = (hour - (kCurveHours - 1)) * yrl::HistoryStore::kHourMs;
         QHash<QString, QList<int>> curves;
         {
             yrl::HistoryStore store(database);
@@ -323,16 +329,16 @@ void ServersController::loadCurves(const QStringList &keys)
         }
         QMetaObject::invokeMethod(
             qApp,
-            [this, alive, curves] {
+            [this, alive, curves, hour] {
                 if (!alive.lock())
                     return;
                 for (auto it = curves.begin(); it != curves.end(); ++it)
                     m_model->change(it.key(), [&](ServerRow &row) {
-                        // What arrived meanwhile stays: the newer figure of the last hour wins.
-                        QList<int> curve = it.value();
-                        if (row.curve.size() == kCurveHours)
-                            curve.last() = std::max(curve.last(), row.curve.last());
-                        row.curve = curve;
+                        // What arrived meanwhile stays: the newer figure of the same hour wins.
+                        const int meanwhile = row.curveHour == hour && !row.curve.isEmpty() ? row.curve.last() : -1;
+                        row.curve = it.value();
+                        row.curveHour = hour;
+                        row.curve.last() = std::max(row.curve.last(), meanwhile);
                     });
             },
             Qt::QueuedConnection);
@@ -405,6 +411,11 @@ void ServersController::addServer()
     m_passwords->write(key, proposal.password, [this, key](const QString &problem) {
         if (!problem.isEmpty()) {
             note(QStringLiteral("The password of %1 was not kept: %2").arg(key, problem));
+            return;
+        }
+        // Removed from the list while the store was still writing: the password goes too.
+        if (!kept(key)) {
+            m_passwords->remove(key, [](const QString &) {});
             return;
         }
         for (yrl::KeptServer &server : m_servers)
@@ -494,16 +505,19 @@ void ServersController::removeServers()
         const yrl::KeptServer *server = kept(key);
         if (!server)
             continue;
-        if (server->passwordKept)
-            m_passwords->remove(key, [this, key](const QString &problem) {
-                if (!problem.isEmpty())
-                    note(QStringLiteral("The password of %1 stays in the secret store: %2").arg(key, problem));
-            });
+        // Also when none is known to be kept: a write may have landed after the list was saved.
+        const bool passwordKept = server->passwordKept;
+        m_passwords->remove(key, [this, key, passwordKept](const QString &problem) {
+            if (!problem.isEmpty() && passwordKept)
+                note(QStringLiteral("The password of %1 stays in the secret store: %2").arg(key, problem));
+        });
         m_servers.removeIf([&](const yrl::KeptServer &entry) { return entry.label() == key; });
         m_watch->unwatch(key);
         m_notifications.remove(key);
-        delete m_administered.take(key);
         m_model->removeRow(key);
+        // A session ends the way Disconnect ends it, without the window waiting for the server.
+        if (AdministeredServer *administered = m_administered.take(key))
+            retire(administered);
     }
     saveList();
 }
@@ -517,31 +531,54 @@ void ServersController::connectServers()
         const AdministeredServer *administered = m_administered.value(key);
         if (!server || (administered && administered->isActive()))
             continue;
+        if (key == m_administeredByRun) {
+            Dialogs::instance().alert(m_window, QStringLiteral("Already administered"),
+                                      QStringLiteral("%1 is administered by the open document's session.").arg(key),
+                                      {QStringLiteral("OK")});
+            acted = true;
+            continue;
+        }
+        if (m_fetchingPassword.contains(key))
+            continue;
         acted = true;
         const yrl::KeptServer entry = *server;
+        m_fetchingPassword.insert(key);
         withPassword(entry, [this, entry](const QString &password) { connectWith(entry, password); });
     }
     if (!acted)
         Dialogs::instance().beep();
 }
 
-void ServersController::withPassword(const yrl::KeptServer &server, std::function<void(const QString &)> then)
+void ServersController::withPassword(const yrl::KeptServer &server, std::function<void(const QString &)> fetched)
 {
+    // However it ends (a password, Cancel, a failed read), the next Connect may ask again.
+    const QString key = server.label();
+    auto then = [this, key, fetched](const QString &password) {
+        m_fetchingPassword.remove(key);
+        fetched(password);
+    };
+    QObject *guard = new QObject(this);
+    connect(guard, &QObject::destroyed, this, [this, key] { m_fetchingPassword.remove(key); });
+    auto ask = [this, server, then, guard](const QString &why) {
+        askPasswordThen(server, why, then);
+        guard->deleteLater();
+    };
     if (!server.passwordKept) {
-        askPasswordThen(server, QStringLiteral("No password is kept for this server."), std::move(then));
+        ask(QStringLiteral("No password is kept for this server."));
         return;
     }
-    m_passwords->read(server.label(), [this, server, then](const yrl::PasswordLookup &lookup) {
+    m_passwords->read(server.label(), [then, ask, guard](const yrl::PasswordLookup &lookup) {
         switch (lookup.outcome) {
         case yrl::PasswordLookup::Found:
+            guard->deleteLater();
             then(lookup.password);
             return;
         case yrl::PasswordLookup::NotStored:
-            askPasswordThen(server, QStringLiteral("The secret store has no password for this server."), then);
+            ask(QStringLiteral("The secret store has no password for this server."));
             return;
         case yrl::PasswordLookup::NoSecretStore:
         case yrl::PasswordLookup::Failed:
-            askPasswordThen(server, lookup.problem, then);
+            ask(lookup.problem);
             return;
         }
     });
@@ -772,11 +809,67 @@ void ServersController::settingsChanged(const yrl::RunOptions &options, const QS
     }
 }
 
+void ServersController::retire(AdministeredServer *administered)
+{
+    administered->disconnect(this);
+    if (administered->window())
+        administered->window()->hide();
+    if (!administered->isActive()) {
+        administered->deleteLater();
+        return;
+    }
+    connect(administered, &AdministeredServer::ended, administered, &QObject::deleteLater);
+    m_retiring.append(administered);
+    connect(administered, &QObject::destroyed, this, [this, administered] {
+        m_retiring.removeAll(administered);
+        if (m_retiring.isEmpty()) {
+            const auto waiting = std::exchange(m_afterSessions, {});
+            for (const auto &then : waiting)
+                then();
+        }
+    });
+    administered->disconnectFromServer();
+}
+
+bool ServersController::hasSessions() const
+{
+    if (!m_retiring.isEmpty())
+        return true;
+    return std::any_of(m_administered.cbegin(), m_administered.cend(),
+                       [](const AdministeredServer *administered) { return administered->isActive(); });
+}
+
+void ServersController::endSessionsThenDo(std::function<void()> then)
+{
+    for (AdministeredServer *administered : std::exchange(m_administered, {}))
+        retire(administered);
+    if (m_retiring.isEmpty()) {
+        then();
+        return;
+    }
+    m_afterSessions.append(std::move(then));
+    // A session that cannot end within this time is ended here and now.
+    QTimer::singleShot(kSessionEndMs, this, [this] {
+        if (m_afterSessions.isEmpty())
+            return;
+        const auto waiting = std::exchange(m_afterSessions, {});
+        endSessions();
+        for (const auto &then : waiting)
+            then();
+    });
+}
+
 void ServersController::endSessions()
 {
-    // Each one's end leaves its server running.
+    // Each one's end leaves its server running; what is still ending now ends here, at once.
     const auto administered = std::exchange(m_administered, {});
     qDeleteAll(administered);
+    const auto retiring = std::exchange(m_retiring, {});
+    for (AdministeredServer *ending : retiring) {
+        ending->disconnect(this);
+        delete ending;
+    }
+    m_afterSessions.clear();
     for (const QPointer<QMainWindow> &shown : std::as_const(m_historyWindows))
         delete shown.data();
     m_historyWindows.clear();

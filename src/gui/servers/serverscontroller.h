@@ -6,6 +6,7 @@
 #include "serverrow.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 
@@ -53,7 +54,11 @@ public:
     // Rows selected in the window, as keys.
     QStringList selectedKeys() const;
     void select(const QStringList &keys);
-    // Ends every session; the servers elsewhere keep running. For the program leaving.
+    // Whether a session is open or still ending.
+    bool hasSessions() const;
+    // Ends every session, then runs `then`; the window goes on meanwhile and the servers keep running.
+    void endSessionsThenDo(std::function<void()> then);
+    // Ends every session at once, whatever is still under way. For the program leaving.
     void endSessions();
     // The open document's ban list and options changed: every session acts on them from now on.
     void settingsChanged(const yrl::RunOptions &options, const QString &bannedListString);
@@ -86,6 +91,8 @@ private:
     void askPasswordThen(const yrl::KeptServer &server, const QString &why, std::function<void(const QString &)> then);
     void connectWith(const yrl::KeptServer &server, const QString &password);
     void sessionEnded(const QString &key);
+    // Ends a session taken off the list, and deletes it once it has ended.
+    void retire(AdministeredServer *administered);
     // A new management window's place on the screen.
     void placeWindow(AdministeredServer *administered);
     void showSessionState(const QString &key, const yrl::SessionState &state);
@@ -105,6 +112,13 @@ private:
     std::shared_ptr<yrl::HistoryWriter> m_history;
     QList<yrl::KeptServer> m_servers;
     QHash<QString, AdministeredServer *> m_administered;
+    // Sessions taken off the list that are still ending, and what waits for them.
+    QList<AdministeredServer *> m_retiring;
+    QList<std::function<void()>> m_afterSessions;
+    // Servers whose password is being fetched or asked for: a second Connect waits for that one.
+    QSet<QString> m_fetchingPassword;
+    // The server of the list that the open document's remote session administers, if any.
+    QString m_administeredByRun;
     QHash<QString, std::shared_ptr<yrl::RunNotifications>> m_notifications;
     QHash<QString, QPointer<QMainWindow>> m_historyWindows;
     QString m_serviceFolder = QStringLiteral("/etc/yrlmoh");

@@ -28,6 +28,23 @@ QString ServerRow::stateText(State state)
     return {};
 }
 
+void ServerRow::addToCurve(int humans, qint64 nowMs)
+{
+    constexpr qint64 hourMs = 3600 * 1000;
+    const qint64 hour = nowMs / hourMs;
+    if (curve.isEmpty() || curveHour <= 0 || hour - curveHour >= curve.size() || hour < curveHour) {
+        curve = QList<int>(std::max<qsizetype>(curve.size(), 24), -1);
+        curveHour = hour;
+    }
+    if (hour > curveHour) {
+        const qsizetype shift = qsizetype(hour - curveHour);
+        curve.remove(0, shift);
+        curve.append(QList<int>(shift, -1));
+        curveHour = hour;
+    }
+    curve.last() = std::max(curve.last(), humans);
+}
+
 ServerTableModel::ServerTableModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })

@@ -497,6 +497,13 @@ private slots:
         server.answer(requests.last(), statusText("Next", requests.last().challenge), true);
         QVERIFY(reports.waitFor([&] { return reports.of(key).size() >= 2; }));
         QCOMPARE(reports.of(key).at(1).status.hostName, QStringLiteral("Next"));
+        // It has echoed a challenge now: an answer without one is not its own any more.
+        watch.lookNow(key);
+        QVERIFY(server.waitFor(requests, 4));
+        server.answer(requests.last(), statusText("Spoofed", QByteArray()), true);
+        server.answer(requests.last(), statusText("Third", requests.last().challenge), true);
+        QVERIFY(reports.waitFor([&] { return reports.of(key).size() >= 3; }));
+        QCOMPARE(reports.of(key).at(2).status.hostName, QStringLiteral("Third"));
     }
 
     // The first look comes at once, not an interval later, in both dialects; once the server has answered
