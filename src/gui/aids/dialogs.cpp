@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -237,8 +238,10 @@ std::optional<QString> DesktopDialogs::showTextQuestion(QWidget *parent, const Q
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
-    // Room for the title, the reason and a message of a line.
-    dialog.setMinimumWidth(440);
+    // Room for the title, the reason and a message of a line; the dialog would otherwise shrink to its text.
+    if (dialog.layout())
+        dialog.layout()->setSizeConstraint(QLayout::SetMinimumSize);
+    dialog.resize(460, dialog.sizeHint().height());
     closeWhenQuitting(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

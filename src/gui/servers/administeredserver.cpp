@@ -94,8 +94,9 @@ void AdministeredServer::startSession(const QString &password, const yrl::RconPr
     });
 
     m_view->prepareControls(m_setup.maps);
-    m_window->ui.currentServMess->setText(
-        QStringLiteral("None: timed messages go to the open document's server only."));
+    // The open document's timed messages go to its own server only: nothing to show here.
+    m_window->ui.currentServMess->hide();
+    m_window->ui.currentServMessCaption->hide();
     m_window->ui.manSetBotsLabel->clear();
     m_window->ui.rconCommandText->clear();
     m_window->ui.rconCommandText->clearHistory();
