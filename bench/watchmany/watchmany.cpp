@@ -239,8 +239,18 @@ int main(int argc, char **argv)
     const double threadsStart = otherThreadsCpuMs();
     QElapsedTimer wall;
     wall.start();
+    qint64 openingMs = -1;
+    qint64 openingStall = -1;
     if (window) {
+        // Opening the window (the list, its rows, the first paint) is a step of its own; the watch's
+        // stalls are counted from when it is on the screen.
+        QElapsedTimer opening;
+        opening.start();
         servers.showServers();
+        openingMs = opening.elapsed();
+        runFor(app, 200);
+        openingStall = probe.worstMs();
+        probe.reset();
     } else {
         for (int i = 0; i < count; ++i) {
             const yrl::RemoteServer server{QStringLiteral("127.0.0.1"), ports[size_t(i)], {}};
@@ -280,6 +290,9 @@ int main(int argc, char **argv)
     std::printf("  watching side's CPU: %.2f %% of one core (process %.2f %%, less %.2f %% the stall probe alone "
                 "costs; the watch's and the writer's threads alone %.2f %%; target: under 1 %%)\n",
                 cpuPercent, cpuMs * 100.0 / double(wallMs), probePercent, threadsMs * 100.0 / double(wallMs));
+    if (window)
+        std::printf("  opening the window with its %d rows: %lld ms (longest stall then %lld ms)\n", count,
+                    static_cast<long long>(openingMs), static_cast<long long>(openingStall));
     std::printf("  longest main-thread stall: %lld ms, %.1f s into the watch (target: under 20 ms)\n",
                 static_cast<long long>(worstStall), double(probe.worstAtMs()) / 1000.0);
     std::printf("  memory per watched server: %.1f KB (resident %lld KB before, %lld KB after; target: under 100 KB)\n",

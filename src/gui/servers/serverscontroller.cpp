@@ -135,10 +135,12 @@ void ServersController::ensureStarted()
     connect(m_history.get(), &yrl::HistoryWriter::warning, this, &ServersController::note);
 
     m_servers = yrl::ProgramPreferences::servers();
+    QList<ServerRow> rows;
     for (const yrl::KeptServer &server : std::as_const(m_servers)) {
-        addRow(server);
+        rows.append(rowOf(server));
         watch(server, true);
     }
+    m_model->appendRows(rows);
     showRunHere();
     // Services of this host that the list does not have yet come in by themselves, quietly.
     QStringList unused;
@@ -167,6 +169,11 @@ void ServersController::note(const QString &text)
 
 void ServersController::addRow(const yrl::KeptServer &server)
 {
+    m_model->setRow(rowOf(server));
+}
+
+ServerRow ServersController::rowOf(const yrl::KeptServer &server)
+{
     ServerRow row;
     row.key = server.label();
     row.name = server.name;
@@ -174,7 +181,7 @@ void ServersController::addRow(const yrl::KeptServer &server)
     row.kind = ServerRow::Kind::Watched;
     row.state = ServerRow::State::Asking;
     row.curve = QList<int>(kCurveHours, -1);
-    m_model->setRow(row);
+    return row;
 }
 
 std::shared_ptr<yrl::RunObserver> ServersController::observerFor(const yrl::KeptServer &server, bool feedHistory)

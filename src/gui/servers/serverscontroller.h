@@ -82,6 +82,8 @@ private:
     // `closed` collect the names already listed and those whose documents cannot be read.
     QStringList addServicesOfThisHost(QStringList &known, QStringList &closed);
     void addRow(const yrl::KeptServer &server);
+    // The row of a server of the list before its first answer.
+    static ServerRow rowOf(const yrl::KeptServer &server);
     void watch(const yrl::KeptServer &server, bool feedHistory);
     void saveList();
     const yrl::KeptServer *kept(const QString &key) const;

@@ -98,6 +98,15 @@ void ServerTableModel::change(const QString &key, const std::function<void(Serve
     emit dataChanged(index(at, 0), index(at, ColumnCount - 1));
 }
 
+void ServerTableModel::appendRows(const QList<ServerRow> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    m_rows.append(rows);
+    endInsertRows();
+}
+
 void ServerTableModel::removeRow(const QString &key)
 {
     const int at = rowOf(key);

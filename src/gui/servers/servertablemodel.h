@@ -38,6 +38,8 @@ public:
     // Changes the row of `key` in place; nothing when there is none.
     void change(const QString &key, const std::function<void(ServerRow &)> &change);
     void removeRow(const QString &key);
+    // Rows of keys not shown yet, added at the end in one step (the list read at the start).
+    void appendRows(const QList<ServerRow> &rows);
     // The "now" the ages are counted from; the wall clock unless a test sets one.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     // The ages tick once a second while `on`.
