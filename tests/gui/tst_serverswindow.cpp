@@ -171,6 +171,9 @@ private slots:
         // A kick in one of them reaches that server only.
         QTableView *alphaPlayers = alphaSession->window()->ui.playerTable;
         QTRY_VERIFY_WITH_TIMEOUT(rowOfPlayer(alphaPlayers->model(), QStringLiteral("Kessler")) >= 0, kWaitMs);
+        // The row follows the session's own polls: humans and bots as the session tells them apart.
+        QTRY_COMPARE_WITH_TIMEOUT(ServerTableModel::playersText(*rowNamed(model, QStringLiteral("Alpha"))),
+                                  QStringLiteral("2 + 1 bot / 8"), kWaitMs);
         alphaPlayers->selectRow(rowOfPlayer(alphaPlayers->model(), QStringLiteral("Kessler")));
         alphaSession->window()->ui.kickButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(recordHasStart(alpha, QStringLiteral("rcon: clientkick")), kWaitMs);

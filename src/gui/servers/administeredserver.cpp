@@ -74,6 +74,9 @@ void AdministeredServer::startSession(const QString &password, const yrl::RconPr
         // Closing the window of a session leaves the server as it is.
         connect(m_window, &ManagementWindow::closeRequested, this, &AdministeredServer::disconnectFromServer);
         m_view->setMaxPlayers([this] { return m_setup.maxPlayers; });
+        // Placed before it is first shown, so the window manager takes the place as asked.
+        if (m_placement)
+            m_window->move(*m_placement);
     }
     m_window->setWindowTitle(QStringLiteral("%1 \u2014 %2").arg(m_server.name, server.label()));
     m_view->setSession(m_session.get());

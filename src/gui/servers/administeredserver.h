@@ -5,9 +5,11 @@
 #include "run/sessionstate.h"
 
 #include <QObject>
+#include <QPoint>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace yrl {
 class RunClock;
@@ -53,6 +55,8 @@ public:
     // Shows the management window in front.
     void present();
     void setMaxPlayers(int maxPlayers) { m_setup.maxPlayers = maxPlayers; }
+    // Where the management window first appears; the window manager chooses without one.
+    void setPlacement(const QPoint &topLeft) { m_placement = topLeft; }
     void setBannedListString(const QString &text);
     void setOptions(const yrl::RunOptions &options);
 
@@ -78,4 +82,5 @@ private:
     // Lives as long as this object, for the first contact's answer to check.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     bool m_probing = false;
+    std::optional<QPoint> m_placement;
 };

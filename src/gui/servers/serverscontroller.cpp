@@ -43,7 +43,7 @@ constexpr int kSessionEndMs = 10000;
 int botsOf(const QList<yrl::PlayerEntry> &players)
 {
     return int(std::count_if(players.begin(), players.end(),
-                             [](const yrl::PlayerEntry &entry) { return entry[3] == QLatin1String("bot"); }));
+                             [](const yrl::PlayerEntry &entry) { return entry[1] == QLatin1String("bot"); }));
 }
 
 // The most humans of each of the last 24 whole hours, oldest first.
@@ -621,8 +621,8 @@ void ServersController::connectWith(const yrl::KeptServer &server, const QString
             dialogs.alert(m_window, QStringLiteral("Cannot connect to the server"),
                           key + QStringLiteral(": ") + message, {QStringLiteral("OK")});
         });
+        placeWindow(administered);
         connect(administered, &AdministeredServer::connected, this, [this, key] {
-            placeWindow(m_administered.value(key));
             m_model->change(key, [](ServerRow &row) {
                 row.kind = ServerRow::Kind::Administered;
                 row.state = ServerRow::State::Administered;
@@ -656,17 +656,11 @@ void ServersController::connectWith(const yrl::KeptServer &server, const QString
 
 void ServersController::placeWindow(AdministeredServer *administered)
 {
-    ManagementWindow *window = administered ? administered->window() : nullptr;
-    if (!window || window->property("placed").toBool() || !m_window)
+    if (!m_window)
         return;
-    window->setProperty("placed", true);
-    // Each new window a step down and to the right of the last, so none hides another completely.
-    int open = 0;
-    for (const AdministeredServer *other : std::as_const(m_administered))
-        if (other != administered && other->window() && other->window()->isVisible())
-            ++open;
-    const QPoint step(36, 36);
-    window->move(m_window->frameGeometry().topLeft() + QPoint(60, 80) + step * open);
+    // Each new window a step down and to the right of the one before, so none hides another completely.
+    const QPoint step(40, 40);
+    administered->setPlacement(m_window->frameGeometry().topLeft() + QPoint(60, 80) + step * (m_placed++ % 8));
 }
 
 void ServersController::showSessionState(const QString &key, const yrl::SessionState &state)

@@ -95,7 +95,7 @@ private:
     void sessionEnded(const QString &key);
     // Ends a session taken off the list, and deletes it once it has ended.
     void retire(AdministeredServer *administered);
-    // A new management window's place on the screen.
+    // Where a new management window goes on the screen.
     void placeWindow(AdministeredServer *administered);
     void showSessionState(const QString &key, const yrl::SessionState &state);
     // The row of this program's run, from the launch controller's session.
@@ -121,6 +121,8 @@ private:
     QSet<QString> m_fetchingPassword;
     // The server of the list that the open document's remote session administers, if any.
     QString m_administeredByRun;
+    // Management windows placed so far, for the next one's place.
+    int m_placed = 0;
     QHash<QString, std::shared_ptr<yrl::RunNotifications>> m_notifications;
     QHash<QString, QPointer<QMainWindow>> m_historyWindows;
     QString m_serviceFolder = QStringLiteral("/etc/yrlmoh");
