@@ -74,6 +74,16 @@ class TestServersWindow : public QObject
         return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.startsWith(start); });
     }
 
+    // The program started, its Servers window watching at a test's pace, the services looked for in `services`.
+    static ServersController *startServers(MainInterface &iface, const QString &services)
+    {
+        iface.start();
+        ServersController *servers = iface.outlets().serversController;
+        servers->setServiceFolder(services);
+        servers->setWatchTiming(1000, 600);
+        return servers;
+    }
+
     void addServer(ScriptedDialogs &dialogs, ServersController *servers, const QString &name, quint16 port,
                    const QString &password = QString())
     {
@@ -109,11 +119,8 @@ private slots:
 
         ScriptedDialogs dialogs;
         MainInterface iface;
-        iface.start();
         const Outlets &o = iface.outlets();
-        ServersController *servers = o.serversController;
-        servers->setServiceFolder(m_services.path());
-        servers->setWatchTiming(1000, 600);
+        ServersController *servers = startServers(iface, m_services.path());
         servers->setRunClock(std::make_shared<FastRunClock>(10));
         o.mainWindow->ui.serversMenuItem->trigger();
         QVERIFY(servers->window()->isVisible());
@@ -221,10 +228,7 @@ private slots:
         QVERIFY(charlie.start(password));
         ScriptedDialogs dialogs;
         MainInterface iface;
-        iface.start();
-        ServersController *servers = iface.outlets().serversController;
-        servers->setServiceFolder(m_services.path());
-        servers->setWatchTiming(1000, 600);
+        ServersController *servers = startServers(iface, m_services.path());
         servers->showServers();
         addServer(dialogs, servers, QStringLiteral("Charlie"), charlie.port, password);
         QTRY_VERIFY_WITH_TIMEOUT(!yrl::ProgramPreferences::servers().isEmpty()
@@ -307,10 +311,7 @@ private slots:
 
         ScriptedDialogs dialogs;
         MainInterface iface;
-        iface.start();
-        ServersController *servers = iface.outlets().serversController;
-        servers->setServiceFolder(folder.path());
-        servers->setWatchTiming(1000, 600);
+        ServersController *servers = startServers(iface, folder.path());
         servers->addLocalServices();
         const ServerRow *row = servers->model()->row(QStringLiteral("127.0.0.1:12299"));
         QVERIFY(row);
