@@ -31,10 +31,15 @@ trap 'rm -rf "$runtime"' EXIT
 export HOME="$folder/home" XDG_DATA_HOME="$folder/data" XDG_RUNTIME_DIR="$runtime"
 unset DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL DBUS_SESSION_BUS_ADDRESS
 
+# What the command prints goes through a file, and the bus with whatever it starts on demand gets none
+# of this script's output: a service the bus started that lingers a moment after the command has ended
+# must not hold the output open (a test runner would wait for it).
+output="$runtime/output"
 status=0
 dbus-run-session -- sh -c '
   log=$1
-  shift
+  exec >"$2" 2>&1
+  shift 2
   # Only the keyring has to know its password.
   od -An -tx1 -N16 /dev/urandom | tr -d " \n" \
     | gnome-keyring-daemon --daemonize --unlock --components=secrets >"$log" 2>&1 || {
@@ -58,6 +63,7 @@ dbus-run-session -- sh -c '
   # Tests check this against their bus before they keep anything, so they never run on a real keyring.
   export YRL_THROWAWAY_KEYRING_BUS="$DBUS_SESSION_BUS_ADDRESS"
   exec "$@"
-' with-keyring "$folder/keyring.log" "$@" || status=$?
+' with-keyring "$folder/keyring.log" "$output" "$@" </dev/null >/dev/null 2>&1 || status=$?
+cat "$output" 2>/dev/null || true
 # The keyring daemon leaves by itself once its bus is gone.
 exit "$status"
