@@ -69,6 +69,9 @@ ServersController::ServersController(QObject *parent)
 ServersController::~ServersController()
 {
     endSessions();
+    // The history reader is short; it must not outlive the program's libraries.
+    if (m_curveReader.joinable())
+        m_curveReader.join();
     // Nothing more is reported once the watch is gone; the history writes what it was given.
     m_watch.reset();
     m_history.reset();
@@ -315,30 +318,35 @@ void ServersController::showRunHere()
 
 void ServersController::loadCurves(const QStringList &keys)
 {
-    if (keys.isEmpty())
+    m_curvesWanted.append(keys);
+    // One reader at a time; what is asked for meanwhile waits for it, so the program's end has only one
+    // to wait for.
+    if (m_curveReader.joinable() || m_curvesWanted.isEmpty())
         return;
+    const QStringList wanted = std::exchange(m_curvesWanted, {});
     const QString database = yrl::HistoryStore::defaultPath();
     const std::weak_ptr<void> alive = m_alive;
     // Reading a day of many servers is a few database rows each, but never on the window's thread.
-    std::thread([this, alive, database, keys] {
+    m_curveReader = std::thread([this, alive, database, wanted] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const qint64 hour = now / yrl::HistoryStore::kHourMs;
         const qint64 from = (hour - (kCurveHours - 1)) * yrl::HistoryStore::kHourMs;
         QHash<QString, QList<int>> curves;
         {
             yrl::HistoryStore store(database);
-            if (!store.open(false))
-                return;
-            for (const QString &key : keys)
-                curves.insert(key, curveFrom(store.sampleStretches(key, from, now + 1, yrl::HistoryStore::kHourMs,
-                                                                   yrl::HistoryStore::kHourMs),
-                                             from));
+            if (store.open(false)) {
+                for (const QString &key : wanted)
+                    curves.insert(key, curveFrom(store.sampleStretches(key, from, now + 1, yrl::HistoryStore::kHourMs,
+                                                                       yrl::HistoryStore::kHourMs),
+                                                 from));
+            }
         }
         QMetaObject::invokeMethod(
             qApp,
             [this, alive, curves, hour] {
                 if (!alive.lock())
                     return;
+                m_curveReader.join();
                 for (auto it = curves.begin(); it != curves.end(); ++it)
                     m_model->change(it.key(), [&](ServerRow &row) {
                         // What arrived meanwhile stays: the newer figure of the same hour wins.
@@ -347,9 +355,10 @@ void ServersController::loadCurves(const QStringList &keys)
                         row.curveHour = hour;
                         row.curve.last() = std::max(row.curve.last(), meanwhile);
                     });
+                loadCurves({});
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 QStringList ServersController::selectedKeys() const

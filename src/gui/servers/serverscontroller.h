@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <thread>
 
 namespace yrl {
 class DesktopNotifier;
@@ -130,6 +131,9 @@ private:
     int m_answerTimeoutMs = 3000;
     bool m_started = false;
     std::shared_ptr<yrl::RunClock> m_clock;
+    // The reader of the curves from the history, and the servers whose curves wait for the next one.
+    std::thread m_curveReader;
+    QStringList m_curvesWanted;
     // Lives as long as this controller, for the history readers' answers to check.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
