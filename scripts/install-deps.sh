@@ -37,6 +37,8 @@ packages=(
   libnss-wrapper
   # the demo without a display, and a font for every window
   xvfb xauth fonts-dejavu-core
+  # the time zones the schedules follow (and their tests read)
+  tzdata
   # the house style's check (scripts/check-format.sh)
   clang-format
 )
