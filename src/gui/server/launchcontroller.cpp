@@ -32,14 +32,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QScrollBar>
-#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QUrl>
 #include <atomic>
 #include <optional>
-#include <thread>
 
 LaunchController::LaunchController(QObject *parent)
     : QObject(parent)
