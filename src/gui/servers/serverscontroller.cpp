@@ -144,14 +144,15 @@ void ServersController::ensureStarted()
         watch(server, true);
     }
     m_model->appendRows(rows);
-    showRunHere();
-    // Services of this host that the list does not have yet come in by themselves, quietly.
-    QStringList unused;
-    addServicesOfThisHost(unused, unused);
     QStringList keys;
     for (const yrl::KeptServer &server : std::as_const(m_servers))
         keys.append(server.label());
     loadCurves(keys);
+    showRunHere();
+    // Services of this host that the list does not have yet come in by themselves, quietly; their
+    // curves are read as they come in.
+    QStringList unused;
+    addServicesOfThisHost(unused, unused);
 }
 
 void ServersController::showServers()
@@ -187,10 +188,10 @@ ServerRow ServersController::rowOf(const yrl::KeptServer &server)
     return row;
 }
 
-std::shared_ptr<yrl::RunObserver> ServersController::observerFor(const yrl::KeptServer &server, bool feedHistory)
+std::shared_ptr<yrl::RunObserver> ServersController::observerFor(const yrl::KeptServer &server)
 {
     auto observers = std::make_shared<yrl::RunObserverList>();
-    if (feedHistory && m_history)
+    if (m_history)
         observers->add(m_history->observerFor(server.label()));
     auto notifications = std::make_shared<yrl::RunNotifications>(m_notifier.get(), server.name, false,
                                                                  yrl::ProgramPreferences::notificationSwitches());
@@ -206,7 +207,7 @@ void ServersController::watch(const yrl::KeptServer &server, bool feedHistory)
         return;
     // While a session administers the server, its own polls keep the history and tell the
     // notifications; the watch then only times the answers.
-    m_watch->watch(server.label(), *remote, feedHistory ? observerFor(server, true) : nullptr);
+    m_watch->watch(server.label(), *remote, feedHistory ? observerFor(server) : nullptr);
 }
 
 void ServersController::saveList()
@@ -282,28 +283,36 @@ void ServersController::showRunHere()
     }
     if (!active) {
         m_model->removeRow(kHereKey);
+        m_herePlayers.clear();
         return;
     }
     const ServerRow *was = m_model->row(kHereKey);
     ServerRow row = was ? *was : ServerRow();
-    row.key = kHereKey;
-    row.kind = ServerRow::Kind::Here;
-    const ServerSettings settings = o.docController->currentSettings();
+    if (!was) {
+        // Where the run listens and its maximum stay as they were at its start.
+        const ServerSettings settings = o.docController->currentSettings();
+        row.key = kHereKey;
+        row.kind = ServerRow::Kind::Here;
+        row.address = launch->isRemoteSession()
+                          ? launch->remoteLabel()
+                          : QStringLiteral("127.0.0.1:%1").arg(yrl::netPortNumber(settings.netPortLabel));
+        row.maxPlayers = yrl::leadingInt(settings.maxPlayersLabel);
+        row.curve = QList<int>(kCurveHours, -1);
+    }
     const QString document = o.docController->currentFileName;
     row.name = !state.serverName.isEmpty() ? state.serverName
                : document.isEmpty()        ? QStringLiteral("This program's server")
                                            : QFileInfo(document).completeBaseName();
-    row.address = launch->isRemoteSession()
-                      ? launch->remoteLabel()
-                      : QStringLiteral("127.0.0.1:%1").arg(yrl::netPortNumber(settings.netPortLabel));
     row.map = state.currentMap;
-    if (!state.playerCountText.isEmpty()) {
+    // Only a new status answer is an answer: the state also changes while a request is on its way.
+    if (!state.playerCountText.isEmpty() && (state.players != m_herePlayers || row.lastAnswerMs == 0)) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         row.bots = botsOf(state.players);
         row.humans = int(state.players.size()) - row.bots;
-        row.lastAnswerMs = QDateTime::currentMSecsSinceEpoch();
-        row.addToCurve(row.humans, QDateTime::currentMSecsSinceEpoch());
+        row.lastAnswerMs = now;
+        row.addToCurve(row.humans, now);
     }
-    row.maxPlayers = yrl::leadingInt(settings.maxPlayersLabel);
+    m_herePlayers = state.players;
     const bool answering = state.statusKind != yrl::StatusKind::NotAnswering;
     const bool starting = state.phase == yrl::SessionPhase::Preparing || state.phase == yrl::SessionPhase::Starting;
     row.state = starting     ? (launch->isRemoteSession() ? ServerRow::State::Connecting : ServerRow::State::Starting)
@@ -311,8 +320,6 @@ void ServersController::showRunHere()
                 : launch->isRemoteSession() ? ServerRow::State::Administered
                                             : ServerRow::State::RunningHere;
     row.problem = answering ? QString() : state.status;
-    if (row.curve.size() != kCurveHours)
-        row.curve = QList<int>(kCurveHours, -1);
     m_model->setRow(row, 0);
 }
 
@@ -656,7 +663,7 @@ void ServersController::connectWith(const yrl::KeptServer &server, const QString
     }
     if (const ServerRow *row = m_model->row(key))
         setup.maxPlayers = row->maxPlayers;
-    setup.observer = observerFor(server, true);
+    setup.observer = observerFor(server);
     setup.clock = m_clock;
     // The session's polls feed the history now; the watch goes on timing the answers.
     watch(server, false);

@@ -103,7 +103,8 @@ private:
     void showRunHere();
     // The 24-hour curves of `keys` from the history, read off the window's thread.
     void loadCurves(const QStringList &keys);
-    std::shared_ptr<yrl::RunObserver> observerFor(const yrl::KeptServer &server, bool feedHistory);
+    // The history (through the one writer) and the notifications of a server of the list.
+    std::shared_ptr<yrl::RunObserver> observerFor(const yrl::KeptServer &server);
     void note(const QString &text);
 
     Outlets o;
@@ -122,6 +123,8 @@ private:
     QSet<QString> m_fetchingPassword;
     // The server of the list that the open document's remote session administers, if any.
     QString m_administeredByRun;
+    // The players of this program's run as last shown in its row.
+    QList<yrl::PlayerEntry> m_herePlayers;
     // Management windows placed so far, for the next one's place.
     int m_placed = 0;
     QHash<QString, std::shared_ptr<yrl::RunNotifications>> m_notifications;
