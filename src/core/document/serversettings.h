@@ -1,5 +1,8 @@
 #pragma once
 
+#include "document/scheduletask.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +67,12 @@ struct ServerSettings {
     // Maps
     int gameType = 0; // index of the game-type item
     QStringList selectedMaps;
+
+    // Schedule
+    QList<yrl::ScheduleTask> schedule;
+    QString restartWarnings; // a line each: lead time, then the text said (restartWarningsFrom)
+    bool restartWaitsForEmpty = false;
+    QString restartWaitLimit; // minutes a restart waits for the last player to leave
 
     static ServerSettings defaults();
     bool operator==(const ServerSettings &) const = default;

@@ -470,6 +470,37 @@ const SettingDescription kSettings[] = {
      .widget = "gameType",
      .tracking = T::Editor,
      .config = {{{500, "set g_gametype", F::GameTypeTag}}}},
+    // The schedule came after the first documents: one without it has none, whatever the document open
+    // before had.
+    {.key = "schedule",
+     .kind = K::Schedule,
+     .tasks = &S::schedule,
+     .defaultValue = "",
+     .widget = "scheduleTable",
+     .tracking = T::Editor,
+     .defaultWhenMissing = true},
+    {.key = "restartWarnings",
+     .kind = K::Lines,
+     .text = &S::restartWarnings,
+     .defaultValue = kDefaultRestartWarnings,
+     .widget = "restartWarnings",
+     .trackedName = "c_restartWarnings",
+     .defaultWhenMissing = true},
+    {.key = "restartWaitsForEmpty",
+     .kind = K::Flag,
+     .flag = &S::restartWaitsForEmpty,
+     .defaultValue = "0",
+     .widget = "restartWaitsForEmpty",
+     .tracking = T::OnEdit,
+     .defaultWhenMissing = true},
+    {.key = "restartWaitLimit",
+     .kind = K::Number,
+     .text = &S::restartWaitLimit,
+     .defaultValue = "30",
+     .widget = "restartWaitLimit",
+     .trackedName = "c_restartWaitLimit",
+     .refill = true,
+     .defaultWhenMissing = true},
 };
 
 bool gameTypeIndexFrom(const QString &text, int *index)
@@ -516,6 +547,12 @@ QString settingText(const ServerSettings &settings, const SettingDescription &se
         return settings.*setting.flag ? QStringLiteral("1") : QStringLiteral("0");
     case K::GameType:
         return QString::number(settings.*setting.index);
+    case K::Schedule: {
+        QStringList lines;
+        for (const ScheduleTask &task : settings.*setting.tasks)
+            lines << scheduleTaskText(task);
+        return lines.join(u'\n');
+    }
     case K::List:
         break;
     }
@@ -535,6 +572,11 @@ bool setSettingText(ServerSettings &settings, const SettingDescription &setting,
         return true;
     case K::GameType:
         return gameTypeIndexFrom(text, &(settings.*setting.index));
+    case K::Schedule:
+        if (!text.isEmpty())
+            return false;
+        (settings.*setting.tasks).clear();
+        return true;
     case K::List:
         break;
     }

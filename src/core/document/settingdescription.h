@@ -18,6 +18,7 @@ enum class SettingKind {
     Flag,     // on or off, stored as "1" or "0" (QCheckBox)
     List,     // a list of texts, edited by its own editor beside the table that shows it
     GameType, // the index of the game-type item (QComboBox)
+    Schedule, // the schedule's tasks: an array of dictionaries, edited by the Schedule tab's table
 };
 
 // The reset button that sets the setting back to its default; None for settings no reset touches.
@@ -72,7 +73,8 @@ struct SettingDescription {
     QString ServerSettings::*text = nullptr; // Text, Number, Lines
     bool ServerSettings::*flag = nullptr;    // Flag
     QStringList ServerSettings::*list = nullptr;
-    int ServerSettings::*index = nullptr; // GameType
+    int ServerSettings::*index = nullptr;                 // GameType
+    QList<ScheduleTask> ServerSettings::*tasks = nullptr; // Schedule
     // The default as text ("15", "1" for on); null where ServerSettings::defaults() builds it (lists).
     const char *defaultValue = nullptr;
     // The control's objectName in the main window, and the slider paired with a numeric field.
@@ -100,10 +102,11 @@ std::span<const SettingDescription> settingDescriptions();
 // The row of a document key; null for a key the documents do not have.
 const SettingDescription *settingDescription(QStringView key);
 
-// The values of a setting as the document stores them: plain text for everything but the lists.
+// The values of a setting as the document stores them: plain text for everything but the lists and the
+// schedule (whose text is a line for each task, for people).
 QString settingText(const ServerSettings &settings, const SettingDescription &setting);
 // Sets a setting from its stored text; false when the text is no value of this setting (a game type
-// outside the list). Lists are not set this way.
+// outside the list). Lists are not set this way; the schedule only takes the empty text, which empties it.
 bool setSettingText(ServerSettings &settings, const SettingDescription &setting, const QString &text);
 
 } // namespace yrl

@@ -62,6 +62,50 @@ std::optional<QStringList> textListOf(const PList::Node *node)
     return items;
 }
 
+// The schedule: an array of dictionaries of plain strings, read back from its XML form for the same
+// reason as the lists. A dictionary that is no task this version can run is left out and reported;
+// anything but an array makes the whole schedule unusable.
+std::optional<QList<ScheduleTask>> scheduleOf(const PList::Node *node, bool *leftOut)
+{
+    if (!node || node->GetType() != PLIST_ARRAY)
+        return std::nullopt;
+    const std::string xml = static_cast<const PList::Array *>(node)->ToXml();
+    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), qsizetype(xml.size())));
+    if (!reader.readNextStartElement() || reader.name() != u"plist")
+        return std::nullopt;
+    if (!reader.readNextStartElement() || reader.name() != u"array")
+        return std::nullopt;
+    QList<ScheduleTask> tasks;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != u"dict") {
+            reader.skipCurrentElement();
+            *leftOut = true;
+            continue;
+        }
+        QHash<QString, QString> fields;
+        bool plain = true;
+        QString key;
+        while (reader.readNextStartElement()) {
+            if (reader.name() == u"key") {
+                key = reader.readElementText();
+            } else if (reader.name() == u"string") {
+                fields.insert(key, reader.readElementText());
+            } else {
+                reader.skipCurrentElement();
+                plain = false;
+            }
+        }
+        const std::optional<ScheduleTask> task = plain ? scheduleTaskFromFields(fields) : std::nullopt;
+        if (task && tasks.size() < kMaxScheduleTasks)
+            tasks.append(*task);
+        else
+            *leftOut = true;
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return tasks;
+}
+
 DocumentReadResult damaged(const ServerSettings &current, const QString &problem)
 {
     DocumentReadResult result;
@@ -117,6 +161,20 @@ QByteArray settingsDocumentXml(const ServerSettings &s)
     PList::Dictionary dict;
     dict.Set(kVersionKey, PList::String(std::string(kVersion)));
     for (const SettingDescription &setting : settingDescriptions()) {
+        if (setting.kind == SettingKind::Schedule) {
+            // Built with the C interface and handed to the dictionary whole: the C++ wrappers of libplist++
+            // 2.2 lose the items of a filled container they copy.
+            plist_t array = plist_new_array();
+            for (const ScheduleTask &task : s.*setting.tasks) {
+                plist_t fields = plist_new_dict();
+                for (const auto &[key, value] : scheduleTaskFields(task))
+                    plist_dict_set_item(fields, key.toUtf8().constData(),
+                                        plist_new_string(xmlSafeText(value, false).c_str()));
+                plist_array_append_item(array, fields);
+            }
+            plist_dict_set_item(dict.GetPlist(), setting.key, array);
+            continue;
+        }
         if (setting.kind != SettingKind::List) {
             const bool multiLine = setting.kind == SettingKind::Lines;
             dict.Set(setting.key, PList::String(xmlSafeText(settingText(s, setting), multiLine)));
@@ -197,7 +255,19 @@ DocumentReadResult readSettingsDocument(const QByteArray &bytes, const ServerSet
         if (!node)
             continue;
         bool usable = false;
-        if (setting.kind == SettingKind::List) {
+        if (setting.kind == SettingKind::Schedule) {
+            bool leftOut = false;
+            if (std::optional<QList<ScheduleTask>> tasks = scheduleOf(node, &leftOut)) {
+                s.*setting.tasks = std::move(*tasks);
+                usable = !leftOut;
+                if (leftOut) {
+                    // What could be read is kept; the rest is reported like any unusable value.
+                    result.appliedKeys.append(QLatin1String(setting.key));
+                    result.unexpectedValues = true;
+                    continue;
+                }
+            }
+        } else if (setting.kind == SettingKind::List) {
             if (std::optional<QStringList> items = textListOf(node)) {
                 s.*setting.list = std::move(*items);
                 usable = true;

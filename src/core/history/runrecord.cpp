@@ -7,7 +7,7 @@ namespace yrl {
 
 namespace {
 
-constexpr std::array<std::pair<RunEventKind, const char *>, 11> kNames{{
+constexpr std::array<std::pair<RunEventKind, const char *>, 13> kNames{{
     {RunEventKind::Start, "start"},
     {RunEventKind::AdminQuit, "quit"},
     {RunEventKind::Crash, "crash"},
@@ -19,6 +19,8 @@ constexpr std::array<std::pair<RunEventKind, const char *>, 11> kNames{{
     {RunEventKind::Kick, "kick"},
     {RunEventKind::Ban, "ban"},
     {RunEventKind::AdminMap, "admin-map"},
+    {RunEventKind::ScheduledRestart, "scheduled-restart"},
+    {RunEventKind::ScheduledQuit, "scheduled-quit"},
 }};
 
 } // namespace

@@ -26,12 +26,14 @@ enum class RunEventKind {
     Crash,     // the server ended by itself (a remote one stopped answering)
     Restart,   // a server that ended by itself is started again
     RestartGaveUp,
-    AutoKick,  // a banned address was kicked; the detail names the player
-    MapChange, // the detail is the new map
-    End,       // the run or session is over as asked
-    Kick,      // the administrator kicked a player; the detail names the player
-    Ban,       // the administrator banned a player's address; the detail names player and address
-    AdminMap,  // the administrator changed the map; the detail is the map asked for
+    AutoKick,         // a banned address was kicked; the detail names the player
+    MapChange,        // the detail is the new map
+    End,              // the run or session is over as asked
+    Kick,             // the administrator kicked a player; the detail names the player
+    Ban,              // the administrator banned a player's address; the detail names player and address
+    AdminMap,         // the administrator changed the map; the detail is the map asked for
+    ScheduledRestart, // the schedule quits the server to start it again; the detail names the task's time
+    ScheduledQuit,    // the schedule quits the server; the detail names the task's time
 };
 
 struct RunEvent {

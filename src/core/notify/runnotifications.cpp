@@ -57,6 +57,16 @@ void RunNotifications::eventHappened(const RunEvent &event)
         if (switches.restartGaveUp)
             show(QStringLiteral("%1 is not restarted").arg(m_label), event.detail);
         break;
+    case RunEventKind::ScheduledRestart:
+        if (switches.scheduledRestart)
+            show(QStringLiteral("%1 restarts as scheduled").arg(m_label),
+                 QStringLiteral("The schedule restarts the server (%1).").arg(event.detail));
+        break;
+    case RunEventKind::ScheduledQuit:
+        if (switches.scheduledRestart)
+            show(QStringLiteral("%1 quits as scheduled").arg(m_label),
+                 QStringLiteral("The schedule quits the server (%1).").arg(event.detail));
+        break;
     case RunEventKind::AutoKick:
         if (switches.autoKick)
             show(QStringLiteral("Banned player kicked from %1").arg(m_label),

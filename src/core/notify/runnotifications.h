@@ -14,7 +14,8 @@ namespace yrl {
 
 // Turns what a run reports into the desktop notifications the administrator asked for: the server
 // ended by itself, restarting it was given up, a banned address was auto-kicked, an empty server got
-// its first player. Called from any thread; the notifier is reached on its own thread.
+// its first player, the schedule restarts or quits it. Called from any thread; the notifier is reached on its own
+// thread.
 class RunNotifications : public RunObserver
 {
 public:

@@ -29,6 +29,7 @@ constexpr const char *notifyServerEnded = "notifyServerEnded";
 constexpr const char *notifyRestartGaveUp = "notifyRestartGaveUp";
 constexpr const char *notifyAutoKick = "notifyAutoKick";
 constexpr const char *notifyFirstPlayer = "notifyFirstPlayer";
+constexpr const char *notifyScheduledRestart = "notifyScheduledRestart";
 constexpr const char *servers = "servers";
 constexpr const char *serversWindowFrame = "winServers";
 } // namespace key
@@ -264,6 +265,7 @@ NotificationSwitches ProgramPreferences::notificationSwitches()
     s.restartGaveUp = readBool(store, key::notifyRestartGaveUp, true, OtherText::On);
     s.autoKick = readBool(store, key::notifyAutoKick, true, OtherText::On);
     s.firstPlayer = readBool(store, key::notifyFirstPlayer, true, OtherText::On);
+    s.scheduledRestart = readBool(store, key::notifyScheduledRestart, false, OtherText::On);
     return s;
 }
 
@@ -274,6 +276,7 @@ void ProgramPreferences::setNotificationSwitches(const NotificationSwitches &swi
     store.setValue(QLatin1String(key::notifyRestartGaveUp), switches.restartGaveUp);
     store.setValue(QLatin1String(key::notifyAutoKick), switches.autoKick);
     store.setValue(QLatin1String(key::notifyFirstPlayer), switches.firstPlayer);
+    store.setValue(QLatin1String(key::notifyScheduledRestart), switches.scheduledRestart);
 }
 
 } // namespace yrl

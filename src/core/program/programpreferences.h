@@ -9,10 +9,11 @@ namespace yrl {
 
 // Which desktop notifications the administrator wants; each is on unless switched off.
 struct NotificationSwitches {
-    bool serverEnded = true;   // the server ended by itself
-    bool restartGaveUp = true; // restarting a crashing server was given up
-    bool autoKick = true;      // a banned address was kicked
-    bool firstPlayer = true;   // an empty server got its first player
+    bool serverEnded = true;       // the server ended by itself
+    bool restartGaveUp = true;     // restarting a crashing server was given up
+    bool autoKick = true;          // a banned address was kicked
+    bool firstPlayer = true;       // an empty server got its first player
+    bool scheduledRestart = false; // the schedule restarts or quits the server
 };
 
 // A server of the Servers window, as the preferences keep it. Its remote-console password is never

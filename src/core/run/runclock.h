@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -32,6 +35,10 @@ public:
         pause(duration);
         lock.lock();
     }
+
+    // The wall clock and the host's time zone, for the schedule: its tasks are due at local times.
+    virtual QDateTime wallNow() const { return QDateTime::currentDateTimeUtc(); }
+    virtual QTimeZone timeZone() const { return QTimeZone::systemTimeZone(); }
 
     // A timer has passed when its point in time lies strictly before the present moment.
     bool hasPassed(TimePoint due) const { return due < now(); }

@@ -127,8 +127,9 @@ QList<int> ScheduleTimer::tick(const QDateTime &wallNow, qint64 steadyNowMs)
     const qint64 drift = (wallMs - m_wallMs) - (steadyNowMs - m_steadyMs);
     m_wallMs = wallMs;
     m_steadyMs = steadyNowMs;
+    m_jumped = drift > kClockJumpToleranceMs || drift < -kClockJumpToleranceMs;
 
-    if (drift > kClockJumpToleranceMs || drift < -kClockJumpToleranceMs) {
+    if (m_jumped) {
         if (m_floorMs - wallMs > kReplayLimitMs)
             m_floorMs = wallMs;
         m_floorMs = std::max(m_floorMs, wallMs);
@@ -160,6 +161,13 @@ std::optional<std::pair<int, QDateTime>> ScheduleTimer::next() const
             best = std::make_pair(i, *m_due[i]);
     }
     return best;
+}
+
+std::optional<QDateTime> ScheduleTimer::dueOf(int index) const
+{
+    if (index < 0 || index >= m_due.size())
+        return std::nullopt;
+    return m_due.at(index);
 }
 
 void ScheduleTimer::setTasks(QList<ScheduleTask> tasks, const QDateTime &wallNow)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/scheduletask.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -10,44 +12,6 @@
 #include <utility>
 
 namespace yrl {
-
-// A task of a server's schedule. Times are local clock readings in the server's zone, to the minute.
-//
-// On the days the clocks change, every local reading is resolved the same way:
-// - a reading the clock skips (spring) runs once, at the first minute after the gap
-//   (Europe/Berlin 2026-03-29 02:30 runs at 03:00 CEST);
-// - a reading the clock shows twice (autumn) runs once, the first time it is shown.
-struct ScheduleTask {
-    enum class Repeat {
-        Daily,
-        Weekdays,
-        EveryHours
-    };
-    enum class Action {
-        Restart,
-        ChangeMap,
-        Say,
-        Console
-    };
-
-    Repeat repeat = Repeat::Daily;
-    // Daily, Weekdays: the local time of day. EveryHours: the first run of each day. Seconds are ignored.
-    QTime time;
-    // Weekdays: bit (1 << (Qt::DayOfWeek - 1)), Monday is bit 0.
-    quint8 weekdays = 0;
-    // EveryHours, 1..24: runs at the local readings time, time + N h, ... before midnight, counted afresh
-    // from `time` each day (every 5 h from 01:00 runs 01:00, 06:00, ... 21:00, then 01:00 the next day).
-    // The runs keep to the clock face: across a clock change every 1 h runs 23 times in spring (the skipped
-    // hour's run falls on the one after the gap) and 24 times in autumn (the repeated hour runs once, so
-    // two real hours pass between its run and the next).
-    int everyHours = 0;
-    Action action = Action::Say;
-    // The map name, the text or the console line.
-    QString argument;
-    bool enabled = true;
-
-    bool operator==(const ScheduleTask &) const = default;
-};
 
 // The next time `task` is due strictly after `after` (a UTC instant), in the local time of `zone`;
 // nullopt for a task that never runs (off, no weekday chosen, no valid time or hour count, unknown zone).
@@ -78,6 +42,10 @@ public:
     QList<int> tick(const QDateTime &wallNow, qint64 steadyNowMs);
     // The next due task and its time, in the timer's zone; nullopt before start() or when nothing will run.
     std::optional<std::pair<int, QDateTime>> next() const;
+    // When task `index` is due next; nullopt before start(), or when it will not run.
+    std::optional<QDateTime> dueOf(int index) const;
+    // The last tick found the clock set (or the machine woken): it ran nothing.
+    bool lastTickJumped() const { return m_jumped; }
     // An edited schedule: nothing due at or before `wallNow` runs.
     void setTasks(QList<ScheduleTask> tasks, const QDateTime &wallNow);
 
@@ -92,6 +60,7 @@ private:
     qint64 m_steadyMs = 0;
     // Nothing due at or before this wall time runs: the start, the latest wall time seen.
     qint64 m_floorMs = 0;
+    bool m_jumped = false;
 };
 
 } // namespace yrl

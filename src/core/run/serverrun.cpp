@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <utility>
 
 namespace yrl {
@@ -476,6 +477,32 @@ void ServerRun::requestQuit()
     if (!m_weHaveToQuit.exchange(true))
         reportEvent(RunEventKind::AdminQuit);
     wake();
+}
+
+void ServerRun::requestScheduledEnd(bool restart, const QString &detail)
+{
+    if (!acceptsRequests() || m_weHaveToQuit.load())
+        return;
+    update([restart](SessionState &state) {
+        state.busy = true;
+        state.quitting = true;
+        state.status = restart ? QStringLiteral("The server restarts as scheduled...")
+                               : QStringLiteral("The server quits as scheduled...");
+        state.statusKind = StatusKind::Answering;
+    });
+    m_scheduledEnd.store(int(restart ? ScheduledEnd::Restart : ScheduledEnd::Quit));
+    if (!m_weHaveToQuit.exchange(true))
+        reportEvent(restart ? RunEventKind::ScheduledRestart : RunEventKind::ScheduledQuit, detail);
+    wake();
+}
+
+std::optional<int> ServerRun::humansOnServer() const
+{
+    std::lock_guard lock(m_stateMutex);
+    if (m_state.playerCountText.isEmpty())
+        return std::nullopt;
+    return int(std::count_if(m_state.players.begin(), m_state.players.end(),
+                             [](const PlayerEntry &entry) { return entry[1] != u"bot"; }));
 }
 
 void ServerRun::reportEvent(RunEventKind kind, const QString &detail)

@@ -131,6 +131,17 @@ public:
     void rconCommand(const QString &typed);
     // Announces the quit and has the supervision thread end the server after the lines queued before.
     void requestQuit();
+    // The schedule ends the run (its warnings were the announcement): quit, and for a restart the front
+    // end launches again when the run is over. Ignored when the run is already quitting.
+    void requestScheduledEnd(bool restart, const QString &detail);
+    enum class ScheduledEnd {
+        None,
+        Restart,
+        Quit
+    };
+    ScheduledEnd scheduledEnd() const { return ScheduledEnd(m_scheduledEnd.load()); }
+    // The people (not bots) in the newest status answer of this run; nullopt before the first.
+    std::optional<int> humansOnServer() const;
 
     // --- the supervision thread ---
     // The supervision is over: what is still queued is dropped, and requests are refused from now on.
@@ -186,6 +197,7 @@ private:
     std::atomic<bool> m_weHaveToQuit{false};
     std::atomic<bool> m_banListChanged{false};
     std::atomic<bool> m_weHaveToDisconnect{false};
+    std::atomic<int> m_scheduledEnd{int(ScheduledEnd::None)};
 
     std::shared_ptr<RunObserver> m_observer;
     QString m_lastMap; // the map of the newest complete poll; touched by the supervision thread only

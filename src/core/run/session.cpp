@@ -8,6 +8,7 @@
 
 #include <QMetaMethod>
 
+#include <algorithm>
 #include <utility>
 
 namespace yrl {
@@ -21,6 +22,11 @@ RunOptions runOptions(const ::ServerSettings &s)
     options.servMessTime = leadingInt(s.servMessTime);
     options.servMessWait = leadingInt(s.servMessWait);
     options.signOnEnabled = s.showInYRLServerList && s.isOnlineServer;
+    options.schedule.tasks = s.schedule;
+    options.schedule.warnings = restartWarningsFrom(s.restartWarnings);
+    options.schedule.waitsForEmpty = s.restartWaitsForEmpty;
+    // A day at most: a restart that waits longer is no nightly restart any more.
+    options.schedule.waitLimitMinutes = std::clamp(leadingInt(s.restartWaitLimit), 1, 24 * 60);
     return options;
 }
 

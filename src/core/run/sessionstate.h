@@ -1,6 +1,9 @@
 #pragma once
 
+#include "run/schedulerunner.h"
 #include "run/statuspoll.h"
+
+#include <QDateTime>
 
 #include <QList>
 #include <QString>
@@ -17,6 +20,7 @@ struct RunOptions {
     int servMessTime = 4;         // minutes between cycles of server messages
     int servMessWait = 8;         // seconds between the lines of one cycle
     bool signOnEnabled = false;   // showInYRLServerList and isOnlineServer both on
+    ScheduleSettings schedule;
 
     bool operator==(const RunOptions &) const = default;
 };
@@ -65,6 +69,11 @@ struct SessionState {
     QList<PlayerEntry> players;     // the newest status answer, highest score first, kicks marked
     int playerCount = 0;            // the badge on the application icon
     int signOns = 0;                // announcements to the online server list (they do nothing so far)
+    // The schedule's next task ("restart the server") and when it runs; while a restart waits for the
+    // server to empty, that restart and the latest time it waits until.
+    QString nextTask;
+    QDateTime nextTaskAt;
+    bool nextTaskWaits = false;
 
     bool operator==(const SessionState &) const = default;
 };

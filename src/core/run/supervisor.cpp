@@ -7,6 +7,7 @@
 #include "run/consolereader.h"
 #include "run/consolechannel.h"
 #include "run/runclock.h"
+#include "run/schedulerunner.h"
 #include "run/servermessages.h"
 #include "run/serverprocess.h"
 #include "run/serverrun.h"
@@ -312,6 +313,26 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
         const QString advertLine = servMessLines.last();
         qsizetype lineCounter = 0;
 
+        const auto steadyMs = [&clock] { return qint64(clock.now().time_since_epoch().count()); };
+        ScheduleRunner schedule(options.schedule, clock.timeZone(), remote);
+        schedule.start(clock.wallNow(), steadyMs());
+        // The state shows the next task, or the end that waits for the server to empty.
+        const auto showNextTask = [&] {
+            QString what;
+            QDateTime at;
+            const auto waiting = schedule.waiting();
+            if (const auto task = waiting ? waiting : schedule.next()) {
+                what = scheduleWhatText(task->first);
+                at = task->second;
+            }
+            run.update([&](SessionState &state) {
+                state.nextTask = what;
+                state.nextTaskAt = at;
+                state.nextTaskWaits = waiting.has_value();
+            });
+        };
+        showNextTask();
+
         while (run.gameIsRunning()) {
             // A tick a second; the administrator's lines go out as soon as they come.
             run.waitForWork(seconds(1));
@@ -332,6 +353,19 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
                 continue;
             }
             options = run.options();
+
+            if (options.schedule != schedule.settings())
+                schedule.setSettings(options.schedule, clock.wallNow());
+            const ScheduleStep step = schedule.tick(clock.wallNow(), steadyMs(), run.humansOnServer());
+            for (const QString &note : step.notes)
+                run.appendConsoleText(QStringLiteral("\n") + note + QStringLiteral("\n"));
+            for (const QString &line : step.lines)
+                run.talkToServer(line);
+            showNextTask();
+            if (step.end != ScheduleStep::End::None) {
+                run.requestScheduledEnd(step.end == ScheduleStep::End::Restart, step.endDetail);
+                continue;
+            }
 
             if (clock.hasPassed(pollDate)) {
                 run.pollServer();
@@ -376,6 +410,10 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
     if (seenRunning) {
         if (run.weHaveToDisconnect())
             run.reportEvent(RunEventKind::End, QStringLiteral("disconnected"));
+        else if (run.scheduledEnd() == ServerRun::ScheduledEnd::Restart)
+            run.reportEvent(RunEventKind::End, QStringLiteral("scheduled restart"));
+        else if (run.scheduledEnd() == ServerRun::ScheduledEnd::Quit)
+            run.reportEvent(RunEventKind::End, QStringLiteral("scheduled quit"));
         else if (run.weHaveToQuit())
             run.reportEvent(RunEventKind::End, QStringLiteral("quit"));
         else if (run.listenerDetached())

@@ -42,4 +42,28 @@ void VirtualRunClock::advance(Duration duration)
     m_now += duration;
 }
 
+void VirtualRunClock::setWallTime(const QDateTime &wall)
+{
+    std::lock_guard lock(m_mutex);
+    m_wallOffsetMs = wall.toMSecsSinceEpoch() - m_now.time_since_epoch().count();
+}
+
+void VirtualRunClock::setTimeZone(const QTimeZone &zone)
+{
+    std::lock_guard lock(m_mutex);
+    m_zone = zone;
+}
+
+QDateTime VirtualRunClock::wallNow() const
+{
+    std::lock_guard lock(m_mutex);
+    return QDateTime::fromMSecsSinceEpoch(m_wallOffsetMs + m_now.time_since_epoch().count(), Qt::UTC);
+}
+
+QTimeZone VirtualRunClock::timeZone() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_zone;
+}
+
 } // namespace yrl

@@ -23,10 +23,19 @@ public:
     // Moves the clock on without calling the hook.
     void advance(Duration duration);
 
+    // The wall clock moves on with the virtual time from `wall` (now); setting it again is a clock set
+    // by hand, which the steady time does not follow.
+    void setWallTime(const QDateTime &wall);
+    void setTimeZone(const QTimeZone &zone);
+    QDateTime wallNow() const override;
+    QTimeZone timeZone() const override;
+
 private:
     mutable std::mutex m_mutex;
     TimePoint m_now;
     PauseHook m_hook;
+    qint64 m_wallOffsetMs = 0; // wall time minus the virtual time
+    QTimeZone m_zone = QTimeZone::utc();
 };
 
 } // namespace yrl

@@ -345,6 +345,8 @@ QString HistoryChartView::eventText(const yrl::RunEvent &event)
         {yrl::RunEventKind::Kick, QStringLiteral("Kicked by the administrator")},
         {yrl::RunEventKind::Ban, QStringLiteral("Banned by the administrator")},
         {yrl::RunEventKind::AdminMap, QStringLiteral("Map changed by the administrator")},
+        {yrl::RunEventKind::ScheduledRestart, QStringLiteral("Restarted as scheduled")},
+        {yrl::RunEventKind::ScheduledQuit, QStringLiteral("Quit as scheduled")},
     };
     QString text = QDateTime::fromMSecsSinceEpoch(event.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\n'
                    + names.value(event.kind);

@@ -21,10 +21,11 @@ using namespace yrl;
 namespace {
 
 struct GameTypeField {};
+struct ScheduleField {};
 using TextField = QString ServerSettings::*;
 using FlagField = bool ServerSettings::*;
 using ListField = QStringList ServerSettings::*;
-using Field = std::variant<TextField, FlagField, ListField, GameTypeField>;
+using Field = std::variant<TextField, FlagField, ListField, GameTypeField, ScheduleField>;
 
 struct DocumentRow {
     const char *key;
@@ -82,7 +83,52 @@ const DocumentRow kRows[] = {
     {"enableRealism", &ServerSettings::enableRealism},
     {"selectedMaps", &ServerSettings::selectedMaps},
     {"gameType", GameTypeField{}},
+    {"schedule", ScheduleField{}},
+    {"restartWarnings", &ServerSettings::restartWarnings},
+    {"restartWaitsForEmpty", &ServerSettings::restartWaitsForEmpty},
+    {"restartWaitLimit", &ServerSettings::restartWaitLimit},
 };
+
+// A task as the document keeps it: a dictionary of texts. Written out here from the format, so the
+// reader and the writer are both held to it rather than to each other.
+QVariantMap taskFields(const ScheduleTask &task)
+{
+    static const char *const repeats[] = {"daily", "weekdays", "hours"};
+    static const char *const actions[] = {"restart", "map", "say", "console", "quit"};
+    static const char *const days[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    QVariantMap fields;
+    fields.insert("enabled", task.enabled ? "1" : "0");
+    fields.insert("repeat", repeats[int(task.repeat)]);
+    fields.insert("time", task.time.toString("HH:mm"));
+    if (task.repeat == ScheduleTask::Repeat::Weekdays) {
+        QStringList chosen;
+        for (int d = 0; d < 7; ++d)
+            if (task.weekdays & (1 << d))
+                chosen << days[d];
+        fields.insert("days", chosen.join(','));
+    }
+    if (task.repeat == ScheduleTask::Repeat::EveryHours)
+        fields.insert("hours", QString::number(task.everyHours));
+    fields.insert("action", actions[int(task.action)]);
+    if (task.action != ScheduleTask::Action::Restart && task.action != ScheduleTask::Action::Quit)
+        fields.insert("argument", task.argument);
+    return fields;
+}
+
+QVariantList scheduleValue(const QList<ScheduleTask> &tasks)
+{
+    QVariantList list;
+    for (const ScheduleTask &task : tasks)
+        list.append(taskFields(task));
+    return list;
+}
+
+// Documents from before these settings lack them: they get the defaults, not what the document open
+// before had (another server's join password or schedule must not carry over).
+bool rowForDefaultWhenMissing(const QByteArray &key)
+{
+    return key == "joinPassword" || key == "schedule" || key.startsWith("restartWait") || key == "restartWarnings";
+}
 
 const DocumentRow &rowFor(const QByteArray &key)
 {
@@ -107,6 +153,8 @@ QVariant settingValue(const ServerSettings &s, const DocumentRow &row)
         [&](auto field) -> QVariant {
             if constexpr (std::is_same_v<decltype(field), GameTypeField>)
                 return s.gameType;
+            else if constexpr (std::is_same_v<decltype(field), ScheduleField>)
+                return scheduleValue(s.schedule);
             else
                 return QVariant::fromValue(s.*field);
         },
@@ -119,6 +167,8 @@ void copySetting(ServerSettings &to, const ServerSettings &from, const DocumentR
         [&](auto field) {
             if constexpr (std::is_same_v<decltype(field), GameTypeField>)
                 to.gameType = from.gameType;
+            else if constexpr (std::is_same_v<decltype(field), ScheduleField>)
+                to.schedule = from.schedule;
             else
                 to.*field = from.*field;
         },
@@ -190,6 +240,32 @@ ServerSettings sampleSettings()
     s.gameType = 3;
     s.selectedMaps = {QStringLiteral("obj/obj_team4"), QStringLiteral("obj/obj_team1"),
                       QStringLiteral("obj/obj_team2")};
+    ScheduleTask restart;
+    restart.time = QTime(5, 0);
+    restart.action = ScheduleTask::Action::Restart;
+    ScheduleTask evening;
+    evening.repeat = ScheduleTask::Repeat::Weekdays;
+    evening.weekdays = 0b0010001; // Monday and Friday
+    evening.time = QTime(20, 30);
+    evening.action = ScheduleTask::Action::ChangeMap;
+    evening.argument = QStringLiteral("obj/obj_team2");
+    ScheduleTask hourly;
+    hourly.repeat = ScheduleTask::Repeat::EveryHours;
+    hourly.everyHours = 6;
+    hourly.time = QTime(1, 15);
+    hourly.argument = QStringLiteral("Visit <our> \"site\" & more \u00e4");
+    hourly.enabled = false;
+    ScheduleTask console;
+    console.time = QTime(23, 59);
+    console.action = ScheduleTask::Action::Console;
+    console.argument = QStringLiteral("/g_gravity 800");
+    ScheduleTask quit;
+    quit.time = QTime(0, 0);
+    quit.action = ScheduleTask::Action::Quit;
+    s.schedule = {restart, evening, hourly, console, quit};
+    s.restartWarnings = QStringLiteral("2m Back in a moment\n5s Now!\n");
+    s.restartWaitsForEmpty = true;
+    s.restartWaitLimit = QStringLiteral("45");
     return s;
 }
 
@@ -220,7 +296,17 @@ QByteArray handWrittenDocument(const ServerSettings &s, const QHash<QByteArray, 
             xml += rawValues.value(row.key);
         } else {
             const QVariant value = documentValue(s, row);
-            if (value.typeId() == QMetaType::QStringList) {
+            if (value.typeId() == QMetaType::QVariantList) {
+                xml += "<array>";
+                for (const QVariant &task : value.toList()) {
+                    xml += "<dict>";
+                    const QVariantMap fields = task.toMap();
+                    for (auto it = fields.begin(); it != fields.end(); ++it)
+                        xml += "<key>" + it.key().toUtf8() + "</key>" + stringElement(it.value().toString());
+                    xml += "</dict>";
+                }
+                xml += "</array>";
+            } else if (value.typeId() == QMetaType::QStringList) {
                 xml += "<array>";
                 for (const QString &item : value.toStringList())
                     xml += stringElement(item);
@@ -257,9 +343,26 @@ ParsedDocument parseWithQt(const QByteArray &xml)
             doc.values.insert(key, reader.readElementText());
         } else if (reader.name() == u"array") {
             QStringList items;
-            while (reader.readNextStartElement())
-                items.append(reader.readElementText());
-            doc.values.insert(key, items);
+            QVariantList dictionaries;
+            while (reader.readNextStartElement()) {
+                if (reader.name() != u"dict") {
+                    items.append(reader.readElementText());
+                    continue;
+                }
+                QVariantMap fields;
+                QString field;
+                while (reader.readNextStartElement()) {
+                    if (reader.name() == u"key")
+                        field = reader.readElementText();
+                    else
+                        fields.insert(field, reader.readElementText());
+                }
+                dictionaries.append(fields);
+            }
+            if (dictionaries.isEmpty())
+                doc.values.insert(key, items);
+            else
+                doc.values.insert(key, dictionaries);
         }
     }
     doc.ok = !reader.hasError();
@@ -359,6 +462,8 @@ private slots:
     void gameTypeIndex();
     void unexpectedValueKinds_data();
     void unexpectedValueKinds();
+    void scheduleEntries_data();
+    void scheduleEntries();
 
     void damagedInputChangesNothing_data();
     void damagedInputChangesNothing();
@@ -514,8 +619,11 @@ void TestSettingsDocument::handBuiltBinaryList()
     const DocumentReadResult result = readSettingsDocument(binaryDocument({"\x52hi"}), m_sample);
     QCOMPARE(result.status, DocumentReadResult::Ok);
     QCOMPARE(result.settings.serverName, QStringLiteral("hi"));
-    // The join password it lacks takes its default.
-    QCOMPARE(result.appliedKeys, (QStringList{QStringLiteral("serverName"), QStringLiteral("joinPassword")}));
+    // The join password and the schedule it lacks take their defaults.
+    QCOMPARE(result.appliedKeys,
+             (QStringList{QStringLiteral("serverName"), QStringLiteral("joinPassword"), QStringLiteral("schedule"),
+                          QStringLiteral("restartWarnings"), QStringLiteral("restartWaitsForEmpty"),
+                          QStringLiteral("restartWaitLimit")}));
 }
 
 void TestSettingsDocument::version_data()
@@ -548,6 +656,8 @@ void TestSettingsDocument::missingKeysKeepCurrentValues_data()
     QTest::newRow("online flag") << QList<QByteArray>{"isOnlineServer"};
     // Documents from before the join password lack it: they are public, whatever was open before.
     QTest::newRow("join password") << QList<QByteArray>{"joinPassword", "serverName"};
+    QTest::newRow("schedule") << QList<QByteArray>{"schedule", "restartWarnings", "restartWaitsForEmpty",
+                                                   "restartWaitLimit"};
     QList<QByteArray> all;
     for (const DocumentRow &row : kRows)
         all.append(row.key);
@@ -563,6 +673,10 @@ void TestSettingsDocument::missingKeysKeepCurrentValues()
     current.gameType = 1;
     current.joinPassword = QStringLiteral("letmein");
     current.serverName = QStringLiteral("The one open before");
+    current.schedule = {m_sample.schedule.first()};
+    current.restartWarnings = QStringLiteral("1m Another server's warning");
+    current.restartWaitsForEmpty = true;
+    current.restartWaitLimit = QStringLiteral("5");
 
     const DocumentReadResult result = readSettingsDocument(handWrittenDocument(m_sample, {}, omit), current);
     QCOMPARE(result.status, DocumentReadResult::Ok);
@@ -571,8 +685,9 @@ void TestSettingsDocument::missingKeysKeepCurrentValues()
     ServerSettings expected = m_sample;
     QStringList applied = settingKeys();
     for (const QByteArray &key : omit) {
-        if (key == "joinPassword") {
-            expected.joinPassword.clear(); // the default, and applied like a value the document held
+        if (rowForDefaultWhenMissing(key)) {
+            // The default, and applied like a value the document held.
+            copySetting(expected, ServerSettings::defaults(), rowFor(key));
             continue;
         }
         copySetting(expected, current, rowFor(key));
@@ -661,6 +776,7 @@ void TestSettingsDocument::unexpectedValueKinds_data()
     QTest::newRow("integer 1 for flag") << QByteArray("setAllowCheating") << QByteArray("<integer>1</integer>");
     QTest::newRow("text for ban list") << QByteArray("banList") << QByteArray("<string>10.0.0.9</string>");
     QTest::newRow("ban list holding an array") << QByteArray("banList") << QByteArray("<array><array/></array>");
+    QTest::newRow("text for the schedule") << QByteArray("schedule") << QByteArray("<string>daily 05:00</string>");
     QTest::newRow("rotation holding a number")
         << QByteArray("selectedMaps")
         << QByteArray("<array><string>obj/obj_team4</string><integer>2</integer></array>");
@@ -684,6 +800,96 @@ void TestSettingsDocument::unexpectedValueKinds()
     QStringList applied = settingKeys();
     applied.removeOne(QString::fromLatin1(key));
     QCOMPARE(result.appliedKeys, applied);
+}
+
+namespace {
+
+QByteArray taskXml(const QList<std::pair<QByteArray, QByteArray>> &fields)
+{
+    QByteArray xml = "<dict>";
+    for (const auto &[key, value] : fields)
+        xml += "<key>" + key + "</key>" + (value.startsWith('<') ? value : "<string>" + value + "</string>");
+    return xml + "</dict>";
+}
+
+const QByteArray kGoodTask = taskXml({{"repeat", "daily"}, {"time", "05:00"}, {"action", "restart"}});
+
+} // namespace
+
+void TestSettingsDocument::scheduleEntries_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QStringList>("kept"); // the tasks read, as scheduleTaskText words them
+    QTest::addColumn<bool>("unexpected");
+    const QStringList good{QStringLiteral("daily at 05:00: restart the server")};
+
+    QTest::newRow("a task") << "<array>" + kGoodTask + "</array>" << good << false;
+    QTest::newRow("keys of a newer version are ignored")
+        << "<array>" + taskXml({{"repeat", "daily"}, {"time", "05:00"}, {"action", "restart"}, {"jitter", "5"}})
+               + "</array>"
+        << good << false;
+    QTest::newRow("an empty schedule") << QByteArray("<array/>") << QStringList() << false;
+    QTest::newRow("an action of a newer version is left out, the rest kept")
+        << "<array>" + taskXml({{"repeat", "daily"}, {"time", "04:00"}, {"action", "reboot"}}) + kGoodTask + "</array>"
+        << good << true;
+    QTest::newRow("a console line of two lines never reaches the server")
+        << "<array>"
+               + taskXml({{"repeat", "daily"},
+                          {"time", "04:00"},
+                          {"action", "console"},
+                          {"argument", "g_gravity 800\nrcon_password x"}})
+               + kGoodTask + "</array>"
+        << good << true;
+    QTest::newRow("a map name that would start a second command")
+        << "<array>"
+               + taskXml({{"repeat", "daily"}, {"time", "04:00"}, {"action", "map"}, {"argument", "dm/mohdm1;quit"}})
+               + kGoodTask + "</array>"
+        << good << true;
+    QTest::newRow("a say text of two lines")
+        << "<array>" + taskXml({{"repeat", "daily"}, {"time", "04:00"}, {"action", "say"}, {"argument", "hi\r\nquit"}})
+               + kGoodTask + "</array>"
+        << good << true;
+    QTest::newRow("no time of day") << "<array>" + taskXml({{"repeat", "daily"}, {"time", "25:00"}, {"action", "quit"}})
+                                           + kGoodTask + "</array>"
+                                    << good << true;
+    QTest::newRow("a day of no week")
+        << "<array>" + taskXml({{"repeat", "weekdays"}, {"days", "mon,funday"}, {"time", "05:00"}, {"action", "quit"}})
+               + kGoodTask + "</array>"
+        << good << true;
+    QTest::newRow("every 0 hours")
+        << "<array>" + taskXml({{"repeat", "hours"}, {"hours", "0"}, {"time", "05:00"}, {"action", "quit"}}) + kGoodTask
+               + "</array>"
+        << good << true;
+    QTest::newRow("a value of the wrong kind")
+        << "<array>" + taskXml({{"repeat", "daily"}, {"time", "<integer>5</integer>"}, {"action", "quit"}}) + kGoodTask
+               + "</array>"
+        << good << true;
+    QTest::newRow("an item that is no dictionary")
+        << "<array><string>daily</string>" + kGoodTask + "</array>" << good << true;
+    QByteArray many = "<array>";
+    for (int i = 0; i < 120; ++i)
+        many += kGoodTask;
+    QTest::newRow("more tasks than a schedule holds")
+        << many + "</array>" << QStringList(yrl::kMaxScheduleTasks, good.first()) << true;
+}
+
+// What could run as it stands is read; anything else is left out and reported, so the document counts
+// as changed and a save drops nothing silently.
+void TestSettingsDocument::scheduleEntries()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QStringList, kept);
+    QFETCH(bool, unexpected);
+    ServerSettings current = ServerSettings::defaults();
+    const DocumentReadResult result =
+        readSettingsDocument(handWrittenDocument(m_sample, {{"schedule", value}}), current);
+    QCOMPARE(result.status, DocumentReadResult::Ok);
+    QStringList read;
+    for (const ScheduleTask &task : result.settings.schedule)
+        read << scheduleTaskText(task);
+    QCOMPARE(read, kept);
+    QCOMPARE(result.unexpectedValues, unexpected);
+    QVERIFY(result.applied(QStringLiteral("schedule")));
 }
 
 void TestSettingsDocument::damagedInputChangesNothing_data()

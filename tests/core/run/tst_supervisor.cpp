@@ -228,6 +228,9 @@ private slots:
     void runReportsWhatHappened();
     void heartBeatAfterEightHours();
     void launchRefusedUntilTheRunHasEnded();
+    void scheduledEnd_data();
+    void scheduledEnd();
+    void tasksOfOneMinuteRunInListOrder();
 };
 
 // servMessTime 5, servMessWait 8: timer rules at tick granularity, with the 0.25 s of every line sent
@@ -563,4 +566,165 @@ void TestSupervisor::launchRefusedUntilTheRunHasEnded()
 }
 
 QTEST_GUILESS_MAIN(TestSupervisor)
+namespace {
+
+ScheduleTask dailyTask(QTime time, ScheduleTask::Action action, const QString &argument = QString())
+{
+    ScheduleTask task;
+    task.time = time;
+    task.action = action;
+    task.argument = argument;
+    return task;
+}
+
+// A status answer with `humans` people and one bot.
+QString statusBlock(int humans)
+{
+    QString block = QStringLiteral("map: dm/mohdm6\n"
+                                   "num score ping name            lastmsg address               qport rate\n"
+                                   "--- ----- ---- --------------- ------- --------------------- ----- -----\n");
+    for (int i = 0; i < humans; ++i)
+        block += playerLine(i, 10 - i, "Player", "10.0.0.1:12203") + "\n";
+    block += QString::asprintf("%3d %5d %4s %-16s%7d %21s %5d %5d", humans, 0, "bot", "Bot", 0, "bot", 0, 0);
+    return block + "\n\n";
+}
+
+} // namespace
+
+// A restart task in virtual time, the host's clock in Europe/Berlin: the warnings at their lead times,
+// one quit, the history's marks; with the wait for an empty server, the end comes when the last person
+// has left or the limit is reached, and the warnings count down to that limit.
+void TestSupervisor::scheduledEnd_data()
+{
+    QTest::addColumn<QTime>("start");       // the wall clock at the launch, 10 June 2026
+    QTest::addColumn<bool>("waits");        // the wait for an empty server
+    QTest::addColumn<int>("limitMinutes");  // its limit
+    QTest::addColumn<int>("peopleLeaveAt"); // seconds after the launch; -1: they never do
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<int>("action"); // ScheduleTask::Action
+    // What reaches the server but status polls, and when, in seconds after the launch: the line is sent
+    // within two seconds of that moment (a tick and the pauses of the lines before it).
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("at");
+    QTest::addColumn<QStringList>("events");
+
+    const QString five = QStringLiteral("say Server restarts in 5 minutes");
+    const QString one = QStringLiteral("say Server restarts in 1 minute");
+    const QString ten = QStringLiteral("say Server restarts in 10 seconds");
+    const QString quit = QStringLiteral("quit");
+    const int restart = int(ScheduleTask::Action::Restart);
+    const int quitTask = int(ScheduleTask::Action::Quit);
+    const QStringList restarted{"start:launched", "scheduled-restart:daily at 05:00", "end:scheduled restart"};
+
+    QTest::newRow("warnings, then the restart at 05:00")
+        << QTime(4, 50) << false << 30 << -1 << false << restart << QStringList{five, one, ten, quit}
+        << QList<int>{300, 540, 590, 600} << restarted;
+    QTest::newRow("launched 30 s before: only the warning still ahead")
+        << QTime(4, 59, 30) << false << 30 << -1 << false << restart << QStringList{ten, quit} << QList<int>{20, 30}
+        << restarted;
+    QTest::newRow("waits: an empty server restarts at once, unwarned")
+        << QTime(4, 50) << true << 30 << 0 << false << restart << QStringList{quit} << QList<int>{600} << restarted;
+    // The last person leaves at 05:07; the first poll after that sees it.
+    QTest::newRow("waits: the restart follows the last player out")
+        << QTime(4, 50) << true << 30 << 1020 << false << restart << QStringList{quit} << QList<int>{1020} << restarted;
+    QTest::newRow("waits: at the limit, warned before it")
+        << QTime(4, 50) << true << 10 << -1 << false << restart << QStringList{five, one, ten, quit}
+        << QList<int>{900, 1140, 1190, 1200} << restarted;
+    QTest::newRow("over the remote console a restart does not run")
+        << QTime(4, 50) << false << 30 << -1 << true << restart << QStringList{} << QList<int>{}
+        << QStringList{"start:connected to 10.0.0.5:12203", "crash:The server at 10.0.0.5:12203 stopped answering; "
+                                                            "the session is over."};
+    QTest::newRow("over the remote console a quit task quits")
+        << QTime(4, 50) << false << 30 << -1 << true << quitTask << QStringList{five, one, ten, quit}
+        << QList<int>{300, 540, 590, 600}
+        << QStringList{"start:connected to 10.0.0.5:12203", "scheduled-quit:daily at 05:00", "end:scheduled quit"};
+}
+
+void TestSupervisor::scheduledEnd()
+{
+    QFETCH(QTime, start);
+    QFETCH(bool, waits);
+    QFETCH(int, limitMinutes);
+    QFETCH(int, peopleLeaveAt);
+    QFETCH(bool, remote);
+    QFETCH(int, action);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, at);
+    QFETCH(QStringList, events);
+
+    const QTimeZone berlin("Europe/Berlin");
+    QVERIFY(berlin.isValid());
+    Harness h;
+    h.clock->setTimeZone(berlin);
+    h.clock->setWallTime(QDateTime(QDate(2026, 6, 10), start, berlin));
+    h.opts.schedule.tasks = {dailyTask(QTime(5, 0), ScheduleTask::Action(action))};
+    h.opts.schedule.warnings = restartWarningsFrom(QString::fromLatin1(kDefaultRestartWarnings));
+    h.opts.schedule.waitsForEmpty = waits;
+    h.opts.schedule.waitLimitMinutes = limitMinutes;
+    if (remote)
+        h.parameters.remoteLabel = QStringLiteral("10.0.0.5:12203");
+    h.process->exitAtMs = 3'000'000;
+    auto observer = std::make_shared<RecordingObserver>();
+    h.parameters.observer = observer;
+    ServerRun *run = nullptr;
+    h.process->onLine = [&](const QString &line) {
+        if (line != QLatin1String("status"))
+            return;
+        const bool left = peopleLeaveAt >= 0 && msOf(h.clock->now()) >= peopleLeaveAt * 1000LL;
+        run->appendConsoleChunk(statusBlock(left ? 0 : 2).toLatin1());
+    };
+    // The console is bounded: what the schedule said at the start is looked at soon after.
+    QString earlyConsole;
+    h.at(10'000, [&] { earlyConsole = run->consoleText(); });
+    h.prepare();
+    run = h.supervisor.run().get();
+    h.supervisor.launch(h.parameters);
+
+    QList<Sent> sent;
+    for (const Sent &line : h.process->sent)
+        if (line.line != QLatin1String("status"))
+            sent << line;
+    QStringList sentLines;
+    for (const Sent &line : sent)
+        sentLines << line.line;
+    QCOMPARE(sentLines, lines);
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        const qint64 due = at.at(i) * 1000LL;
+        // A tick is due within a second, and with the wait an empty server shows at the next poll.
+        const qint64 slack = waits && peopleLeaveAt > 0 && sent.at(i).line == u"quit" ? 32'000 : 2'000;
+        QVERIFY2(
+            sent.at(i).ms >= due && sent.at(i).ms <= due + slack,
+            qPrintable(QStringLiteral("%1 at %2 ms, due at %3 ms").arg(sent.at(i).line).arg(sent.at(i).ms).arg(due)));
+    }
+    QStringList reported;
+    for (const QString &report : observer->reports)
+        if (report.startsWith(QStringLiteral("event:")))
+            reported << report.mid(6);
+    QCOMPARE(reported, events);
+    QCOMPARE(run->scheduledEnd() == ServerRun::ScheduledEnd::Restart, events.contains("end:scheduled restart"));
+    if (remote && action == int(ScheduleTask::Action::Restart))
+        QVERIFY(earlyConsole.contains(QStringLiteral("restart tasks do not run in this session")));
+}
+
+// Tasks due at the same minute run in the order of the list, and the console says what the schedule did.
+void TestSupervisor::tasksOfOneMinuteRunInListOrder()
+{
+    const QTimeZone newYork("America/New_York");
+    Harness h;
+    h.clock->setTimeZone(newYork);
+    h.clock->setWallTime(QDateTime(QDate(2026, 11, 1), QTime(20, 59, 30), newYork));
+    h.opts.schedule.tasks = {dailyTask(QTime(21, 0), ScheduleTask::Action::Say, QStringLiteral("Rotation; next")),
+                             dailyTask(QTime(21, 0), ScheduleTask::Action::ChangeMap, QStringLiteral("obj/obj_team2")),
+                             dailyTask(QTime(21, 0), ScheduleTask::Action::Console, QStringLiteral("/g_gravity 800"))};
+    h.process->exitAtMs = 120'000;
+    h.launch();
+    QStringList sent;
+    for (const Sent &line : h.process->sent)
+        if (line.line != QLatin1String("status"))
+            sent << line.line;
+    QCOMPARE(sent, QStringList({"say Rotation, next", "map obj/obj_team2", "g_gravity 800"}));
+    QVERIFY(h.supervisor.run()->consoleText().contains(
+        QStringLiteral("Scheduled (daily at 21:00): change the map to obj/obj_team2")));
+}
+
 #include "tst_supervisor.moc"

@@ -1,0 +1,188 @@
+#include "run/schedulerunner.h"
+
+#include "run/saytext.h"
+
+#include <utility>
+
+namespace yrl {
+
+namespace {
+
+constexpr qint64 kMinuteMs = 60 * 1000;
+
+QString endName(ScheduleTask::Action action)
+{
+    return action == ScheduleTask::Action::Quit ? QStringLiteral("quit") : QStringLiteral("restart");
+}
+
+QString shownTime(const QDateTime &at)
+{
+    return at.toString(QStringLiteral("ddd d MMM HH:mm"));
+}
+
+} // namespace
+
+ScheduleRunner::ScheduleRunner(ScheduleSettings settings, QTimeZone zone, bool remote)
+    : m_settings(std::move(settings))
+    , m_zone(std::move(zone))
+    , m_remote(remote)
+    , m_timer({}, m_zone)
+{
+    setSettings(m_settings, QDateTime());
+}
+
+bool ScheduleRunner::runsHere(const ScheduleTask &task) const
+{
+    return task.enabled && scheduleTaskProblem(task).isEmpty()
+           && !(m_remote && task.action == ScheduleTask::Action::Restart);
+}
+
+bool ScheduleRunner::endsRun(const ScheduleTask &task)
+{
+    return task.action == ScheduleTask::Action::Restart || task.action == ScheduleTask::Action::Quit;
+}
+
+void ScheduleRunner::setSettings(const ScheduleSettings &settings, const QDateTime &wallNow)
+{
+    m_settings = settings;
+    // The timer keeps the tasks' places, so its indices are the settings' own; what does not run here
+    // is switched off in its copy.
+    QList<ScheduleTask> timed = m_settings.tasks;
+    bool restartsSkipped = false;
+    for (ScheduleTask &task : timed) {
+        if (!runsHere(task)) {
+            restartsSkipped = restartsSkipped || (task.enabled && task.action == ScheduleTask::Action::Restart);
+            task.enabled = false;
+        }
+    }
+    m_timer.setTasks(timed, wallNow);
+    m_pendingNotes.clear();
+    if (restartsSkipped && m_remote)
+        m_pendingNotes << QStringLiteral("The schedule's restart tasks do not run in this session: a server "
+                                         "administered over its remote console cannot be started again from "
+                                         "here. A quit task quits a server that something else, such as its "
+                                         "service, starts again.");
+}
+
+void ScheduleRunner::start(const QDateTime &wallNow, qint64 steadyNowMs)
+{
+    m_timer.start(wallNow, steadyNowMs);
+    m_lastWallMs = wallNow.toMSecsSinceEpoch();
+    m_lastSteadyMs = steadyNowMs;
+}
+
+ScheduleStep ScheduleRunner::tick(const QDateTime &wallNow, qint64 steadyNowMs, std::optional<int> humans)
+{
+    ScheduleStep step;
+    step.notes = std::exchange(m_pendingNotes, {});
+    if (m_ended || !wallNow.isValid())
+        return step;
+    const QList<int> fired = m_timer.tick(wallNow, steadyNowMs);
+    const bool jumped = m_timer.lastTickJumped();
+    const qint64 wallMs = wallNow.toMSecsSinceEpoch();
+    if (!jumped)
+        warn(m_lastWallMs, wallMs, m_lastSteadyMs, steadyNowMs, step);
+    m_lastWallMs = wallMs;
+    m_lastSteadyMs = steadyNowMs;
+
+    for (int i : fired) {
+        const ScheduleTask &task = m_settings.tasks.at(i);
+        const QString when = scheduleWhenText(task);
+        if (!endsRun(task)) {
+            step.notes << QStringLiteral("Scheduled (%1): %2").arg(when, scheduleWhatText(task));
+            step.lines << scheduleTaskLine(task);
+            continue;
+        }
+        // One end at a time: a second restart due meanwhile is the same restart.
+        if (m_waiting || step.end != ScheduleStep::End::None)
+            continue;
+        if (m_settings.waitsForEmpty && humans.value_or(1) > 0) {
+            const qint64 limitMs = qint64(qMax(0, m_settings.waitLimitMinutes)) * kMinuteMs;
+            m_waiting = Waiting{task, steadyNowMs + limitMs, wallNow.addMSecs(limitMs).toTimeZone(m_zone)};
+            step.notes << QStringLiteral("Scheduled %1 (%2): it waits for the last player to leave, at the latest "
+                                         "until %3.")
+                              .arg(endName(task.action), when, shownTime(m_waiting->until));
+            continue;
+        }
+        endNow(task, step);
+    }
+
+    if (m_waiting && step.end == ScheduleStep::End::None) {
+        const ScheduleTask task = m_waiting->task;
+        if (humans && *humans == 0) {
+            step.notes << QStringLiteral("The server is empty: the scheduled %1 goes ahead.").arg(endName(task.action));
+            endNow(task, step);
+        } else if (steadyNowMs >= m_waiting->deadlineSteadyMs || !m_settings.waitsForEmpty) {
+            step.notes
+                << QStringLiteral("The scheduled %1 waited long enough: it goes ahead.").arg(endName(task.action));
+            endNow(task, step);
+        }
+    }
+    return step;
+}
+
+void ScheduleRunner::warn(qint64 fromWallMs, qint64 toWallMs, qint64 fromSteadyMs, qint64 toSteadyMs,
+                          ScheduleStep &step) const
+{
+    // The nearest warning whose moment came during this tick.
+    const RestartWarning *chosen = nullptr;
+    const auto consider = [&](qint64 endMs, qint64 fromMs, qint64 toMs) {
+        for (const RestartWarning &warning : m_settings.warnings) {
+            const qint64 moment = endMs - qint64(warning.leadSeconds) * 1000;
+            if (moment > fromMs && moment <= toMs && moment < endMs
+                && (!chosen || warning.leadSeconds < chosen->leadSeconds))
+                chosen = &warning;
+        }
+    };
+    if (m_waiting) {
+        // Only the end of the wait can reach anyone.
+        consider(m_waiting->deadlineSteadyMs, fromSteadyMs, toSteadyMs);
+    } else if (!m_settings.waitsForEmpty) {
+        for (int i = 0; i < m_settings.tasks.size(); ++i) {
+            if (!endsRun(m_settings.tasks.at(i)))
+                continue;
+            if (const std::optional<QDateTime> due = m_timer.dueOf(i))
+                consider(due->toMSecsSinceEpoch(), fromWallMs, toWallMs);
+        }
+    }
+    if (chosen)
+        step.lines << QStringLiteral("say ") + neutraliseSayText(chosen->text);
+}
+
+void ScheduleRunner::endNow(const ScheduleTask &task, ScheduleStep &step)
+{
+    step.end = task.action == ScheduleTask::Action::Quit ? ScheduleStep::End::Quit : ScheduleStep::End::Restart;
+    step.endDetail = scheduleWhenText(task);
+    step.notes << QStringLiteral("Scheduled (%1): %2").arg(step.endDetail, scheduleWhatText(task));
+    m_waiting.reset();
+    m_ended = true;
+}
+
+std::optional<std::pair<ScheduleTask, QDateTime>> ScheduleRunner::next() const
+{
+    if (m_ended)
+        return std::nullopt;
+    const std::optional<std::pair<int, QDateTime>> due = m_timer.next();
+    if (!due)
+        return std::nullopt;
+    return std::make_pair(m_settings.tasks.at(due->first), due->second);
+}
+
+std::optional<std::pair<ScheduleTask, QDateTime>> ScheduleRunner::waiting() const
+{
+    if (!m_waiting)
+        return std::nullopt;
+    return std::make_pair(m_waiting->task, m_waiting->until);
+}
+
+QString nextTaskLine(const QString &what, const QDateTime &at, bool waitingForEmpty)
+{
+    if (what.isEmpty() || !at.isValid())
+        return {};
+    if (waitingForEmpty)
+        return QStringLiteral("Waiting for the last player to leave, then: %1 (at the latest %2)")
+            .arg(what, shownTime(at));
+    return QStringLiteral("Next: %1 at %2").arg(what, shownTime(at));
+}
+
+} // namespace yrl
