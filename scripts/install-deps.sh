@@ -39,11 +39,13 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # the time zones the schedules follow (and their tests read)
   tzdata
+  # the scheduled restart's end-to-end tests set the program's wall clock with libfaketime
+  faketime
   # the house style's check (scripts/check-format.sh)
   clang-format
 )
 # Needed by the tests and the benchmarks only.
-test_only=(clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper gnome-keyring dbus-bin)
+test_only=(clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper gnome-keyring dbus-bin faketime)
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --demo)

@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <utility>
 
@@ -293,6 +294,11 @@ void HeadlessRunner::onStateChanged()
         noticeIfChanged(m_lastMap, QStringLiteral("Map: ") + state.currentMap);
     if (!state.playerCountText.isEmpty())
         noticeIfChanged(m_lastPlayerCount, QStringLiteral("Players: ") + state.playerCountText);
+    if (state.phase == SessionPhase::Running) {
+        const QString next = nextTaskLine(state.nextTask, state.nextTaskAt, state.nextTaskWaits);
+        if (!next.isEmpty())
+            noticeIfChanged(m_lastNextTask, next);
+    }
 }
 
 void HeadlessRunner::noticeIfChanged(QString &last, const QString &text)
@@ -329,6 +335,7 @@ void HeadlessRunner::beginLaunch()
     m_lastStatus.clear();
     m_lastMap.clear();
     m_lastPlayerCount.clear();
+    m_lastNextTask.clear();
     m_shownState = SessionState();
     m_session->prepareRun(m_remote ? QString() : serverConsoleBanner(m_productHost));
     m_launchTimer.start(m_remote ? 0 : kLaunchPauseMs);
@@ -390,17 +397,32 @@ void HeadlessRunner::onRunFinished()
             writeBackBans();
     }
 
+    const ServerRun::ScheduledEnd scheduled = run ? run->scheduledEnd() : ServerRun::ScheduledEnd::None;
     if (m_remote) {
         const bool left = run && run->weHaveToDisconnect();
-        m_output->notice(left              ? QStringLiteral("Disconnected.")
-                         : m_quitRequested ? QStringLiteral("The server has quit.")
-                                           : QStringLiteral("The session has ended: the server stopped answering."));
-        finish(left || m_quitRequested ? kExitQuit : kExitServerFailed);
+        const bool quit = m_quitRequested || scheduled != ServerRun::ScheduledEnd::None;
+        m_output->notice(left   ? QStringLiteral("Disconnected.")
+                         : quit ? (m_quitRequested ? QStringLiteral("The server has quit.")
+                                                   : QStringLiteral("The server has quit as scheduled."))
+                                : QStringLiteral("The session has ended: the server stopped answering."));
+        finish(left || quit ? kExitQuit : kExitServerFailed);
         return;
     }
     if (m_quitRequested) {
         m_output->notice(QStringLiteral("The server has quit."));
         finish(kExitQuit);
+        return;
+    }
+    if (scheduled == ServerRun::ScheduledEnd::Quit) {
+        m_output->notice(QStringLiteral("The server has quit as scheduled."));
+        finish(kExitQuit);
+        return;
+    }
+    if (scheduled == ServerRun::ScheduledEnd::Restart) {
+        // Planned: neither a crash for the restart guard nor a restart of one.
+        m_output->notice(QStringLiteral("The server has quit for its scheduled restart; launching it again."));
+        m_state = State::WaitingToRestart;
+        m_restartTimer.start(0);
         return;
     }
     if (!m_session->state().serverSeenRunning) {
@@ -496,6 +518,8 @@ HeadlessCommands HeadlessRunner::commands()
         {"!ban", A::Row, true, "ban the address of the player in row N", &HeadlessRunner::banPlayer},
         {"!map", A::MapName, true, "change the map (for example dm/mohdm1)", &HeadlessRunner::changeMap},
         {"!bots", A::Count, true, "set the number of bots", &HeadlessRunner::changeBots},
+        {"!schedule", A::None, false, "the coming runs of the schedule, in this host's local time",
+         &HeadlessRunner::showSchedule},
         {"!quit", A::None, false,
          "quit the server and this program; with --connect: disconnect and\n"
          "leave the server running (/quit makes it quit)",
@@ -583,6 +607,14 @@ void HeadlessRunner::changeBots(const HeadlessInput &input)
 void HeadlessRunner::quitCommand(const HeadlessInput &)
 {
     quitServer();
+}
+
+void HeadlessRunner::showSchedule(const HeadlessInput &)
+{
+    constexpr int kComingRuns = 10;
+    const RunOptions options = runOptions(m_settings);
+    m_output->reply(comingTasksText(options.schedule, QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone(),
+                                    m_remote.has_value(), kComingRuns));
 }
 
 void HeadlessRunner::showHelp(const HeadlessInput &)

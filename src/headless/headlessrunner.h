@@ -97,6 +97,7 @@ private:
     void banPlayer(const HeadlessInput &input);
     void changeMap(const HeadlessInput &input);
     void changeBots(const HeadlessInput &input);
+    void showSchedule(const HeadlessInput &input);
     void quitCommand(const HeadlessInput &input);
     void showHelp(const HeadlessInput &input);
     // The replies to the outcomes any session action may have: no such row, no server, already kicked.
@@ -121,6 +122,7 @@ private:
     QString m_lastStatus;
     QString m_lastMap;
     QString m_lastPlayerCount;
+    QString m_lastNextTask;
     SessionState m_shownState;
     std::shared_ptr<HistoryWriter> m_history;
     std::unique_ptr<DesktopNotifier> m_notifier;

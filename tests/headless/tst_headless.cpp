@@ -636,6 +636,71 @@ private slots:
         QCOMPARE(int(history.out.count("* restart")), launches - 1);
     }
 
+    // A restart task a little ahead of the clock: the warnings at their lead times, one quit, one new
+    // launch of the same document, and the history's marks; never a crash or a restart of one. The
+    // program runs under faketime with the host's clock set to 04:59:20 in Europe/Berlin; the steady
+    // clock stays real.
+    void scheduledRestart()
+    {
+        // Preloaded into the program itself (the faketime command would stand between it and its signals).
+        QString faketime;
+        for (const QString &arch : QDir("/usr/lib").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFile::exists("/usr/lib/" + arch + "/faketime/libfaketimeMT.so.1"))
+                faketime = "/usr/lib/" + arch + "/faketime/libfaketimeMT.so.1";
+        if (faketime.isEmpty())
+            QFAIL("libfaketime is missing: install the Debian package faketime (scripts/install-deps.sh does)");
+        Setup setup;
+        ServerSettings s = Setup::settings();
+        yrl::ScheduleTask restart;
+        restart.time = QTime(5, 0);
+        restart.action = yrl::ScheduleTask::Action::Restart;
+        yrl::ScheduleTask greeting;
+        greeting.repeat = yrl::ScheduleTask::Repeat::Weekdays;
+        greeting.weekdays = 0x7f;
+        greeting.time = QTime(6, 30);
+        greeting.action = yrl::ScheduleTask::Action::Say;
+        greeting.argument = "Good morning";
+        s.schedule = {restart, greeting};
+        s.restartWarnings = "30s Restart in 30 seconds\n15s Restart in 15 seconds\n5s Restart now; hold on\n";
+        QVERIFY(setup.writeDocument(s));
+        const QString state = setup.dir.path() + "/state";
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game},
+                        {"XDG_STATE_HOME=" + state, "TZ=Europe/Berlin", "LD_PRELOAD=" + faketime,
+                         "FAKETIME=@2026-06-10 04:59:20", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("Next scheduled task: restart the server at Wed 10 Jun 05:00"),
+                                 kWaitMs);
+        program.type("!schedule");
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("Wed 10 Jun 05:00  restart the server\n"), kWaitMs);
+        QVERIFY2(program.out.contains("Wed 10 Jun 06:30  say: Good morning\n"), qPrintable(program.out));
+        QVERIFY(program.out.contains("Warnings before a restart or quit: 30s, 15s, 5s."));
+
+        QTRY_VERIFY_WITH_TIMEOUT(setup.launches() == 2, 2 * kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("Next scheduled task: say: Good morning at Wed 10 Jun 06:30"),
+                                 kWaitMs);
+        const QStringList sent = setup.recorded();
+        QStringList restartLines;
+        for (const QString &line : sent)
+            if (line.startsWith("say Restart") || line == "quit" || line.startsWith("argv: "))
+                restartLines << line;
+        const QString argv = "argv: +exec yrlmoh.cfg|+set net_port 12345";
+        QCOMPARE(restartLines, QStringList({argv, "say Restart in 30 seconds", "say Restart in 15 seconds",
+                                            "say Restart now, hold on", "quit", argv}));
+        QVERIFY2(program.out.contains("Scheduled (daily at 05:00): restart the server"), qPrintable(program.out));
+        QVERIFY(program.err.contains("The server has quit for its scheduled restart; launching it again."));
+        QVERIFY(!program.err.contains("unexpectedly"));
+
+        program.signal(SIGTERM);
+        QCOMPARE(program.exitCode(), 0);
+        // The run happened in June by its clock.
+        Program history(setup, {"--history", setup.document, "--since", "365d"}, {"XDG_STATE_HOME=" + state});
+        QCOMPARE(history.exitCode(), 0);
+        QCOMPARE(int(history.out.count("* start: launched")), 2);
+        QCOMPARE(int(history.out.count("* scheduled-restart: daily at 05:00")), 1);
+        QCOMPARE(int(history.out.count("* end: scheduled restart")), 1);
+        QVERIFY2(!history.out.contains("* crash") && !history.out.contains("* restart"), qPrintable(history.out));
+    }
+
     // Each poll and the run's events go into the player history, which the history command prints for
     // people and for spreadsheets. A state folder that cannot be written costs one warning, not the run.
     void playerHistoryOfARun_data()

@@ -2,6 +2,7 @@
 
 #include "run/saytext.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace yrl {
@@ -175,14 +176,76 @@ std::optional<std::pair<ScheduleTask, QDateTime>> ScheduleRunner::waiting() cons
     return std::make_pair(m_waiting->task, m_waiting->until);
 }
 
-QString nextTaskLine(const QString &what, const QDateTime &at, bool waitingForEmpty)
+QString comingTasksText(const ScheduleSettings &settings, const QDateTime &now, const QTimeZone &zone, bool remote,
+                        int count)
+{
+    if (settings.tasks.isEmpty())
+        return QStringLiteral("No scheduled tasks.\n");
+    QStringList lines;
+    QStringList idle;
+    // Each task's runs in turn, merged by time; equal times keep the list's order.
+    QList<std::pair<QDateTime, int>> coming;
+    for (int i = 0; i < settings.tasks.size(); ++i) {
+        const ScheduleTask &task = settings.tasks.at(i);
+        const QString problem = scheduleTaskProblem(task);
+        if (!task.enabled) {
+            idle << QStringLiteral("  %1 (off)")
+                        .arg(scheduleWhenText(task) + QStringLiteral(": ") + scheduleWhatText(task));
+            continue;
+        }
+        if (!problem.isEmpty()) {
+            idle << QStringLiteral("  %1: %2 - %3").arg(scheduleWhenText(task), scheduleWhatText(task), problem);
+            continue;
+        }
+        if (remote && task.action == ScheduleTask::Action::Restart) {
+            idle << QStringLiteral("  %1: %2 - not over the remote console; a quit task quits a server that its "
+                                   "service starts again")
+                        .arg(scheduleWhenText(task), scheduleWhatText(task));
+            continue;
+        }
+        QDateTime after = now;
+        for (int n = 0; n < count; ++n) {
+            const std::optional<QDateTime> due = nextRun(task, after, zone);
+            if (!due)
+                break;
+            coming.append({*due, i});
+            after = *due;
+        }
+    }
+    std::stable_sort(coming.begin(), coming.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (coming.size() > count)
+        coming.resize(count);
+    lines << (coming.isEmpty() ? QStringLiteral("No scheduled task will run.") : QStringLiteral("Coming:"));
+    for (const auto &[due, i] : coming)
+        lines
+            << QStringLiteral("  %1  %2").arg(shownTime(due.toTimeZone(zone)), scheduleWhatText(settings.tasks.at(i)));
+    if (!idle.isEmpty())
+        lines << QStringLiteral("Not running:") << idle;
+    QStringList leads;
+    for (const RestartWarning &warning : settings.warnings)
+        leads << leadTimeText(warning.leadSeconds);
+    lines << QStringLiteral("Warnings before a restart or quit: %1.")
+                 .arg(leads.isEmpty() ? QStringLiteral("none") : leads.join(QStringLiteral(", ")));
+    if (settings.waitsForEmpty)
+        lines << QStringLiteral("A restart or quit waits for an empty server, at most %1 minutes.")
+                     .arg(settings.waitLimitMinutes);
+    lines << QStringLiteral("Times are local (%1).").arg(QString::fromUtf8(zone.id()));
+    return lines.join(u'\n') + u'\n';
+}
+
+QString nextTaskText(const QString &what, const QDateTime &at, bool waitingForEmpty)
 {
     if (what.isEmpty() || !at.isValid())
         return {};
     if (waitingForEmpty)
-        return QStringLiteral("Waiting for the last player to leave, then: %1 (at the latest %2)")
-            .arg(what, shownTime(at));
-    return QStringLiteral("Next: %1 at %2").arg(what, shownTime(at));
+        return QStringLiteral("%1 when the last player has left, at the latest %2").arg(what, shownTime(at));
+    return QStringLiteral("%1 at %2").arg(what, shownTime(at));
+}
+
+QString nextTaskLine(const QString &what, const QDateTime &at, bool waitingForEmpty)
+{
+    const QString text = nextTaskText(what, at, waitingForEmpty);
+    return text.isEmpty() ? text : QStringLiteral("Next scheduled task: ") + text;
 }
 
 } // namespace yrl

@@ -90,8 +90,17 @@ private:
     std::optional<Waiting> m_waiting;
 };
 
-// The next task as one line for people: "Next: restart the server at Thu 17 Dec 05:00", or the wait
-// of a restart for the last player; empty when there is none. `at` is shown in its own zone.
+// The coming runs of the schedule after `now`, as lines for people: at most `count` runs in time order,
+// then the tasks that will not run here and why, then the warnings and the wait. "No scheduled tasks."
+// for an empty schedule.
+QString comingTasksText(const ScheduleSettings &settings, const QDateTime &now, const QTimeZone &zone, bool remote,
+                        int count);
+
+// The next task for people: "restart the server at Thu 17 Dec 05:00", or "restart the server when the
+// last player has left, at the latest Thu 17 Dec 05:30"; empty when there is none. `at` is shown in its
+// own zone.
+QString nextTaskText(const QString &what, const QDateTime &at, bool waitingForEmpty);
+// The same as a notice line: "Next scheduled task: ...".
 QString nextTaskLine(const QString &what, const QDateTime &at, bool waitingForEmpty);
 
 } // namespace yrl

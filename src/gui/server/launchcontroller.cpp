@@ -133,8 +133,9 @@ void LaunchController::connectNotificationPrefs()
     prefs.notifyRestartGaveUp->setChecked(switches.restartGaveUp);
     prefs.notifyAutoKick->setChecked(switches.autoKick);
     prefs.notifyFirstPlayer->setChecked(switches.firstPlayer);
-    for (QCheckBox *box :
-         {prefs.notifyServerEnded, prefs.notifyRestartGaveUp, prefs.notifyAutoKick, prefs.notifyFirstPlayer}) {
+    prefs.notifyScheduledRestart->setChecked(switches.scheduledRestart);
+    for (QCheckBox *box : {prefs.notifyServerEnded, prefs.notifyRestartGaveUp, prefs.notifyAutoKick,
+                           prefs.notifyFirstPlayer, prefs.notifyScheduledRestart}) {
         connect(box, &QCheckBox::clicked, this, [this] {
             Ui::PrefsPanel &p = o.prefsPanel->ui;
             yrl::NotificationSwitches chosen;
@@ -142,6 +143,7 @@ void LaunchController::connectNotificationPrefs()
             chosen.restartGaveUp = p.notifyRestartGaveUp->isChecked();
             chosen.autoKick = p.notifyAutoKick->isChecked();
             chosen.firstPlayer = p.notifyFirstPlayer->isChecked();
+            chosen.scheduledRestart = p.notifyScheduledRestart->isChecked();
             yrl::ProgramPreferences::setNotificationSwitches(chosen);
             if (m_notifications)
                 m_notifications->setSwitches(chosen);
@@ -719,6 +721,8 @@ void LaunchController::quitServerThenDo(std::function<void()> then)
 
 void LaunchController::onRunFinished()
 {
+    const std::shared_ptr<yrl::ServerRun> run = m_session->run();
+    const bool scheduledRestart = !m_remote && run && run->scheduledEnd() == yrl::ServerRun::ScheduledEnd::Restart;
     m_remote.reset();
     Ui::ManagementWindow &man = o.managementWindow->ui;
     man.disconnectButton->hide();
@@ -728,6 +732,15 @@ void LaunchController::onRunFinished()
     const auto waiting = std::exchange(m_afterRun, {});
     for (const auto &then : waiting)
         then();
+    // The schedule's restart launches the same document again, unattended, unless the program or the
+    // administrator asked for the end meanwhile.
+    if (scheduledRestart && waiting.isEmpty() && !o.state->quitPending()) {
+        qCInfo(lcRun, "Launching again for the scheduled restart");
+        QTimer::singleShot(0, this, [this] {
+            if (o.state->phase() == ProgramState::Phase::Idle && !o.state->quitPending())
+                launchGameInit();
+        });
+    }
 }
 
 void LaunchController::applyRunningState()

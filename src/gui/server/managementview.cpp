@@ -96,6 +96,10 @@ void ManagementView::showState(const yrl::SessionState &now)
         man.noOfPlayers->setText(now.playerCountText.isEmpty() ? placeholder : now.playerCountText);
     if (now.players != was.players)
         showPlayers(now.players);
+    if (now.nextTask != was.nextTask || now.nextTaskAt != was.nextTaskAt || now.nextTaskWaits != was.nextTaskWaits) {
+        const QString next = yrl::nextTaskText(now.nextTask, now.nextTaskAt, now.nextTaskWaits);
+        man.manNextTask->setText(next.isEmpty() ? QStringLiteral("None scheduled") : next);
+    }
 
     if (now.phase == SessionPhase::Ended && was.phase != SessionPhase::Ended) {
         // The window waits for the next run; what this one showed last stays in the state.
