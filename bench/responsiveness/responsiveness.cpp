@@ -197,6 +197,12 @@ protected:
         unexpected << title;
         return std::nullopt;
     }
+    std::optional<yrl::ScheduleTask> showScheduleTaskDialog(QWidget *, const QString &title, const yrl::ScheduleTask &,
+                                                            const QStringList &) override
+    {
+        unexpected << title;
+        return std::nullopt;
+    }
 };
 
 // Kills the stand-ins and ends the program when the main thread has not finished in time.

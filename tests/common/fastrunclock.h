@@ -3,7 +3,7 @@
 // Real time made faster: a run whose pauses and timers last a hundredth of their length (or any
 // other share) while its threads really wait on each other. Tests that need the supervision thread of
 // a real run, and no half a minute for its first poll, run on this; setScale(1) makes it real time
-// from then on.
+// from then on. Given a wall time, the wall clock runs at the same pace from it, in the zone given.
 
 #include "run/runclock.h"
 
@@ -34,6 +34,25 @@ public:
         return nowLocked();
     }
 
+    void setWallTime(const QDateTime &wall, const QTimeZone &zone)
+    {
+        std::lock_guard lock(m_mutex);
+        m_wallOffsetMs = wall.toMSecsSinceEpoch() - nowLocked().time_since_epoch().count();
+        m_zone = zone;
+    }
+    QDateTime wallNow() const override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_zone.isValid())
+            return RunClock::wallNow();
+        return QDateTime::fromMSecsSinceEpoch(m_wallOffsetMs + nowLocked().time_since_epoch().count(), Qt::UTC);
+    }
+    QTimeZone timeZone() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_zone.isValid() ? m_zone : RunClock::timeZone();
+    }
+
     void pause(Duration duration) override { std::this_thread::sleep_for(realOf(duration)); }
 
     void pauseUnlessWoken(Duration duration, std::condition_variable &changed, std::unique_lock<std::mutex> &lock,
@@ -58,4 +77,6 @@ private:
     int m_scale;
     TimePoint m_base{};
     std::chrono::steady_clock::time_point m_realBase;
+    qint64 m_wallOffsetMs = 0;
+    QTimeZone m_zone; // invalid: the real wall clock
 };

@@ -37,6 +37,9 @@ public:
     QQueue<std::optional<ServerToAdd>> addAnswers;
     QStringList textQuestions; // "TITLE: LABEL"
     QQueue<std::optional<QString>> textAnswers;
+    // The schedule's task dialog: the tasks it was filled with, and the answers (nothing: "Cancel").
+    QList<yrl::ScheduleTask> taskProposals;
+    QQueue<std::optional<yrl::ScheduleTask>> taskAnswers;
     // Every alert and panel in the order shown: "alert: TITLE", "open panel", "save panel".
     QStringList events;
     // Runs while an alert is open, before it is answered: what a real modal's event loop would let in.
@@ -84,5 +87,13 @@ protected:
         events.append((secret ? QStringLiteral("password: ") : QStringLiteral("text: ")) + title);
         textQuestions.append(title + QStringLiteral(": ") + label);
         return textAnswers.isEmpty() ? std::nullopt : textAnswers.dequeue();
+    }
+    std::optional<yrl::ScheduleTask> showScheduleTaskDialog(QWidget *, const QString &title,
+                                                            const yrl::ScheduleTask &initial,
+                                                            const QStringList &) override
+    {
+        events.append(QStringLiteral("task dialog: ") + title);
+        taskProposals.append(initial);
+        return taskAnswers.isEmpty() ? std::nullopt : taskAnswers.dequeue();
     }
 };

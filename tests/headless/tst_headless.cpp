@@ -289,6 +289,7 @@ private slots:
                          "  !ban N     ban the address of the player in row N\n"
                          "  !map NAME  change the map (for example dm/mohdm1)\n"
                          "  !bots N    set the number of bots\n"
+                         "  !schedule  the coming runs of the schedule, in this host's local time\n"
                          "  !quit      quit the server and this program; with --connect: disconnect and\n"
                          "             leave the server running (/quit makes it quit)\n"));
 

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "app/programstate.h"
+#include "schedule/scheduletaskdialog.h"
 #include "ui_addserverdialog.h"
 #include "ui_connectdialog.h"
 
@@ -114,6 +115,18 @@ std::optional<QString> Dialogs::askText(QWidget *parent, const QString &title, c
         return std::nullopt;
     ProgramState::NestedLoop question;
     std::optional<QString> answer = showTextQuestion(parent, title, label, false);
+    return quitting() ? std::nullopt : answer;
+}
+
+std::optional<yrl::ScheduleTask> Dialogs::askScheduleTask(QWidget *parent, const QString &title,
+                                                          const yrl::ScheduleTask &initial, const QStringList &maps)
+{
+    if (quitting())
+        return std::nullopt;
+    ProgramState::NestedLoop question;
+    std::optional<yrl::ScheduleTask> answer = showScheduleTaskDialog(parent, title, initial, maps);
+    if (answer && !yrl::scheduleTaskProblem(*answer).isEmpty())
+        answer.reset();
     return quitting() ? std::nullopt : answer;
 }
 
@@ -246,4 +259,18 @@ std::optional<QString> DesktopDialogs::showTextQuestion(QWidget *parent, const Q
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<yrl::ScheduleTask> DesktopDialogs::showScheduleTaskDialog(QWidget *parent, const QString &title,
+                                                                        const yrl::ScheduleTask &initial,
+                                                                        const QStringList &maps)
+{
+    ScheduleTaskDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setMaps(maps);
+    dialog.setTask(initial);
+    closeWhenQuitting(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.task();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/scheduletask.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -51,6 +53,10 @@ public:
     std::optional<QString> askPassword(QWidget *parent, const QString &title, const QString &why);
     // One line of text (a message to the players of several servers); nothing when the user cancels.
     std::optional<QString> askText(QWidget *parent, const QString &title, const QString &label);
+    // One task of the schedule, filled with `initial`; `maps` are offered for a map task. Nothing when
+    // the user cancels; an answer is always a task that can run (scheduleTaskProblem is empty).
+    std::optional<yrl::ScheduleTask> askScheduleTask(QWidget *parent, const QString &title,
+                                                     const yrl::ScheduleTask &initial, const QStringList &maps);
     virtual void openUrl(const QUrl &url) = 0;
 
     static Dialogs &instance();
@@ -71,6 +77,9 @@ protected:
     virtual std::optional<ServerToAdd> showAddServerDialog(QWidget *parent, const ServerToAdd &proposal) = 0;
     virtual std::optional<QString> showTextQuestion(QWidget *parent, const QString &title, const QString &label,
                                                     bool secret) = 0;
+    virtual std::optional<yrl::ScheduleTask> showScheduleTaskDialog(QWidget *parent, const QString &title,
+                                                                    const yrl::ScheduleTask &initial,
+                                                                    const QStringList &maps) = 0;
 };
 
 class DesktopDialogs : public Dialogs
@@ -89,4 +98,7 @@ protected:
     std::optional<ServerToAdd> showAddServerDialog(QWidget *parent, const ServerToAdd &proposal) override;
     std::optional<QString> showTextQuestion(QWidget *parent, const QString &title, const QString &label,
                                             bool secret) override;
+    std::optional<yrl::ScheduleTask> showScheduleTaskDialog(QWidget *parent, const QString &title,
+                                                            const yrl::ScheduleTask &initial,
+                                                            const QStringList &maps) override;
 };

@@ -15,6 +15,7 @@
 #include "document/configfile.h"
 #include "document/fieldrules.h"
 #include "document/recoverydocument.h"
+#include "schedule/scheduletablemodel.h"
 #include "settingcontrols.h"
 
 #include <QFileInfo>
@@ -51,6 +52,7 @@ void DocController::connectActions()
             [&ui] { ui.serverNameLabel->setText(ui.serverName->text()); });
     connectMapActions();
     connectBanListActions();
+    connectScheduleActions();
     connectDocumentActions();
     connect(o.state, &ProgramState::phaseChanged, this, &DocController::applyProgramPhase);
 }
@@ -62,7 +64,8 @@ QString DocController::gameFolderPath() const
 
 ServerSettings DocController::currentSettings() const
 {
-    return o.mainWindow->settings().read(banListArray, selectedMapArray);
+    return o.mainWindow->settings().read(banListArray, selectedMapArray,
+                                         scheduleModel ? scheduleModel->tasks() : QList<yrl::ScheduleTask>());
 }
 
 void DocController::applicationDidFinishLaunching()

@@ -14,6 +14,7 @@ namespace yrl {
 class BackgroundDiscovery;
 struct MapDiscoveryResult;
 } // namespace yrl
+class ScheduleTableModel;
 
 class DocController : public QObject
 {
@@ -124,6 +125,18 @@ public:
     // After a change of the list: its one-string form, the table with the last row selected, the buttons.
     void showBanListChange();
 
+    // --- Schedule (schedule/doccontroller_schedule.cpp) ---
+    // The schedule's tasks, shown and edited by the Schedule tab's table; a save writes these.
+    ScheduleTableModel *scheduleModel = nullptr;
+    // Shows a loaded document's tasks; not an edit.
+    void showSchedule(const QList<yrl::ScheduleTask> &tasks);
+    // A new document's Schedule tab: no tasks, the default warnings and wait.
+    void scheduleDefaults();
+    // The buttons follow the selection; the line under the table names a task that cannot run.
+    void refreshScheduleState();
+    // The line under the warnings: what is wrong with them, or the lead times they give.
+    void showRestartWarningsStatus();
+
     // --- Documents and change tracking (settings/doccontroller_document.cpp) ---
     // Loads a settings document; the empty text asks with the open panel.
     void loadServerConfig(const QString &path);
@@ -168,6 +181,13 @@ public slots:
     void addIP();
     void removeIP();
 
+    // --- Slots: schedule ---
+    void addTask();
+    void editTask();
+    void removeTask();
+    void moveTaskUp();
+    void moveTaskDown();
+
     // --- Slots: documents and change tracking ---
     void newFile();
     void loadFile();
@@ -199,6 +219,10 @@ private:
     // Each concern connects its own controls.
     void connectMapActions();
     void connectBanListActions();
+    void connectScheduleActions();
+    // The row the schedule's table has selected; -1 for none.
+    int selectedTaskRow() const;
+    void selectTaskRow(int row);
     void connectDocumentActions();
     void restoreFrames();
 

@@ -153,6 +153,7 @@ void DocController::newFile()
     serverDefaults();
     gameDefaults();
     generalDefaults();
+    scheduleDefaults();
     setDocumentCurrentState();
     currentFileName.clear();
     serverEdited = false;
@@ -278,6 +279,8 @@ void DocController::loadServerConfig(const QString &path)
             rotationRefused = rotationProblem(s.selectedMaps);
             if (rotationRefused.isEmpty())
                 selectedMapArray = s.selectedMaps;
+        } else if (setting->kind == yrl::SettingKind::Schedule) {
+            showSchedule(s.schedule);
         } else {
             o.mainWindow->settings().show(*setting, s);
         }

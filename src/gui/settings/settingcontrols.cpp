@@ -56,6 +56,7 @@ SettingControls::SettingControls(QWidget *window)
             b.popUp = findControl<QComboBox>(window, setting.widget, m_problems, key);
             break;
         case SettingKind::List:
+        case SettingKind::Schedule:
             // Shown by its editor's table; only its presence is checked here.
             findControl<QWidget>(window, setting.widget, m_problems, key);
             break;
@@ -97,7 +98,8 @@ QCheckBox *SettingControls::checkBox(const char *key) const
     return b ? b->box : nullptr;
 }
 
-ServerSettings SettingControls::read(const QStringList &banList, const QStringList &rotation) const
+ServerSettings SettingControls::read(const QStringList &banList, const QStringList &rotation,
+                                     const QList<yrl::ScheduleTask> &schedule) const
 {
     ServerSettings s = ServerSettings::defaults();
     for (const Bound &b : m_bound) {
@@ -113,6 +115,7 @@ ServerSettings SettingControls::read(const QStringList &banList, const QStringLi
     }
     s.banList = banList;
     s.selectedMaps = rotation;
+    s.schedule = schedule;
     return s;
 }
 
@@ -143,7 +146,8 @@ void SettingControls::reset(yrl::SettingGroup group)
 {
     static const ServerSettings defaults = ServerSettings::defaults();
     for (const Bound &b : m_bound) {
-        if (b.setting->group == group && b.setting->kind != SettingKind::List)
+        if (b.setting->group == group && b.setting->kind != SettingKind::List
+            && b.setting->kind != SettingKind::Schedule)
             show(*b.setting, defaults);
     }
 }

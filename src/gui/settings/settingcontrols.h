@@ -28,12 +28,13 @@ public:
     // control). Empty for a sound window; the program logs any at start, and a test insists on none.
     QStringList problems() const { return m_problems; }
 
-    // The settings the window shows; the lists come from their editors.
-    ServerSettings read(const QStringList &banList, const QStringList &rotation) const;
-    // Shows one setting, or all of them but the lists.
+    // The settings the window shows; the lists and the schedule come from their editors.
+    ServerSettings read(const QStringList &banList, const QStringList &rotation,
+                        const QList<yrl::ScheduleTask> &schedule) const;
+    // Shows one setting, or all of them but the lists and the schedule.
     void show(const yrl::SettingDescription &setting, const ServerSettings &settings);
     void show(const ServerSettings &settings);
-    // Sets a reset group's controls to their defaults (the lists are their editors' business).
+    // Sets a reset group's controls to their defaults (the lists and the schedule are their editors' business).
     void reset(yrl::SettingGroup group);
     // Numeric fields left empty take their default back, and their sliders follow.
     void refillEmptyFields();

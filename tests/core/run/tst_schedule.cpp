@@ -84,6 +84,10 @@ private slots:
     void timer_data();
     void timer();
     void editedSchedule();
+    void restartWarnings_data();
+    void restartWarnings();
+    void taskLines_data();
+    void taskLines();
 };
 
 void TestSchedule::initTestCase()
@@ -311,6 +315,80 @@ void TestSchedule::editedSchedule()
     QCOMPARE(describe(timer.next()), QStringLiteral("1 at 2026-06-10T12:01:00+02:00"));
     QCOMPARE(timer.tick(at("2026-06-10T12:01:00+02:00"), kSteadyBaseMs + 3660'000), QList<int>{1});
     QCOMPARE(describe(timer.next()), QStringLiteral("0 at 2026-06-11T12:00:00+02:00"));
+}
+
+void TestSchedule::restartWarnings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("warnings"); // "seconds:text", longest lead first
+    QTest::addColumn<QStringList>("problems");
+    QTest::newRow("the default") << QString::fromLatin1(yrl::kDefaultRestartWarnings)
+                                 << QStringList{"300:Server restarts in 5 minutes", "60:Server restarts in 1 minute",
+                                                "10:Server restarts in 10 seconds"}
+                                 << QStringList{};
+    QTest::newRow("any order, blank lines and mixed units")
+        << "\n10s Soon\n\n1h30m Later today\n  1m30s In a bit  \n"
+        << QStringList{"5400:Later today", "90:In a bit", "10:Soon"} << QStringList{};
+    QTest::newRow("lines that are no warning are named and left out")
+        << "90 Ninety what?\n0s Now\n25h Tomorrow\n10s\n5m Fine" << QStringList{"300:Fine"}
+        << QStringList{"line 1: \"90\" is no lead time: write it as 5m, 1m or 10s, then the text.",
+                       "line 2: a lead time lies between 1s and 24h.", "line 3: a lead time lies between 1s and 24h.",
+                       "line 4: the text to say is missing after 10s."};
+}
+
+void TestSchedule::restartWarnings()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, warnings);
+    QFETCH(QStringList, problems);
+    QStringList found;
+    QStringList read;
+    for (const yrl::RestartWarning &warning : yrl::restartWarningsFrom(text, &found))
+        read << QStringLiteral("%1:%2").arg(warning.leadSeconds).arg(warning.text);
+    QCOMPARE(read, warnings);
+    QCOMPARE(found, problems);
+}
+
+// What a task sends: nothing that could start a second console command, whatever the document held.
+void TestSchedule::taskLines_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("usable");
+    using A = ScheduleTask::Action;
+    QTest::newRow("say, made harmless") << int(A::Say) << "Rotation; \"next\""
+                                        << "say Rotation, 'next'" << true;
+    QTest::newRow("map") << int(A::ChangeMap) << " obj/obj_team2 "
+                         << "map obj/obj_team2" << true;
+    QTest::newRow("map with a second command") << int(A::ChangeMap) << "dm/mohdm1;quit"
+                                               << "" << false;
+    QTest::newRow("map with a blank") << int(A::ChangeMap) << "dm/mohdm1 x"
+                                      << "" << false;
+    QTest::newRow("console, as typed in the console field") << int(A::Console) << "/g_gravity 800"
+                                                            << "g_gravity 800" << true;
+    QTest::newRow("console without the slash") << int(A::Console) << "g_gravity 800"
+                                               << "g_gravity 800" << true;
+    QTest::newRow("console of two lines") << int(A::Console) << "g_gravity 800\nquit"
+                                          << "" << false;
+    QTest::newRow("console of a line separator") << int(A::Console) << QString("a") + QChar(0x2028) + "quit"
+                                                 << "" << false;
+    QTest::newRow("restart sends no line itself") << int(A::Restart) << "ignored"
+                                                  << "" << true;
+}
+
+void TestSchedule::taskLines()
+{
+    QFETCH(int, action);
+    QFETCH(QString, argument);
+    QFETCH(QString, line);
+    QFETCH(bool, usable);
+    ScheduleTask task = daily("05:00");
+    task.action = ScheduleTask::Action(action);
+    task.argument = argument;
+    QCOMPARE(yrl::scheduleTaskProblem(task).isEmpty(), usable);
+    if (usable)
+        QCOMPARE(yrl::scheduleTaskLine(task), line);
 }
 
 QTEST_GUILESS_MAIN(TestSchedule)
