@@ -3,7 +3,7 @@
 // Real time made faster: a run whose pauses and timers last a hundredth of their length (or any
 // other share) while its threads really wait on each other. Tests that need the supervision thread of
 // a real run, and no half a minute for its first poll, run on this; setScale(1) makes it real time
-// from then on. Given a wall time, the wall clock runs at the same pace from it, in the zone given.
+// from then on. Given a wall time, the wall clock runs at the same pace from it.
 
 #include "run/runclock.h"
 
@@ -34,16 +34,22 @@ public:
         return nowLocked();
     }
 
-    void setWallTime(const QDateTime &wall, const QTimeZone &zone)
+    // Setting the wall time is setting the host's clock: a run notices the jump.
+    void setWallTime(const QDateTime &wall)
     {
         std::lock_guard lock(m_mutex);
         m_wallOffsetMs = wall.toMSecsSinceEpoch() - nowLocked().time_since_epoch().count();
+        m_wallSet = true;
+    }
+    void setTimeZone(const QTimeZone &zone)
+    {
+        std::lock_guard lock(m_mutex);
         m_zone = zone;
     }
     QDateTime wallNow() const override
     {
         std::lock_guard lock(m_mutex);
-        if (!m_zone.isValid())
+        if (!m_wallSet)
             return RunClock::wallNow();
         return QDateTime::fromMSecsSinceEpoch(m_wallOffsetMs + nowLocked().time_since_epoch().count(), Qt::UTC);
     }
@@ -78,5 +84,6 @@ private:
     TimePoint m_base{};
     std::chrono::steady_clock::time_point m_realBase;
     qint64 m_wallOffsetMs = 0;
-    QTimeZone m_zone; // invalid: the real wall clock
+    bool m_wallSet = false; // until then, the real wall clock
+    QTimeZone m_zone;       // invalid: the host's
 };
