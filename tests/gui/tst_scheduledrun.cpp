@@ -123,7 +123,9 @@ private slots:
         const QString argv = "argv: +exec yrlmoh.cfg|+set net_port 12346";
         QCOMPARE(restartLines, QStringList({argv, "say Server restarts in 5 minutes", "say Server restarts in 1 minute",
                                             "say Server restarts in 10 seconds", "quit", argv}));
-        QVERIFY(man.theText->toPlainText().contains("Command line: +exec yrlmoh.cfg +set net_port 12346"));
+        // The new run's console: the server's own output comes when it comes.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            man.theText->toPlainText().contains("Command line: +exec yrlmoh.cfg +set net_port 12346"), kWaitMs);
 
         QSignalSpy ended(o.launchController, &LaunchController::runEnded);
         man.manQuitButton->click();
