@@ -100,6 +100,8 @@ void TestDesktopNotifications::switchedOffKindsStaySilent()
     run.sampleTaken(humans(1, {QStringLiteral("A")}));
     run.eventHappened({0, RunEventKind::AutoKick, QStringLiteral("B (1.2.3.4:5)")});
     run.eventHappened({0, RunEventKind::Crash, QStringLiteral("gone")});
+    // Off unless asked for: a nightly restart is no news by itself.
+    run.eventHappened({0, RunEventKind::ScheduledRestart, QStringLiteral("daily at 05:00")});
     // The one kind left on comes through, after the others would have, had they been sent.
     run.eventHappened({0, RunEventKind::RestartGaveUp, QStringLiteral("last")});
     QTRY_COMPARE(service.listener.shown.size(), 1);
@@ -107,15 +109,20 @@ void TestDesktopNotifications::switchedOffKindsStaySilent()
 
     // Switched on while the run goes on.
     off.autoKick = true;
+    off.scheduledRestart = true;
     run.setSwitches(off);
     run.eventHappened({0, RunEventKind::AutoKick, QStringLiteral("C (1.2.3.4:6)")});
     QTRY_COMPARE(service.listener.shown.size(), 2);
+    run.eventHappened({0, RunEventKind::ScheduledQuit, QStringLiteral("Sun at 03:00")});
+    QTRY_COMPARE(service.listener.shown.size(), 3);
+    QCOMPARE(service.listener.shown.at(2).summary, QStringLiteral("S quits as scheduled"));
+    QCOMPARE(service.listener.shown.at(2).body, QStringLiteral("The schedule quits the server (Sun at 03:00)."));
     // A server that was not known to be empty (a remote session) gives no first-player notice.
     RunNotifications remote(&notifier, QStringLiteral("R"), false, NotificationSwitches{});
     remote.sampleTaken(humans(4, {QStringLiteral("D")}));
     remote.eventHappened({0, RunEventKind::Crash, QStringLiteral("quiet")});
-    QTRY_COMPARE(service.listener.shown.size(), 3);
-    QCOMPARE(service.listener.shown.at(2).body, QStringLiteral("quiet"));
+    QTRY_COMPARE(service.listener.shown.size(), 4);
+    QCOMPARE(service.listener.shown.at(3).body, QStringLiteral("quiet"));
 }
 
 void TestDesktopNotifications::withoutServiceOrBusNothingHappens()
