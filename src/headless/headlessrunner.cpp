@@ -463,6 +463,14 @@ void HeadlessRunner::writeBackBans()
 
     ServerSettings document = m_document;
     const DocumentReadResult current = readSettingsDocumentFile(m_options.documentPath, m_document);
+    if (current.status == DocumentReadResult::Ok && current.unexpectedValues) {
+        // Written again, the document would lose what this version cannot read (a newer version's tasks):
+        // it stays as it is, and the administrator learns which addresses to add.
+        m_output->notice(QStringLiteral("The settings document \"%1\" holds values this version cannot use; it is "
+                                        "left as it is, so they are not lost. Add the bans of this run by hand: %2")
+                             .arg(m_options.documentPath, banned.addresses().join(u' ')));
+        return;
+    }
     if (current.status == DocumentReadResult::Ok)
         document = current.settings;
     else

@@ -6,6 +6,7 @@
 #include "app/maininterface.h"
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
+#include "app/programstate.h"
 #include "document/settingsdocument.h"
 #include "fastrunclock.h"
 #include "history/historystore.h"
@@ -49,41 +50,14 @@ class TestScheduledRun : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
+    QString m_record;
 
-private slots:
-    void initTestCase()
+    // A document whose server restarts at 05:00 and greets at 06:30.
+    QString scheduledDocument(const QString &name, const QString &port)
     {
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(m_home.path() + "/state"));
-        QCoreApplication::setOrganizationName("yrlmoh");
-        QCoreApplication::setApplicationName("yrlmoh");
-    }
-
-    void restartInTheWindow()
-    {
-        const QString game = m_home.path() + "/game";
-        QVERIFY(QDir(game).mkpath("main"));
-        QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded"));
-        QVERIFY(QFile::setPermissions(game + "/vozar_lnxded", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                                  | QFileDevice::ExeOther));
-        const QString record = m_home.path() + "/record.txt";
-        {
-            // Nobody on the server: the quit at the end asks nothing.
-            QFile roster(m_home.path() + "/roster.txt");
-            QVERIFY(roster.open(QIODevice::WriteOnly));
-        }
-        qputenv("STANDIN_ROSTER", QFile::encodeName(m_home.path() + "/roster.txt"));
-        qputenv("STANDIN_RECORD", QFile::encodeName(record));
-        QSettings().clear();
-        QSettings().setValue("autoUpdateCheck", "0");
-        QSettings().setValue("gameAppPath", game);
-
         ServerSettings settings = ServerSettings::defaults();
         settings.serverName = "Scheduled";
-        settings.netPortLabel = "12346";
+        settings.netPortLabel = port;
         settings.isOnlineServer = false;
         settings.enableServMess = false;
         yrl::ScheduleTask restart;
@@ -93,8 +67,45 @@ private slots:
         greeting.time = QTime(6, 30);
         greeting.argument = "Good morning";
         settings.schedule = {restart, greeting};
-        const QString document = m_home.path() + "/scheduled.yrlmoh";
-        QVERIFY(yrl::writeSettingsDocument(document, settings));
+        const QString document = m_home.path() + "/" + name;
+        return yrl::writeSettingsDocument(document, settings) ? document : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_home.path() + "/state"));
+        QCoreApplication::setOrganizationName("yrlmoh");
+        QCoreApplication::setApplicationName("yrlmoh");
+        const QString game = m_home.path() + "/game";
+        QVERIFY(QDir(game).mkpath("main"));
+        QVERIFY(QFile::copy(YRL_BIN_DIR "/vozar_lnxded", game + "/vozar_lnxded"));
+        QVERIFY(QFile::setPermissions(game + "/vozar_lnxded", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                  | QFileDevice::ExeOther));
+        m_record = m_home.path() + "/record.txt";
+        {
+            // Nobody on the server: the quit at the end asks nothing.
+            QFile roster(m_home.path() + "/roster.txt");
+            QVERIFY(roster.open(QIODevice::WriteOnly));
+        }
+        qputenv("STANDIN_ROSTER", QFile::encodeName(m_home.path() + "/roster.txt"));
+        qputenv("STANDIN_RECORD", QFile::encodeName(m_record));
+        QSettings().clear();
+        QSettings().setValue("autoUpdateCheck", "0");
+        QSettings().setValue("gameAppPath", game);
+    }
+
+    void init() { QFile::remove(m_record); }
+
+    void restartInTheWindow()
+    {
+        const QString record = m_record;
+        const QString document = scheduledDocument("scheduled.yrlmoh", "12346");
+        QVERIFY(!document.isEmpty());
 
         ScriptedDialogs dialogs;
         MainInterface iface;
@@ -143,6 +154,41 @@ private slots:
             events << yrl::runEventName(event.kind) + ": " + event.detail;
         QCOMPARE(events, QStringList({"start: launched", "scheduled-restart: daily at 05:00", "end: scheduled restart",
                                       "start: launched", "quit: ", "end: quit"}));
+    }
+
+    // A document handed over during the run opens when it ends: the administrator's choice wins over
+    // launching the old one again.
+    void documentHandedOverMeanwhile()
+    {
+        const QString first = scheduledDocument("first.yrlmoh", "12348");
+        const QString second = scheduledDocument("second.yrlmoh", "12349");
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        o.docController->loadServerConfig(first);
+        const QTimeZone berlin("Europe/Berlin");
+        auto clock = std::make_shared<FastRunClock>(1);
+        clock->setTimeZone(berlin);
+        o.launchController->setRunClock(clock);
+        Ui::ManagementWindow &man = o.managementWindow->ui;
+        o.mainWindow->ui.launchButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(man.manNextTask->text().startsWith("restart the server at "), kWaitMs);
+        QVERIFY(o.docController->applicationOpenFile(second));
+        clock->setWallTime(QDateTime(QDate(2026, 6, 10), QTime(4, 59, 30), berlin));
+        // The run has taken the clock's new time before it runs faster.
+        QTRY_COMPARE_WITH_TIMEOUT(man.manNextTask->text(), QString("restart the server at Wed 10 Jun 05:00"), kWaitMs);
+        clock->setScale(100);
+
+        QTRY_COMPARE_WITH_TIMEOUT(o.docController->currentFileName, second, kWaitMs);
+        QVERIFY(!o.launchController->runInProgress());
+        QCOMPARE(launches(m_record), 1);
+        QVERIFY(recorded(m_record).contains("quit"));
+    }
+
+    void cleanupTestCase()
+    {
         qunsetenv("STANDIN_ROSTER");
         qunsetenv("STANDIN_RECORD");
     }

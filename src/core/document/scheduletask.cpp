@@ -98,6 +98,14 @@ QString scheduleTaskProblem(const ScheduleTask &task)
             return QStringLiteral("Write the console line.");
         if (hasUnprintable(argument))
             return QStringLiteral("A console line is one line, without control characters.");
+        {
+            // The server going down by a console line would look like a crash: a quit task says what it is.
+            const QString command = (argument.startsWith(u'/') ? argument.mid(1) : argument)
+                                        .section(u' ', 0, 0, QString::SectionSkipEmpty)
+                                        .toLower();
+            if (command == u"quit" || command == u"killserver")
+                return QStringLiteral("Use a quit task to quit the server.");
+        }
         return {};
     }
     return {};
@@ -273,6 +281,11 @@ QList<RestartWarning> restartWarningsFrom(const QString &lines, QStringList *pro
         }
         if (text.size() > kMaxTaskArgument) {
             problem(QStringLiteral("the text is longer than %1 characters.").arg(kMaxTaskArgument));
+            continue;
+        }
+        if (std::any_of(warnings.begin(), warnings.end(),
+                        [&](const RestartWarning &w) { return w.leadSeconds == int(seconds); })) {
+            problem(QStringLiteral("%1 is there already: one warning for each lead time.").arg(lead));
             continue;
         }
         warnings.append({int(seconds), text});

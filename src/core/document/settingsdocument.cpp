@@ -257,16 +257,14 @@ DocumentReadResult readSettingsDocument(const QByteArray &bytes, const ServerSet
         bool usable = false;
         if (setting.kind == SettingKind::Schedule) {
             bool leftOut = false;
-            if (std::optional<QList<ScheduleTask>> tasks = scheduleOf(node, &leftOut)) {
-                s.*setting.tasks = std::move(*tasks);
-                usable = !leftOut;
-                if (leftOut) {
-                    // What could be read is kept; the rest is reported like any unusable value.
-                    result.appliedKeys.append(QLatin1String(setting.key));
-                    result.unexpectedValues = true;
-                    continue;
-                }
-            }
+            std::optional<QList<ScheduleTask>> tasks = scheduleOf(node, &leftOut);
+            // What could be read is kept, the rest is reported like any unusable value. Nothing of the
+            // schedule open before stays: it is another server's.
+            s.*setting.tasks = tasks ? std::move(*tasks) : QList<ScheduleTask>();
+            result.appliedKeys.append(QLatin1String(setting.key));
+            if (!tasks || leftOut)
+                result.unexpectedValues = true;
+            continue;
         } else if (setting.kind == SettingKind::List) {
             if (std::optional<QStringList> items = textListOf(node)) {
                 s.*setting.list = std::move(*items);

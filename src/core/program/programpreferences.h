@@ -7,13 +7,14 @@
 
 namespace yrl {
 
-// Which desktop notifications the administrator wants; each is on unless switched off.
+// Which desktop notifications the administrator wants; each is on unless switched off, but for the
+// scheduled restarts, which are no news unless asked for.
 struct NotificationSwitches {
     bool serverEnded = true;       // the server ended by itself
     bool restartGaveUp = true;     // restarting a crashing server was given up
     bool autoKick = true;          // a banned address was kicked
     bool firstPlayer = true;       // an empty server got its first player
-    bool scheduledRestart = false; // the schedule restarts or quits the server
+    bool scheduledRestart = false; // the schedule restarts or quits the server; off unless switched on
 };
 
 // A server of the Servers window, as the preferences keep it. Its remote-console password is never

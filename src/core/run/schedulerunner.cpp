@@ -58,6 +58,17 @@ void ScheduleRunner::setSettings(const ScheduleSettings &settings, const QDateTi
     }
     m_timer.setTasks(timed, wallNow);
     m_pendingNotes.clear();
+    // A wait whose task was switched off or removed is over; the rest of an edit leaves it as it is.
+    if (m_waiting) {
+        const bool stillThere =
+            std::any_of(m_settings.tasks.begin(), m_settings.tasks.end(),
+                        [this](const ScheduleTask &t) { return t == m_waiting->task && runsHere(t); });
+        if (!stillThere) {
+            m_pendingNotes << QStringLiteral("The waiting scheduled %1 was taken off the schedule: it does not happen.")
+                                  .arg(endName(m_waiting->task.action));
+            m_waiting.reset();
+        }
+    }
     if (restartsSkipped && m_remote)
         m_pendingNotes << QStringLiteral("The schedule's restart tasks do not run in this session: a server "
                                          "administered over its remote console cannot be started again from "
@@ -94,15 +105,32 @@ ScheduleStep ScheduleRunner::tick(const QDateTime &wallNow, qint64 steadyNowMs, 
             step.lines << scheduleTaskLine(task);
             continue;
         }
-        // One end at a time: a second restart due meanwhile is the same restart.
-        if (m_waiting || step.end != ScheduleStep::End::None)
+        // One end at a time: a second restart due meanwhile is the same restart, and a quit takes the
+        // place of a restart (the server is meant to stay down).
+        const bool quits = task.action == ScheduleTask::Action::Quit;
+        if (m_waiting) {
+            if (quits && m_waiting->task.action != ScheduleTask::Action::Quit) {
+                m_waiting->task = task;
+                step.notes
+                    << QStringLiteral("Scheduled (%1): quit the server, in place of the restart that waits.").arg(when);
+            }
             continue;
+        }
+        if (step.end != ScheduleStep::End::None) {
+            if (quits && step.end == ScheduleStep::End::Restart)
+                endNow(task, step);
+            continue;
+        }
         if (m_settings.waitsForEmpty && humans.value_or(1) > 0) {
             const qint64 limitMs = qint64(qMax(0, m_settings.waitLimitMinutes)) * kMinuteMs;
             m_waiting = Waiting{task, steadyNowMs + limitMs, wallNow.addMSecs(limitMs).toTimeZone(m_zone)};
             step.notes << QStringLiteral("Scheduled %1 (%2): it waits for the last player to leave, at the latest "
                                          "until %3.")
                               .arg(endName(task.action), when, shownTime(m_waiting->until));
+            // A warning as long as the whole wait is due right now.
+            for (const RestartWarning &warning : m_settings.warnings)
+                if (qint64(warning.leadSeconds) * 1000 == limitMs)
+                    step.lines << QStringLiteral("say ") + neutraliseSayText(warning.text);
             continue;
         }
         endNow(task, step);
@@ -113,7 +141,7 @@ ScheduleStep ScheduleRunner::tick(const QDateTime &wallNow, qint64 steadyNowMs, 
         if (humans && *humans == 0) {
             step.notes << QStringLiteral("The server is empty: the scheduled %1 goes ahead.").arg(endName(task.action));
             endNow(task, step);
-        } else if (steadyNowMs >= m_waiting->deadlineSteadyMs || !m_settings.waitsForEmpty) {
+        } else if (steadyNowMs >= m_waiting->deadlineSteadyMs) {
             step.notes
                 << QStringLiteral("The scheduled %1 waited long enough: it goes ahead.").arg(endName(task.action));
             endNow(task, step);
@@ -227,8 +255,9 @@ QString comingTasksText(const ScheduleSettings &settings, const QDateTime &now, 
     lines << QStringLiteral("Warnings before a restart or quit: %1.")
                  .arg(leads.isEmpty() ? QStringLiteral("none") : leads.join(QStringLiteral(", ")));
     if (settings.waitsForEmpty)
-        lines << QStringLiteral("A restart or quit waits for an empty server, at most %1 minutes.")
-                     .arg(settings.waitLimitMinutes);
+        lines << QStringLiteral("A restart or quit waits for an empty server, at most %1 %2.")
+                     .arg(settings.waitLimitMinutes)
+                     .arg(settings.waitLimitMinutes == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
     lines << QStringLiteral("Times are local (%1).").arg(QString::fromUtf8(zone.id()));
     return lines.join(u'\n') + u'\n';
 }

@@ -462,9 +462,18 @@ void ServerRun::rconCommand(const QString &typed)
 
 void ServerRun::requestQuit()
 {
-    // Once is enough: a second announcement could follow the "quit" itself.
-    if (!acceptsRequests() || m_weHaveToQuit.load())
+    if (!acceptsRequests())
         return;
+    std::lock_guard end(m_endMutex);
+    if (m_weHaveToQuit.load()) {
+        // Once is enough: a second announcement could follow the "quit" itself. But the administrator's
+        // quit takes the place of the schedule's end under way: nothing is started again.
+        if (m_scheduledEnd.exchange(int(ScheduledEnd::None)) != int(ScheduledEnd::None)) {
+            update([](SessionState &state) { state.status = QStringLiteral("Please wait, server is going down..."); });
+            reportEvent(RunEventKind::AdminQuit);
+        }
+        return;
+    }
     update([](SessionState &state) {
         state.busy = true;
         state.quitting = true;
@@ -474,14 +483,18 @@ void ServerRun::requestQuit()
     // The announcement is queued before the flag is set: the loop sends what is queued before "quit".
     queueLines({{QStringLiteral("say ") + neutraliseSayText(QStringLiteral("---- The admin is quitting the server...")),
                  kTalkPauseMs}});
-    if (!m_weHaveToQuit.exchange(true))
-        reportEvent(RunEventKind::AdminQuit);
+    m_weHaveToQuit.store(true);
+    reportEvent(RunEventKind::AdminQuit);
     wake();
 }
 
 void ServerRun::requestScheduledEnd(bool restart, const QString &detail)
 {
-    if (!acceptsRequests() || m_weHaveToQuit.load())
+    if (!acceptsRequests())
+        return;
+    // Decided under the one lock with the administrator's quit: whichever came first ends the run.
+    std::lock_guard end(m_endMutex);
+    if (m_weHaveToQuit.load())
         return;
     update([restart](SessionState &state) {
         state.busy = true;
@@ -491,8 +504,8 @@ void ServerRun::requestScheduledEnd(bool restart, const QString &detail)
         state.statusKind = StatusKind::Answering;
     });
     m_scheduledEnd.store(int(restart ? ScheduledEnd::Restart : ScheduledEnd::Quit));
-    if (!m_weHaveToQuit.exchange(true))
-        reportEvent(restart ? RunEventKind::ScheduledRestart : RunEventKind::ScheduledQuit, detail);
+    m_weHaveToQuit.store(true);
+    reportEvent(restart ? RunEventKind::ScheduledRestart : RunEventKind::ScheduledQuit, detail);
     wake();
 }
 

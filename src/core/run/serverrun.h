@@ -198,6 +198,8 @@ private:
     std::atomic<bool> m_banListChanged{false};
     std::atomic<bool> m_weHaveToDisconnect{false};
     std::atomic<int> m_scheduledEnd{int(ScheduledEnd::None)};
+    // Whose end it is: the administrator's quit and the schedule's end decide under this lock.
+    std::mutex m_endMutex;
 
     std::shared_ptr<RunObserver> m_observer;
     QString m_lastMap; // the map of the newest complete poll; touched by the supervision thread only

@@ -409,9 +409,12 @@ bool Session::quit()
     const std::shared_ptr<ServerRun> current = run();
     if (!current || !isBusy() || !current->acceptsRequests())
         return false;
-    // Asked once: the quit is under way.
-    if (current->weHaveToQuit())
+    // Asked once: the quit is under way. A quit the schedule began becomes the administrator's, so the
+    // server is not started again.
+    if (current->weHaveToQuit()) {
+        current->requestQuit();
         return true;
+    }
     if (current->shownPlayerCount() == 0) {
         requestQuit();
         return true;

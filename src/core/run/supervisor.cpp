@@ -354,9 +354,10 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
             }
             options = run.options();
 
+            // What became due under the settings it was due under runs first; an edit applies from now on.
+            const ScheduleStep step = schedule.tick(clock.wallNow(), steadyMs(), run.humansOnServer());
             if (options.schedule != schedule.settings())
                 schedule.setSettings(options.schedule, clock.wallNow());
-            const ScheduleStep step = schedule.tick(clock.wallNow(), steadyMs(), run.humansOnServer());
             for (const QString &note : step.notes)
                 run.appendConsoleText(QStringLiteral("\n") + note + QStringLiteral("\n"));
             for (const QString &line : step.lines)

@@ -260,6 +260,7 @@ bool LaunchController::runInProgress() const
 void LaunchController::launchGame()
 {
     // Asked here, not in the launch itself: an autostart launch runs unattended and must not wait.
+    m_unattended = false;
     o.docController->warnAboutSampleRconPassword();
     if (o.state->quitPending())
         return;
@@ -321,6 +322,12 @@ void LaunchController::launchAfterMaps()
     prepareManagementControls();
     startSpinner(ui.spinner, QStringLiteral("Waiting for the server to start"));
     m_session->beginPreparing(QStringLiteral("Launching the server..."), false);
+    if (std::exchange(m_unattended, false)) {
+        // Nobody is there to answer: the bots stay as the administrator left them at the first launch.
+        const QString bots = ui.botsLabel->text();
+        launchAfterBots(bots.isEmpty() ? QStringLiteral("0") : bots, false);
+        return;
+    }
     m_session->checkBotsValue(ui.botsLabel->text(), yrl::leadingInt(ui.maxPlayersLabel->text()),
                               [this](const QString &bots, bool zeroed) { launchAfterBots(bots, zeroed); });
 }
@@ -367,6 +374,7 @@ void LaunchController::launchAfterPause()
     yrl::LaunchParameters parameters =
         yrl::launchParameters(settings, o.docController->gameFolderPath(), Preferences::productHost());
     const QString document = o.docController->currentFileName;
+    m_runDocument = document;
     const QString label = !parameters.serverName.trimmed().isEmpty() ? parameters.serverName.trimmed()
                           : document.isEmpty()                       ? QStringLiteral("The server")
                                                                      : QFileInfo(document).completeBaseName();
@@ -590,6 +598,7 @@ void LaunchController::disconnectFromServer()
 void LaunchController::abandonLaunch()
 {
     m_launching = false;
+    m_unattended = false;
     applyIdleState();
     ::stopSpinner(o.mainWindow->ui.spinner);
     m_session->abandonPreparing(QStringLiteral("The server is not running."), yrl::StatusKind::NotAnswering);
@@ -733,12 +742,21 @@ void LaunchController::onRunFinished()
     for (const auto &then : waiting)
         then();
     // The schedule's restart launches the same document again, unattended, unless the program or the
-    // administrator asked for the end meanwhile.
+    // administrator asked for the end meanwhile, or another document waits to be opened: that one is the
+    // administrator's choice, and it opens now instead.
     if (scheduledRestart && waiting.isEmpty() && !o.state->quitPending()) {
+        if (o.state->waitingCount() > 0) {
+            qCInfo(lcRun, "The scheduled restart does not launch the server again: a document waits to be opened");
+            return;
+        }
         qCInfo(lcRun, "Launching again for the scheduled restart");
-        QTimer::singleShot(0, this, [this] {
-            if (o.state->phase() == ProgramState::Phase::Idle && !o.state->quitPending())
-                launchGameInit();
+        const QString document = m_runDocument;
+        QTimer::singleShot(0, this, [this, document] {
+            if (o.state->phase() != ProgramState::Phase::Idle || o.state->quitPending() || o.state->waitingCount() > 0
+                || o.docController->currentFileName != document)
+                return;
+            m_unattended = true;
+            launchGameInit();
         });
     }
 }

@@ -184,6 +184,10 @@ private:
     // The server of the current run is elsewhere, administered over its remote console.
     std::optional<yrl::RemoteServer> m_remote;
     bool m_quitRequested = false;
+    // The launch under way was started by the schedule's restart: it asks nobody anything.
+    bool m_unattended = false;
+    // The document the run was launched from: a scheduled restart launches only that one again.
+    QString m_runDocument;
     QList<std::function<void()>> m_afterRun;
     // Lives as long as this controller: runs that are ending may still report to it.
     std::unique_ptr<yrl::DesktopNotifier> m_notifier;

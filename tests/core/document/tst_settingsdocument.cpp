@@ -776,7 +776,6 @@ void TestSettingsDocument::unexpectedValueKinds_data()
     QTest::newRow("integer 1 for flag") << QByteArray("setAllowCheating") << QByteArray("<integer>1</integer>");
     QTest::newRow("text for ban list") << QByteArray("banList") << QByteArray("<string>10.0.0.9</string>");
     QTest::newRow("ban list holding an array") << QByteArray("banList") << QByteArray("<array><array/></array>");
-    QTest::newRow("text for the schedule") << QByteArray("schedule") << QByteArray("<string>daily 05:00</string>");
     QTest::newRow("rotation holding a number")
         << QByteArray("selectedMaps")
         << QByteArray("<array><string>obj/obj_team4</string><integer>2</integer></array>");
@@ -869,6 +868,8 @@ void TestSettingsDocument::scheduleEntries_data()
     QByteArray many = "<array>";
     for (int i = 0; i < 120; ++i)
         many += kGoodTask;
+    QTest::newRow("a text for the schedule: none, not the one open before")
+        << QByteArray("<string>daily 05:00</string>") << QStringList() << true;
     QTest::newRow("more tasks than a schedule holds")
         << many + "</array>" << QStringList(yrl::kMaxScheduleTasks, good.first()) << true;
 }
@@ -880,7 +881,9 @@ void TestSettingsDocument::scheduleEntries()
     QFETCH(QByteArray, value);
     QFETCH(QStringList, kept);
     QFETCH(bool, unexpected);
+    // The document open before has a task of its own, which must never stay.
     ServerSettings current = ServerSettings::defaults();
+    current.schedule = {m_sample.schedule.last()};
     const DocumentReadResult result =
         readSettingsDocument(handWrittenDocument(m_sample, {{"schedule", value}}), current);
     QCOMPARE(result.status, DocumentReadResult::Ok);

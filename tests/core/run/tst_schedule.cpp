@@ -330,10 +330,11 @@ void TestSchedule::restartWarnings_data()
         << "\n10s Soon\n\n1h30m Later today\n  1m30s In a bit  \n"
         << QStringList{"5400:Later today", "90:In a bit", "10:Soon"} << QStringList{};
     QTest::newRow("lines that are no warning are named and left out")
-        << "90 Ninety what?\n0s Now\n25h Tomorrow\n10s\n5m Fine" << QStringList{"300:Fine"}
+        << "90 Ninety what?\n0s Now\n25h Tomorrow\n10s\n5m Fine\n300s Twice" << QStringList{"300:Fine"}
         << QStringList{"line 1: \"90\" is no lead time: write it as 5m, 1m or 10s, then the text.",
                        "line 2: a lead time lies between 1s and 24h.", "line 3: a lead time lies between 1s and 24h.",
-                       "line 4: the text to say is missing after 10s."};
+                       "line 4: the text to say is missing after 10s.",
+                       "line 6: 300s is there already: one warning for each lead time."};
 }
 
 void TestSchedule::restartWarnings()
@@ -369,6 +370,8 @@ void TestSchedule::taskLines_data()
                                                             << "g_gravity 800" << true;
     QTest::newRow("console without the slash") << int(A::Console) << "g_gravity 800"
                                                << "g_gravity 800" << true;
+    QTest::newRow("console quitting the server") << int(A::Console) << "/Quit now"
+                                                 << "" << false;
     QTest::newRow("console of two lines") << int(A::Console) << "g_gravity 800\nquit"
                                           << "" << false;
     QTest::newRow("console of a line separator") << int(A::Console) << QString("a") + QChar(0x2028) + "quit"

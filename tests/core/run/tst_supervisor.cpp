@@ -231,6 +231,8 @@ private slots:
     void scheduledEnd_data();
     void scheduledEnd();
     void tasksOfOneMinuteRunInListOrder();
+    void endsThatMeet_data();
+    void endsThatMeet();
 };
 
 // servMessTime 5, servMessWait 8: timer rules at tick granularity, with the 0.25 s of every line sent
@@ -630,6 +632,9 @@ void TestSupervisor::scheduledEnd_data()
     QTest::newRow("waits: at the limit, warned before it")
         << QTime(4, 50) << true << 10 << -1 << false << restart << QStringList{five, one, ten, quit}
         << QList<int>{900, 1140, 1190, 1200} << restarted;
+    QTest::newRow("waits: a warning as long as the wait is said when it begins")
+        << QTime(4, 50) << true << 5 << -1 << false << restart << QStringList{five, one, ten, quit}
+        << QList<int>{600, 840, 890, 900} << restarted;
     QTest::newRow("over the remote console a restart does not run")
         << QTime(4, 50) << false << 30 << -1 << true << restart << QStringList{} << QList<int>{}
         << QStringList{"start:connected to 10.0.0.5:12203", "crash:The server at 10.0.0.5:12203 stopped answering; "
@@ -725,6 +730,77 @@ void TestSupervisor::tasksOfOneMinuteRunInListOrder()
     QCOMPARE(sent, QStringList({"say Rotation, next", "map obj/obj_team2", "g_gravity 800"}));
     QVERIFY(h.supervisor.run()->consoleText().contains(
         QStringLiteral("Scheduled (daily at 21:00): change the map to obj/obj_team2")));
+}
+
+// What meets a scheduled end on its way: a quit task, an edit of the schedule, the administrator's
+// quit. People stay on the server throughout, so a restart waits (limit 30 min) when it may.
+void TestSupervisor::endsThatMeet_data()
+{
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("end"); // ServerRun::ScheduledEnd
+    const QString start = QStringLiteral("start:launched");
+    QTest::newRow("a quit due during a waiting restart takes its place")
+        << "quit during the wait" << QStringList{start, "scheduled-quit:daily at 05:10", "end:scheduled quit"}
+        << int(ServerRun::ScheduledEnd::Quit);
+    QTest::newRow("a restart and a quit in one minute: the quit")
+        << "quit in the same minute" << QStringList{start, "scheduled-quit:daily at 05:00", "end:scheduled quit"}
+        << int(ServerRun::ScheduledEnd::Quit);
+    QTest::newRow("a waiting restart switched off does not happen")
+        << "switched off during the wait" << QStringList{start, "quit:", "end:quit"}
+        << int(ServerRun::ScheduledEnd::None);
+    QTest::newRow("the administrator's quit during the scheduled one starts nothing again")
+        << "admin quit during the end" << QStringList{start, "scheduled-restart:daily at 05:00", "quit:", "end:quit"}
+        << int(ServerRun::ScheduledEnd::None);
+}
+
+void TestSupervisor::endsThatMeet()
+{
+    QFETCH(QString, story);
+    QFETCH(QStringList, events);
+    QFETCH(int, end);
+    const QTimeZone berlin("Europe/Berlin");
+    Harness h;
+    h.clock->setTimeZone(berlin);
+    h.clock->setWallTime(QDateTime(QDate(2026, 6, 10), QTime(4, 59), berlin));
+    const ScheduleTask restart = dailyTask(QTime(5, 0), ScheduleTask::Action::Restart);
+    const ScheduleTask quit =
+        dailyTask(story == "quit in the same minute" ? QTime(5, 0) : QTime(5, 10), ScheduleTask::Action::Quit);
+    h.opts.schedule.tasks = {restart, quit};
+    h.opts.schedule.waitsForEmpty = story != "quit in the same minute" && story != "admin quit during the end";
+    h.opts.schedule.waitLimitMinutes = 30;
+    if (story == "switched off during the wait") {
+        h.opts.schedule.tasks = {restart};
+        h.at(600'000, [&] {
+            RunOptions edited = h.opts;
+            edited.schedule.tasks.first().enabled = false;
+            h.supervisor.setOptions(edited);
+        });
+        // Long after the limit: the administrator ends it.
+        h.at(3'000'000, [&] { h.supervisor.requestQuit(); });
+    }
+    if (story == "admin quit during the end") {
+        h.process->quitsToExit = 3; // a server slow to go down
+        h.at(61'500, [&] { h.supervisor.requestQuit(); });
+    }
+    h.process->exitAtMs = 4'000'000;
+    auto observer = std::make_shared<RecordingObserver>();
+    h.parameters.observer = observer;
+    ServerRun *run = nullptr;
+    h.process->onLine = [&](const QString &line) {
+        if (line == QLatin1String("status"))
+            run->appendConsoleChunk(statusBlock(2).toLatin1());
+    };
+    h.prepare();
+    run = h.supervisor.run().get();
+    h.supervisor.launch(h.parameters);
+
+    QStringList reported;
+    for (const QString &report : observer->reports)
+        if (report.startsWith(QStringLiteral("event:")))
+            reported << report.mid(6);
+    QCOMPARE(reported, events);
+    QCOMPARE(int(run->scheduledEnd()), end);
 }
 
 #include "tst_supervisor.moc"
