@@ -702,6 +702,37 @@ private slots:
         QVERIFY2(!history.out.contains("* crash") && !history.out.contains("* restart"), qPrintable(history.out));
     }
 
+    // A document holding what this version cannot read (a newer version's task) is not written back at
+    // the end of a run: the bans are named instead, and the document stays byte for byte.
+    void writeBackKeepsWhatItCannotRead()
+    {
+        Setup setup;
+        ServerSettings s = Setup::settings();
+        yrl::ScheduleTask later;
+        later.time = QTime(4, 0);
+        later.action = yrl::ScheduleTask::Action::Restart;
+        s.schedule = {later};
+        QByteArray xml = yrl::settingsDocumentXml(s);
+        QVERIFY(xml.contains("<string>restart</string>"));
+        xml.replace("<string>restart</string>", "<string>reboot-host</string>");
+        {
+            QFile f(setup.document);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(xml);
+        }
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game});
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("Players: 3 player(s) and 1 bot(s)"), kPollWaitMs);
+        QVERIFY(program.err.contains("Some values of the document could not be used"));
+        program.type("!ban 1");
+        QTRY_VERIFY_WITH_TIMEOUT(!setup.recorded().filter(" is BANNED from this server").isEmpty(), kWaitMs);
+        program.type("!quit");
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.err.contains("holds values this version cannot use; it is left as it is, so they are not "
+                                      "lost. Add the bans of this run by hand: 192.0.2.10"),
+                 qPrintable(program.err));
+        QCOMPARE(fileText(setup.document).toUtf8(), xml);
+    }
+
     // Each poll and the run's events go into the player history, which the history command prints for
     // people and for spreadsheets. A state folder that cannot be written costs one warning, not the run.
     void playerHistoryOfARun_data()
