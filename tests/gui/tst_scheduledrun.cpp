@@ -71,6 +71,19 @@ class TestScheduledRun : public QObject
         return yrl::writeSettingsDocument(document, settings) ? document : QString();
     }
 
+    // Launches `document` in the window on a clock of the host's zone in Europe/Berlin that runs in real
+    // time until the test sets it; returns once the schedule's next task shows.
+    static void launch(const Outlets &o, const QString &document, std::shared_ptr<FastRunClock> &clock)
+    {
+        o.docController->loadServerConfig(document);
+        clock = std::make_shared<FastRunClock>(1);
+        clock->setTimeZone(QTimeZone("Europe/Berlin"));
+        o.launchController->setRunClock(clock);
+        o.mainWindow->ui.launchButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(o.managementWindow->ui.manNextTask->text().startsWith("restart the server at "),
+                                 kWaitMs);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -111,15 +124,12 @@ private slots:
         MainInterface iface;
         iface.start();
         const Outlets &o = iface.outlets();
-        o.docController->loadServerConfig(document);
         const QTimeZone berlin("Europe/Berlin");
-        auto clock = std::make_shared<FastRunClock>(1);
-        clock->setTimeZone(berlin);
-        o.launchController->setRunClock(clock);
+        std::shared_ptr<FastRunClock> clock;
+        launch(o, document, clock);
+        if (QTest::currentTestFailed())
+            return;
         Ui::ManagementWindow &man = o.managementWindow->ui;
-
-        o.mainWindow->ui.launchButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(man.manNextTask->text().startsWith("restart the server at "), kWaitMs);
         // Set while the server runs: the schedule goes on from the new time, and nothing before it runs.
         clock->setWallTime(QDateTime(QDate(2026, 6, 10), QTime(4, 54, 50), berlin));
         QTRY_COMPARE_WITH_TIMEOUT(man.manNextTask->text(), QString("restart the server at Wed 10 Jun 05:00"), kWaitMs);
@@ -167,14 +177,12 @@ private slots:
         MainInterface iface;
         iface.start();
         const Outlets &o = iface.outlets();
-        o.docController->loadServerConfig(first);
         const QTimeZone berlin("Europe/Berlin");
-        auto clock = std::make_shared<FastRunClock>(1);
-        clock->setTimeZone(berlin);
-        o.launchController->setRunClock(clock);
+        std::shared_ptr<FastRunClock> clock;
+        launch(o, first, clock);
+        if (QTest::currentTestFailed())
+            return;
         Ui::ManagementWindow &man = o.managementWindow->ui;
-        o.mainWindow->ui.launchButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(man.manNextTask->text().startsWith("restart the server at "), kWaitMs);
         QVERIFY(o.docController->applicationOpenFile(second));
         clock->setWallTime(QDateTime(QDate(2026, 6, 10), QTime(4, 59, 30), berlin));
         // The run has taken the clock's new time before it runs faster.

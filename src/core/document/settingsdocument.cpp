@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace yrl {
 namespace {
@@ -37,9 +38,11 @@ std::optional<QString> textOf(const PList::Node *node)
     return text;
 }
 
-// libplist++ 2.2 builds the wrapper of a parsed array without its items, so the items are read back
-// from the array's own XML form; anything in it but plain strings makes the whole list unusable.
-std::optional<QStringList> textListOf(const PList::Node *node)
+// libplist++ 2.2 builds the wrapper of a parsed array without its items, so an array is read back from
+// its own XML form: `read` gets a reader standing inside the <array> element, and nullopt for anything
+// that makes the whole value unusable.
+template <typename Read>
+auto readArray(const PList::Node *node, Read read) -> decltype(read(std::declval<QXmlStreamReader &>()))
 {
     if (!node || node->GetType() != PLIST_ARRAY)
         return std::nullopt;
@@ -49,61 +52,61 @@ std::optional<QStringList> textListOf(const PList::Node *node)
         return std::nullopt;
     if (!reader.readNextStartElement() || reader.name() != u"array")
         return std::nullopt;
-    QStringList items;
-    while (reader.readNextStartElement()) {
-        if (reader.name() != u"string")
-            return std::nullopt;
-        items.append(reader.readElementText());
-        if (reader.hasError())
-            return std::nullopt;
-    }
+    auto result = read(reader);
     if (reader.hasError())
         return std::nullopt;
-    return items;
+    return result;
 }
 
-// The schedule: an array of dictionaries of plain strings, read back from its XML form for the same
-// reason as the lists. A dictionary that is no task this version can run is left out and reported;
-// anything but an array makes the whole schedule unusable.
+// A list: anything in it but plain strings makes the whole list unusable.
+std::optional<QStringList> textListOf(const PList::Node *node)
+{
+    return readArray(node, [](QXmlStreamReader &reader) -> std::optional<QStringList> {
+        QStringList items;
+        while (reader.readNextStartElement()) {
+            if (reader.name() != u"string")
+                return std::nullopt;
+            items.append(reader.readElementText());
+            if (reader.hasError())
+                return std::nullopt;
+        }
+        return items;
+    });
+}
+
+// The schedule: an array of dictionaries of plain strings. A dictionary that is no task this version can
+// run is left out and reported; anything but an array makes the whole schedule unusable.
 std::optional<QList<ScheduleTask>> scheduleOf(const PList::Node *node, bool *leftOut)
 {
-    if (!node || node->GetType() != PLIST_ARRAY)
-        return std::nullopt;
-    const std::string xml = static_cast<const PList::Array *>(node)->ToXml();
-    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), qsizetype(xml.size())));
-    if (!reader.readNextStartElement() || reader.name() != u"plist")
-        return std::nullopt;
-    if (!reader.readNextStartElement() || reader.name() != u"array")
-        return std::nullopt;
-    QList<ScheduleTask> tasks;
-    while (reader.readNextStartElement()) {
-        if (reader.name() != u"dict") {
-            reader.skipCurrentElement();
-            *leftOut = true;
-            continue;
-        }
-        QHash<QString, QString> fields;
-        bool plain = true;
-        QString key;
+    return readArray(node, [leftOut](QXmlStreamReader &reader) -> std::optional<QList<ScheduleTask>> {
+        QList<ScheduleTask> tasks;
         while (reader.readNextStartElement()) {
-            if (reader.name() == u"key") {
-                key = reader.readElementText();
-            } else if (reader.name() == u"string") {
-                fields.insert(key, reader.readElementText());
-            } else {
+            if (reader.name() != u"dict") {
                 reader.skipCurrentElement();
-                plain = false;
+                *leftOut = true;
+                continue;
             }
+            QHash<QString, QString> fields;
+            bool plain = true;
+            QString key;
+            while (reader.readNextStartElement()) {
+                if (reader.name() == u"key") {
+                    key = reader.readElementText();
+                } else if (reader.name() == u"string") {
+                    fields.insert(key, reader.readElementText());
+                } else {
+                    reader.skipCurrentElement();
+                    plain = false;
+                }
+            }
+            const std::optional<ScheduleTask> task = plain ? scheduleTaskFromFields(fields) : std::nullopt;
+            if (task && tasks.size() < kMaxScheduleTasks)
+                tasks.append(*task);
+            else
+                *leftOut = true;
         }
-        const std::optional<ScheduleTask> task = plain ? scheduleTaskFromFields(fields) : std::nullopt;
-        if (task && tasks.size() < kMaxScheduleTasks)
-            tasks.append(*task);
-        else
-            *leftOut = true;
-    }
-    if (reader.hasError())
-        return std::nullopt;
-    return tasks;
+        return tasks;
+    });
 }
 
 DocumentReadResult damaged(const ServerSettings &current, const QString &problem)
