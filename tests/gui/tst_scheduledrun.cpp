@@ -84,6 +84,17 @@ class TestScheduledRun : public QObject
                                  kWaitMs);
     }
 
+    // Sets the host's clock to `time` on 10 June 2026 in Berlin while the server runs (the schedule goes
+    // on from the new time, and nothing before it runs), waits until the run has taken it, then runs the
+    // clock a hundred times faster.
+    static void setClockTo(const Outlets &o, FastRunClock &clock, QTime time)
+    {
+        clock.setWallTime(QDateTime(QDate(2026, 6, 10), time, QTimeZone("Europe/Berlin")));
+        QTRY_COMPARE_WITH_TIMEOUT(o.managementWindow->ui.manNextTask->text(),
+                                  QString("restart the server at Wed 10 Jun 05:00"), kWaitMs);
+        clock.setScale(100);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -124,16 +135,14 @@ private slots:
         MainInterface iface;
         iface.start();
         const Outlets &o = iface.outlets();
-        const QTimeZone berlin("Europe/Berlin");
         std::shared_ptr<FastRunClock> clock;
         launch(o, document, clock);
         if (QTest::currentTestFailed())
             return;
         Ui::ManagementWindow &man = o.managementWindow->ui;
-        // Set while the server runs: the schedule goes on from the new time, and nothing before it runs.
-        clock->setWallTime(QDateTime(QDate(2026, 6, 10), QTime(4, 54, 50), berlin));
-        QTRY_COMPARE_WITH_TIMEOUT(man.manNextTask->text(), QString("restart the server at Wed 10 Jun 05:00"), kWaitMs);
-        clock->setScale(100);
+        setClockTo(o, *clock, QTime(4, 54, 50));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(launches(record), 2, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(man.manNextTask->text(), QString("say: Good morning at Wed 10 Jun 06:30"), kWaitMs);
 
@@ -177,17 +186,14 @@ private slots:
         MainInterface iface;
         iface.start();
         const Outlets &o = iface.outlets();
-        const QTimeZone berlin("Europe/Berlin");
         std::shared_ptr<FastRunClock> clock;
         launch(o, first, clock);
         if (QTest::currentTestFailed())
             return;
-        Ui::ManagementWindow &man = o.managementWindow->ui;
         QVERIFY(o.docController->applicationOpenFile(second));
-        clock->setWallTime(QDateTime(QDate(2026, 6, 10), QTime(4, 59, 30), berlin));
-        // The run has taken the clock's new time before it runs faster.
-        QTRY_COMPARE_WITH_TIMEOUT(man.manNextTask->text(), QString("restart the server at Wed 10 Jun 05:00"), kWaitMs);
-        clock->setScale(100);
+        setClockTo(o, *clock, QTime(4, 59, 30));
+        if (QTest::currentTestFailed())
+            return;
 
         QTRY_COMPARE_WITH_TIMEOUT(o.docController->currentFileName, second, kWaitMs);
         QVERIFY(!o.launchController->runInProgress());
