@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running, testing and benchmarking yrlmoh needs on Debian 12. Safe to run
 # again: it only calls apt-get when a package is missing. `--fuzz` adds clang for scripts/run-fuzz.sh;
-# `--demo` installs only what building and running the program needs, so a first try starts sooner.
+# `--package` adds what scripts/build-deb.sh and scripts/check-deb.sh need; `--demo` installs only what
+# building and running the program needs, so a first try starts sooner.
 #
 # Packages are installed without their recommendations, the way a minimal machine gets them, so every
 # package the build or a test needs is named here, even where another one usually pulls it in.
@@ -43,11 +44,18 @@ packages=(
   faketime
   # the house style's check (scripts/check-format.sh)
   clang-format
+  # the translations (lupdate, lrelease and their CMake files) and the manual page made from --help
+  qt6-l10n-tools qt6-tools-dev help2man
+  # the checks of the desktop entry, the AppStream entry and the bash completion
+  desktop-file-utils appstream bash-completion
 )
 # Needed by the tests and the benchmarks only.
-test_only=(clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper gnome-keyring dbus-bin faketime)
+test_only=(desktop-file-utils appstream bash-completion clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper gnome-keyring dbus-bin faketime)
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  # scripts/build-deb.sh and scripts/check-deb.sh: dpkg-shlibdeps and dpkg-buildflags, lintian, and
+  # debootstrap for the fresh root the package is tried in
+  --package) packages+=(dpkg-dev lintian debootstrap python3) ;;
   --demo)
     kept=()
     for p in "${packages[@]}"; do
