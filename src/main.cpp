@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
 #include "headlessmain.h"
+#include "i18n/translations.h"
 #include "program/programpreferences.h"
 #include "settings/doccontroller.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     if (yrl::runsWithoutDisplay(argc, argv))
         return yrl::mainWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    yrl::installTranslations(app);
     yrl::ProgramPreferences::identifyProgram();
     QGuiApplication::setDesktopFileName(QStringLiteral("yrlmoh"));
 

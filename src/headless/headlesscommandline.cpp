@@ -1,5 +1,7 @@
 #include "headlesscommandline.h"
 
+#include "headlessinput.h"
+#include "headlessrunner.h"
 #include "history/historyreport.h"
 #include "program/programpreferences.h"
 #include "run/rconlink.h"
@@ -71,14 +73,22 @@ bool HeadlessCommandLine::runsWithoutDisplay(int argc, char **argv)
 
 void HeadlessCommandLine::describe(QCommandLineParser &parser)
 {
+    // The manual page is made from this text (help2man): a line ending in ":" starts a section of it.
     parser.setApplicationDescription(
         QStringLiteral("Sets up, starts and administers a Medal of Honor: Allied Assault dedicated server.\n"
                        "Without --headless the window opens. With --headless the settings document is run "
                        "without a display: the server's console goes to standard output, and lines typed on "
                        "standard input go to the server (type !help for the local commands).\n"
-                       "Exit status: 0 after the administrator's quit (!quit, /quit, SIGTERM or SIGINT), "
-                       "1 when the server could not be launched or ended by itself, 2 when the command line, "
-                       "the document, the game folder or the log file cannot be used."));
+                       "\n"
+                       "Commands while --headless runs:\n")
+        + headlessInputHelp(HeadlessRunner::commands())
+        + QStringLiteral("\n"
+                         "Exit status:\n"
+                         "  0  after the administrator's quit (!quit, /quit, SIGTERM or SIGINT)\n"
+                         "  1  when the server could not be launched or ended by itself; with --status, when any "
+                         "server did not answer\n"
+                         "  2  when the command line, the document, the game folder or the log file cannot be "
+                         "used"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(kHeadless, QStringLiteral("Run the settings document without a window.")));

@@ -27,9 +27,11 @@ public:
         bool edited = false; // a row was selected: mark the document edited, select the last row
     };
 
-    static constexpr const char *kNotBannableTitle = "This IP address can not be banned";
-    static constexpr const char *kAlreadyBannedTitle = "This IP address is already banned.";
-    static constexpr const char *kAlertMessage = "Please consult our online help.";
+    // The alert's texts, in English; shown through QCoreApplication::translate("BanList", ...).
+    static constexpr const char *kNotBannableTitle = QT_TRANSLATE_NOOP("BanList", "This IP address can not be banned");
+    static constexpr const char *kAlreadyBannedTitle =
+        QT_TRANSLATE_NOOP("BanList", "This IP address is already banned.");
+    static constexpr const char *kAlertMessage = QT_TRANSLATE_NOOP("BanList", "Please consult our online help.");
 
     BanList() = default;
     explicit BanList(const QStringList &addresses);

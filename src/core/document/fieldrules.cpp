@@ -1,5 +1,6 @@
 #include "fieldrules.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QRandomGenerator>
 
@@ -33,7 +34,10 @@ int netPortNumber(const QString &text)
 
 QString netPortMessage(const QString &text)
 {
-    return QStringLiteral("\"%1\" is not a network port. Please use a number from 1 to 65535.").arg(text);
+    //: %1 is the text typed into the port field.
+    return QCoreApplication::translate("FieldRules",
+                                       "\"%1\" is not a network port. Please use a number from 1 to 65535.")
+        .arg(text);
 }
 
 QString newRconPassword()

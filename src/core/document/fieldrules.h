@@ -19,7 +19,9 @@ bool rconPasswordTooShort(const QString &password);
 // The network port: digits only (blanks around them allowed), from 1 to 65535. 0 when the text is no
 // such port; the server would otherwise be started on port 0, or on whatever a typo leaves.
 int netPortNumber(const QString &text);
-inline constexpr const char *kNetPortTitle = "The network port cannot be used";
+// The alerts' texts are English here; a window shows them through
+// QCoreApplication::translate("FieldRules", ...), the headless output as they are.
+inline constexpr const char *kNetPortTitle = QT_TRANSLATE_NOOP("FieldRules", "The network port cannot be used");
 QString netPortMessage(const QString &text);
 
 // A new document's rcon password: 20 letters and digits from the system's random source, so that no
@@ -27,12 +29,15 @@ QString netPortMessage(const QString &text);
 QString newRconPassword();
 // The password that earlier versions gave every new document; anyone who knows the program knows it.
 bool isSampleRconPassword(const QString &password);
-inline constexpr const char *kSampleRconTitle = "The rcon password is still the sample password";
-inline constexpr const char *kSampleRconMessage =
+inline constexpr const char *kSampleRconTitle =
+    QT_TRANSLATE_NOOP("FieldRules", "The rcon password is still the sample password");
+inline constexpr const char *kSampleRconMessage = QT_TRANSLATE_NOOP(
+    "FieldRules",
     "Every copy of this program once gave new documents this password, so anyone may know it, and with it "
-    "control of the whole server. Please choose a password of your own in the Network settings.";
+    "control of the whole server. Please choose a password of your own in the Network settings.");
 
-inline constexpr const char *kRconTooShortTitle = "Your rcon password is too short";
-inline constexpr const char *kRconTooShortMessage = "Please use a password of more than 6 characters.";
+inline constexpr const char *kRconTooShortTitle = QT_TRANSLATE_NOOP("FieldRules", "Your rcon password is too short");
+inline constexpr const char *kRconTooShortMessage =
+    QT_TRANSLATE_NOOP("FieldRules", "Please use a password of more than 6 characters.");
 
 } // namespace yrl

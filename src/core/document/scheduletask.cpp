@@ -3,6 +3,7 @@
 #include "maps/maprotation.h"
 #include "run/saytext.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -31,7 +32,11 @@ constexpr std::array<std::pair<Action, const char *>, 5> kActionNames{{
 
 // Monday first, as the weekday bits count.
 constexpr std::array<const char *, 7> kDayNames{"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
-constexpr std::array<const char *, 7> kDayLabels{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr std::array<const char *, 7> kDayLabels{
+    QT_TRANSLATE_NOOP("ScheduleTask", "Mon"), QT_TRANSLATE_NOOP("ScheduleTask", "Tue"),
+    QT_TRANSLATE_NOOP("ScheduleTask", "Wed"), QT_TRANSLATE_NOOP("ScheduleTask", "Thu"),
+    QT_TRANSLATE_NOOP("ScheduleTask", "Fri"), QT_TRANSLATE_NOOP("ScheduleTask", "Sat"),
+    QT_TRANSLATE_NOOP("ScheduleTask", "Sun")};
 
 template <typename Enum, std::size_t N>
 const char *nameOf(const std::array<std::pair<Enum, const char *>, N> &names, Enum value)
@@ -64,47 +69,56 @@ QString timeText(QTime time)
     return time.toString(QStringLiteral("HH:mm"));
 }
 
+// A text marked with QT_TRANSLATE_NOOP("ScheduleTask", ...), in the wording asked for.
+QString worded(const char *text, TaskWording wording)
+{
+    return wording == TaskWording::Translated ? QCoreApplication::translate("ScheduleTask", text)
+                                              : QString::fromLatin1(text);
+}
+
 } // namespace
 
 QString scheduleTaskProblem(const ScheduleTask &task)
 {
     if (!task.time.isValid())
-        return QStringLiteral("The time is no time of day: give it as HH:MM.");
+        return QCoreApplication::translate("ScheduleTask", "The time is no time of day: give it as HH:MM.");
     if (task.repeat == Repeat::Weekdays && (task.weekdays & 0x7f) == 0)
-        return QStringLiteral("Choose at least one weekday.");
+        return QCoreApplication::translate("ScheduleTask", "Choose at least one weekday.");
     if (task.repeat == Repeat::EveryHours && (task.everyHours < 1 || task.everyHours > 24))
-        return QStringLiteral("Every N hours takes N from 1 to 24.");
+        return QCoreApplication::translate("ScheduleTask", "Every N hours takes N from 1 to 24.");
     const QString argument = task.argument.trimmed();
     if (argument.size() > kMaxTaskArgument)
-        return QStringLiteral("The text is longer than %1 characters.").arg(kMaxTaskArgument);
+        return QCoreApplication::translate("ScheduleTask", "The text is longer than %1 characters.")
+            .arg(kMaxTaskArgument);
     switch (task.action) {
     case Action::Restart:
     case Action::Quit:
         return {};
     case Action::ChangeMap:
         if (argument.isEmpty())
-            return QStringLiteral("Name the map to change to.");
+            return QCoreApplication::translate("ScheduleTask", "Name the map to change to.");
         if (!isSafeMapName(argument) || argument.contains(u' '))
-            return QStringLiteral("\"%1\" is not a usable map name.").arg(argument);
+            return QCoreApplication::translate("ScheduleTask", "\"%1\" is not a usable map name.").arg(argument);
         return {};
     case Action::Say:
         if (argument.isEmpty())
-            return QStringLiteral("Write the text to say.");
+            return QCoreApplication::translate("ScheduleTask", "Write the text to say.");
         if (hasUnprintable(argument))
-            return QStringLiteral("The text must be one line.");
+            return QCoreApplication::translate("ScheduleTask", "The text must be one line.");
         return {};
     case Action::Console:
         if (argument.isEmpty() || argument == u"/")
-            return QStringLiteral("Write the console line.");
+            return QCoreApplication::translate("ScheduleTask", "Write the console line.");
         if (hasUnprintable(argument))
-            return QStringLiteral("A console line is one line, without control characters.");
+            return QCoreApplication::translate("ScheduleTask",
+                                               "A console line is one line, without control characters.");
         {
             // The server going down by a console line would look like a crash: a quit task says what it is.
             const QString command = (argument.startsWith(u'/') ? argument.mid(1) : argument)
                                         .section(u' ', 0, 0, QString::SectionSkipEmpty)
                                         .toLower();
             if (command == u"quit" || command == u"killserver")
-                return QStringLiteral("Use a quit task to quit the server.");
+                return QCoreApplication::translate("ScheduleTask", "Use a quit task to quit the server.");
         }
         return {};
     }
@@ -128,50 +142,62 @@ QString scheduleTaskLine(const ScheduleTask &task)
     return {};
 }
 
-QString scheduleWhenText(const ScheduleTask &task)
+QString scheduleWhenText(const ScheduleTask &task, TaskWording wording)
 {
     const QString at = task.time.isValid() ? timeText(task.time) : QStringLiteral("--:--");
+    //: %1 is a time of day (HH:mm).
+    const char *daily = QT_TRANSLATE_NOOP("ScheduleTask", "daily at %1");
     switch (task.repeat) {
     case Repeat::Daily:
-        return QStringLiteral("daily at %1").arg(at);
+        return worded(daily, wording).arg(at);
     case Repeat::Weekdays: {
         QStringList days;
         for (int d = 0; d < 7; ++d)
             if (task.weekdays & (1 << d))
-                days << QLatin1String(kDayLabels[d]);
+                days << worded(kDayLabels[d], wording);
         if (days.size() == 7)
-            return QStringLiteral("daily at %1").arg(at);
-        return QStringLiteral("%1 at %2").arg(days.isEmpty() ? QStringLiteral("no day") : days.join(u", "), at);
+            return worded(daily, wording).arg(at);
+        //: %1 lists weekdays ("Mon, Fri"), %2 is a time of day (HH:mm).
+        return worded(QT_TRANSLATE_NOOP("ScheduleTask", "%1 at %2"), wording)
+            .arg(days.isEmpty() ? worded(QT_TRANSLATE_NOOP("ScheduleTask", "no day"), wording) : days.join(u", "), at);
     }
     case Repeat::EveryHours:
-        return QStringLiteral("every %1 h from %2").arg(task.everyHours).arg(at);
+        //: %1 is a number of hours, %2 the time of day (HH:mm) of the first run each day.
+        return worded(QT_TRANSLATE_NOOP("ScheduleTask", "every %1 h from %2"), wording).arg(task.everyHours).arg(at);
     }
     return {};
 }
 
-QString scheduleWhatText(const ScheduleTask &task)
+QString scheduleWhatText(const ScheduleTask &task, TaskWording wording)
 {
     const QString argument = task.argument.trimmed();
     switch (task.action) {
     case Action::Restart:
-        return QStringLiteral("restart the server");
+        return worded(QT_TRANSLATE_NOOP("ScheduleTask", "restart the server"), wording);
     case Action::Quit:
-        return QStringLiteral("quit the server");
+        return worded(QT_TRANSLATE_NOOP("ScheduleTask", "quit the server"), wording);
     case Action::ChangeMap:
-        return QStringLiteral("change the map to %1").arg(argument);
+        //: %1 is a map name.
+        return worded(QT_TRANSLATE_NOOP("ScheduleTask", "change the map to %1"), wording).arg(argument);
     case Action::Say:
-        return QStringLiteral("say: %1").arg(argument);
+        //: %1 is the text the task says to the players.
+        return worded(QT_TRANSLATE_NOOP("ScheduleTask", "say: %1"), wording).arg(argument);
     case Action::Console:
-        return QStringLiteral("console: %1").arg(argument);
+        //: %1 is the console line the task sends.
+        return worded(QT_TRANSLATE_NOOP("ScheduleTask", "console: %1"), wording).arg(argument);
     }
     return {};
 }
 
-QString scheduleTaskText(const ScheduleTask &task)
+QString scheduleTaskText(const ScheduleTask &task, TaskWording wording)
 {
-    QString text = scheduleWhenText(task) + QStringLiteral(": ") + scheduleWhatText(task);
-    if (!task.enabled)
-        text += QStringLiteral(" (off)");
+    //: %1 says when a task runs, %2 what it does.
+    QString text = worded(QT_TRANSLATE_NOOP("ScheduleTask", "%1: %2"), wording)
+                       .arg(scheduleWhenText(task, wording), scheduleWhatText(task, wording));
+    if (!task.enabled) {
+        //: A task of the schedule that is switched off; %1 describes the task.
+        text = worded(QT_TRANSLATE_NOOP("ScheduleTask", "%1 (off)"), wording).arg(text);
+    }
     return text;
 }
 
@@ -259,33 +285,40 @@ QList<RestartWarning> restartWarningsFrom(const QString &lines, QStringList *pro
             continue;
         const auto problem = [&](const QString &why) {
             if (problems)
-                problems->append(QStringLiteral("line %1: %2").arg(i + 1).arg(why));
+                //: %1 is a line number, %2 what is wrong with that line.
+                problems->append(QCoreApplication::translate("ScheduleTask", "line %1: %2").arg(i + 1).arg(why));
         };
         const qsizetype blank = line.indexOf(u' ');
         const QString lead = line.left(blank < 0 ? line.size() : blank);
         const QRegularExpressionMatch match = leadPattern.match(lead);
         if (!match.hasMatch() || lead.isEmpty()) {
-            problem(QStringLiteral("\"%1\" is no lead time: write it as 5m, 1m or 10s, then the text.").arg(lead));
+            problem(QCoreApplication::translate("ScheduleTask",
+                                                "\"%1\" is no lead time: write it as 5m, 1m or 10s, then the text.")
+                        .arg(lead));
             continue;
         }
         const qint64 seconds = match.captured(1).toLongLong() * 3600 + match.captured(2).toLongLong() * 60
                                + match.captured(3).toLongLong();
         if (seconds < 1 || seconds > kMaxLeadSeconds) {
-            problem(QStringLiteral("a lead time lies between 1s and 24h."));
+            problem(QCoreApplication::translate("ScheduleTask", "a lead time lies between 1s and 24h."));
             continue;
         }
         const QString text = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
         if (text.isEmpty()) {
-            problem(QStringLiteral("the text to say is missing after %1.").arg(lead));
+            //: %1 is a lead time such as 5m.
+            problem(QCoreApplication::translate("ScheduleTask", "the text to say is missing after %1.").arg(lead));
             continue;
         }
         if (text.size() > kMaxTaskArgument) {
-            problem(QStringLiteral("the text is longer than %1 characters.").arg(kMaxTaskArgument));
+            problem(QCoreApplication::translate("ScheduleTask", "the text is longer than %1 characters.")
+                        .arg(kMaxTaskArgument));
             continue;
         }
         if (std::any_of(warnings.begin(), warnings.end(),
                         [&](const RestartWarning &w) { return w.leadSeconds == int(seconds); })) {
-            problem(QStringLiteral("%1 is there already: one warning for each lead time.").arg(lead));
+            //: %1 is a lead time such as 5m.
+            problem(QCoreApplication::translate("ScheduleTask", "%1 is there already: one warning for each lead time.")
+                        .arg(lead));
             continue;
         }
         warnings.append({int(seconds), text});

@@ -66,12 +66,18 @@ QString scheduleTaskProblem(const ScheduleTask &task);
 // The console line a map, say or console task sends; empty for restart and quit.
 QString scheduleTaskLine(const ScheduleTask &task);
 
-// For people: "daily at 05:00", "Mon, Fri at 20:00", "every 6 h from 01:00".
-QString scheduleWhenText(const ScheduleTask &task);
+// The words of a task for people: translated for the windows, or in English for the console log, the
+// player history and the headless output, which read the same whatever the window's language.
+enum class TaskWording {
+    Translated,
+    English
+};
+// "daily at 05:00", "Mon, Fri at 20:00", "every 6 h from 01:00".
+QString scheduleWhenText(const ScheduleTask &task, TaskWording wording = TaskWording::Translated);
 // "restart the server", "change the map to obj/obj_team2", "say: Welcome", "console: g_gravity 800".
-QString scheduleWhatText(const ScheduleTask &task);
-// Both, and "(off)" for a task switched off: one line of the headless listing and of the save question.
-QString scheduleTaskText(const ScheduleTask &task);
+QString scheduleWhatText(const ScheduleTask &task, TaskWording wording = TaskWording::Translated);
+// Both, and "(off)" for a task switched off: one line for the task's tooltip or a listing.
+QString scheduleTaskText(const ScheduleTask &task, TaskWording wording = TaskWording::Translated);
 
 // The document form: one dictionary of texts per task.
 QList<std::pair<QString, QString>> scheduleTaskFields(const ScheduleTask &task);

@@ -90,16 +90,21 @@ QString defaultServerMessages();
 int leadingInt(const QString &text);
 
 // Game types offered by the program. The index is what a document stores; the tag is what the
-// server takes as g_gametype and what picks the stock maps.
+// server takes as g_gametype and what picks the stock maps. The titles are English; a window shows
+// them through QCoreApplication::translate("ServerSettings", title).
 struct GameType {
     int tag;
     const char *title;
 };
 inline constexpr GameType kGameTypes[] = {
-    {1, "Free-For-All"},
-    {2, "Team Match"},
-    {3, "Round-Based Match"},
-    {4, "Objective Match"},
+    //: A game type.
+    {1, QT_TRANSLATE_NOOP("ServerSettings", "Free-For-All")},
+    //: A game type.
+    {2, QT_TRANSLATE_NOOP("ServerSettings", "Team Match")},
+    //: A game type.
+    {3, QT_TRANSLATE_NOOP("ServerSettings", "Round-Based Match")},
+    //: A game type.
+    {4, QT_TRANSLATE_NOOP("ServerSettings", "Objective Match")},
 };
 inline constexpr int kGameTypeCount = sizeof(kGameTypes) / sizeof(kGameTypes[0]);
 int gameTypeTag(int index); // 0 for an index outside the list

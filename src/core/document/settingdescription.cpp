@@ -550,7 +550,7 @@ QString settingText(const ServerSettings &settings, const SettingDescription &se
     case K::Schedule: {
         QStringList lines;
         for (const ScheduleTask &task : settings.*setting.tasks)
-            lines << scheduleTaskText(task);
+            lines << scheduleTaskText(task, TaskWording::English);
         return lines.join(u'\n');
     }
     case K::List:

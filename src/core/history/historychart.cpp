@@ -1,5 +1,6 @@
 #include "historychart.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <algorithm>
@@ -176,23 +177,33 @@ TimeAxisLayout timeAxisLayout(qint64 fromMs, qint64 toMs)
         qint64 stepMs;
         const char *format;
     };
+    // The labels' formats; a translation may write them as its readers do.
+    //: A date format of the player chart's time axis (QDateTime codes): the time of day.
+    static constexpr const char *kTime = QT_TRANSLATE_NOOP("HistoryChart", "HH:mm");
+    //: A date format of the player chart's time axis (QDateTime codes): the short day name and the time of day.
+    static constexpr const char *kDayAndTime = QT_TRANSLATE_NOOP("HistoryChart", "ddd HH:mm");
+    //: A date format of the player chart's time axis (QDateTime codes): the short day name and the day of the month.
+    static constexpr const char *kDay = QT_TRANSLATE_NOOP("HistoryChart", "ddd d");
+    //: A date format of the player chart's time axis (QDateTime codes): the day and the short month name.
+    static constexpr const char *kDate = QT_TRANSLATE_NOOP("HistoryChart", "d MMM");
     // About four to eight ticks for each span.
     static const Step steps[] = {
-        {30 * kMinute, 5 * kMinute, "HH:mm"},
-        {2 * HistoryStore::kHourMs, 15 * kMinute, "HH:mm"},
-        {8 * HistoryStore::kHourMs, HistoryStore::kHourMs, "HH:mm"},
-        {HistoryStore::kDayMs + HistoryStore::kHourMs, 4 * HistoryStore::kHourMs, "HH:mm"},
-        {3 * HistoryStore::kDayMs, 12 * HistoryStore::kHourMs, "ddd HH:mm"},
-        {15 * HistoryStore::kDayMs, HistoryStore::kDayMs, "ddd d"},
-        {120 * HistoryStore::kDayMs, 15 * HistoryStore::kDayMs, "d MMM"}, // 90 days and the rest of its first step
-        {std::numeric_limits<qint64>::max(), 30 * HistoryStore::kDayMs, "d MMM"},
+        {30 * kMinute, 5 * kMinute, kTime},
+        {2 * HistoryStore::kHourMs, 15 * kMinute, kTime},
+        {8 * HistoryStore::kHourMs, HistoryStore::kHourMs, kTime},
+        {HistoryStore::kDayMs + HistoryStore::kHourMs, 4 * HistoryStore::kHourMs, kTime},
+        {3 * HistoryStore::kDayMs, 12 * HistoryStore::kHourMs, kDayAndTime},
+        {15 * HistoryStore::kDayMs, HistoryStore::kDayMs, kDay},
+        {120 * HistoryStore::kDayMs, 15 * HistoryStore::kDayMs, kDate}, // 90 days and the rest of its first step
+        {std::numeric_limits<qint64>::max(), 30 * HistoryStore::kDayMs, kDate},
     };
+    const auto shown = [](const char *format) { return QCoreApplication::translate("HistoryChart", format); };
     const Step *step = steps;
     while (span > step->upToSpan)
         ++step;
     TimeAxisLayout layout;
-    layout.format = QString::fromLatin1(step->format);
     if (step->stepMs >= HistoryStore::kDayMs) {
+        layout.format = shown(step->format);
         // Steps of days end at the midnight after the span, so its newest day stands at the right edge
         // rather than up to a step before it; the first tick is as many steps back as reach the start.
         const QDate lastDay = QDateTime::fromMSecsSinceEpoch(toMs - 1).date();
@@ -212,8 +223,8 @@ TimeAxisLayout timeAxisLayout(qint64 fromMs, qint64 toMs)
     layout.toMs = start + std::max<qint64>(1, ticks) * step->stepMs;
     layout.tickCount = int(std::max<qint64>(1, ticks)) + 1;
     // Times of day that come twice on the axis carry their day.
-    if (layout.format == QLatin1String("HH:mm") && layout.toMs - layout.fromMs >= HistoryStore::kDayMs)
-        layout.format = QStringLiteral("ddd HH:mm");
+    const bool dayTwice = step->format == kTime && layout.toMs - layout.fromMs >= HistoryStore::kDayMs;
+    layout.format = shown(dayTwice ? kDayAndTime : step->format);
     return layout;
 }
 

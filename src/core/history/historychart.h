@@ -60,7 +60,7 @@ bool followHistoryChart(const HistoryStore &store, const QString &server, Histor
                         qint64 toMs, int maxPoints = 1500);
 
 // Where the chart's time axis starts and ends, and its ticks: on whole quarter hours, hours or local
-// midnights, evenly spaced, with a label format that tells them apart.
+// midnights, evenly spaced, with a label format that tells them apart (translated: a window shows it).
 struct TimeAxisLayout {
     qint64 fromMs = 0;
     qint64 toMs = 0;

@@ -65,19 +65,23 @@ QString GameFolder::statusText(State state)
 {
     switch (state) {
     case State::Ready:
-        return QStringLiteral("The server is ready for launch.");
+        return tr("The server is ready for launch.");
     case State::ExecutableMissing:
-        return QStringLiteral("No valid game folder in preferences.");
+        return tr("No valid game folder in preferences.");
     case State::NotExecutable:
-        return QStringLiteral("No valid executable in game folder.");
+        return tr("No valid executable in game folder.");
     }
     return {};
 }
 
 QString GameFolder::captionText(State state)
 {
-    return state == State::ExecutableMissing ? QStringLiteral("vozar_server is not here:")
-                                             : QStringLiteral("Medal of Honor game folder:");
+    if (state == State::ExecutableMissing) {
+        //: The caption in front of the game folder field when the server executable is missing.
+        return tr("vozar_server is not here:");
+    }
+    //: The caption in front of the game folder field.
+    return tr("Medal of Honor game folder:");
 }
 
 } // namespace yrl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -10,6 +11,8 @@ namespace yrl {
 // the permission bits 0755; the one change the program may make to it is setting those bits.
 class GameFolder
 {
+    Q_DECLARE_TR_FUNCTIONS(GameFolder)
+
 public:
     enum class State {
         Ready,             // the executable is there with mode 0755

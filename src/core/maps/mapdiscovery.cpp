@@ -374,7 +374,8 @@ MapDiscoveryResult discoverMaps(const QString &gameFolder, int tag, const MapDis
     }
 
     if (result.unzipTool.isEmpty()) {
-        result.problem = QStringLiteral("No unzip tool found: the maps inside add-on archives are not listed.");
+        result.problem = QCoreApplication::translate(
+            "MapDiscovery", "No unzip tool found: the maps inside add-on archives are not listed.");
         log(QStringLiteral("No unzip tool found (looked for %1); %2 add-on archive(s) not listed.")
                 .arg(options.unzipTools.join(QStringLiteral(", ")))
                 .arg(archives.size()));
@@ -464,7 +465,8 @@ MapDiscoveryResult discoverMaps(const QString &gameFolder, int tag, const MapDis
     }
 
     if (!result.failedArchives.isEmpty()) {
-        result.problem = QStringLiteral("Could not list %1 add-on archive(s): %2")
+        //: %1 is how many archives, %2 their file names.
+        result.problem = QCoreApplication::translate("MapDiscovery", "Could not list %1 add-on archive(s): %2")
                              .arg(result.failedArchives.size())
                              .arg(result.failedArchives.join(QStringLiteral(", ")));
     }

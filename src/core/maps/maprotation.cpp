@@ -1,5 +1,7 @@
 #include "maprotation.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace yrl {
@@ -60,12 +62,14 @@ bool isSafeMapName(const QString &name)
 
 QString availableMapsHeader(int count)
 {
-    return QStringLiteral("Available maps (%1)").arg(count);
+    //: A table header; %1 is how many maps.
+    return QCoreApplication::translate("MapRotation", "Available maps (%1)").arg(count);
 }
 
 QString rotationHeader(int count)
 {
-    return QStringLiteral("Maps in rotation (%1)").arg(count);
+    //: A table header; %1 is how many maps.
+    return QCoreApplication::translate("MapRotation", "Maps in rotation (%1)").arg(count);
 }
 
 QString availableMapListText(const QStringList &availableMaps, const QString &previousText)

@@ -32,11 +32,17 @@ void RunNotifications::sampleTaken(const PollSample &sample)
     }
     if (!firstPlayer)
         return;
-    const QString who = sample.humanNames.isEmpty() ? QStringLiteral("A player") : sample.humanNames.first().trimmed();
-    show(QStringLiteral("First player on %1").arg(m_label),
-         sample.humans == 1
-             ? QStringLiteral("%1 joined the empty server.").arg(who)
-             : QStringLiteral("%1 and %2 more joined the empty server.").arg(who).arg(sample.humans - 1));
+    const QString who = sample.humanNames.isEmpty() ? tr("A player") : sample.humanNames.first().trimmed();
+    QString body;
+    if (sample.humans == 1) {
+        //: %1 is the player's name, or "A player".
+        body = tr("%1 joined the empty server.").arg(who);
+    } else {
+        //: %1 is the first player's name, or "A player"; %2 how many more joined.
+        body = tr("%1 and %2 more joined the empty server.").arg(who).arg(sample.humans - 1);
+    }
+    //: %1 names the server.
+    show(tr("First player on %1").arg(m_label), body);
 }
 
 void RunNotifications::eventHappened(const RunEvent &event)
@@ -51,26 +57,34 @@ void RunNotifications::eventHappened(const RunEvent &event)
     switch (event.kind) {
     case RunEventKind::Crash:
         if (switches.serverEnded)
-            show(QStringLiteral("%1 has ended").arg(m_label), event.detail);
+            //: %1 names the server.
+            show(tr("%1 has ended").arg(m_label), event.detail);
         break;
     case RunEventKind::RestartGaveUp:
         if (switches.restartGaveUp)
-            show(QStringLiteral("%1 is not restarted").arg(m_label), event.detail);
+            //: %1 names the server.
+            show(tr("%1 is not restarted").arg(m_label), event.detail);
         break;
     case RunEventKind::ScheduledRestart:
         if (switches.scheduledRestart)
-            show(QStringLiteral("%1 restarts as scheduled").arg(m_label),
-                 QStringLiteral("The schedule restarts the server (%1).").arg(event.detail));
+            //: %1 names the server.
+            show(tr("%1 restarts as scheduled").arg(m_label),
+                 //: %1 describes the schedule's task.
+                 tr("The schedule restarts the server (%1).").arg(event.detail));
         break;
     case RunEventKind::ScheduledQuit:
         if (switches.scheduledRestart)
-            show(QStringLiteral("%1 quits as scheduled").arg(m_label),
-                 QStringLiteral("The schedule quits the server (%1).").arg(event.detail));
+            //: %1 names the server.
+            show(tr("%1 quits as scheduled").arg(m_label),
+                 //: %1 describes the schedule's task.
+                 tr("The schedule quits the server (%1).").arg(event.detail));
         break;
     case RunEventKind::AutoKick:
         if (switches.autoKick)
-            show(QStringLiteral("Banned player kicked from %1").arg(m_label),
-                 QStringLiteral("%1 was kicked: the address is banned.").arg(event.detail));
+            //: %1 names the server.
+            show(tr("Banned player kicked from %1").arg(m_label),
+                 //: %1 is the kicked player.
+                 tr("%1 was kicked: the address is banned.").arg(event.detail));
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <mutex>
@@ -18,6 +19,8 @@ namespace yrl {
 // thread.
 class RunNotifications : public RunObserver
 {
+    Q_DECLARE_TR_FUNCTIONS(RunNotifications)
+
 public:
     // The notifier may go before the run does (the program leaving); nothing is shown after that.
     // `serverLabel` names the server in the texts. A server of ours starts empty; one administered

@@ -34,7 +34,7 @@ QList<AutoKickAction> autoKickPlan(QList<PlayerEntry> &players, const QStringLis
                                     + QStringLiteral(" is AUTO-KICKED because ") + neutraliseSayText(entry[4])
                                     + QStringLiteral(" is a banned IP address.");
             actions.append({sayLine, kickLine, entry[3], entry[4]});
-            entry.kickedMark = QString::fromLatin1(kAutoKickedMarker);
+            entry.kickedMark = QCoreApplication::translate("AutoKick", kAutoKickedMarker);
             // One kick per entry: an address listed twice must not send a second one after it, by
             // which time the slot may hold somebody else.
             break;

@@ -2,6 +2,7 @@
 
 #include "run/statuspoll.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace yrl {
@@ -14,8 +15,9 @@ struct AutoKickAction {
     QString address; // the banned address, as the status answer gave it
 };
 
-// Field 3 of an entry auto-kick has kicked, until the next poll rebuilds the list.
-inline constexpr const char *kAutoKickedMarker = "--- AUTOKICKED!";
+// Shown in place of the name of an entry auto-kick has kicked, until the next poll rebuilds the list.
+// English here; the entry carries it through QCoreApplication::translate("AutoKick", ...).
+inline constexpr const char *kAutoKickedMarker = QT_TRANSLATE_NOOP("AutoKick", "--- AUTOKICKED!");
 
 // "clientkick N" with the bare client number of field 0, or an empty text when field 0 holds
 // anything but blanks followed by digits (such an entry cannot be kicked).

@@ -39,20 +39,22 @@ bool LiveAdmin::botsFillServer(int bots, int maxPlayers)
 
 QString LiveAdmin::moreBotsMessage(int bots, int maxPlayers)
 {
-    return QStringLiteral("The amount of bots (%1) is equal to, or bigger than the maximum amount of players (%2). "
-                          "Your server will be FULL with bots and no additional players will be able to join.")
+    return tr("The amount of bots (%1) is equal to, or bigger than the maximum amount of players (%2). "
+              "Your server will be FULL with bots and no additional players will be able to join.")
         .arg(bots)
         .arg(maxPlayers);
 }
 
 QString LiveAdmin::banQuestionTitle(const QString &address)
 {
-    return QStringLiteral("This IP (%1) will be banned").arg(address);
+    //: %1 is an IP address.
+    return tr("This IP (%1) will be banned").arg(address);
 }
 
 QString LiveAdmin::banQuestionMessage(const QString &name)
 {
-    return QStringLiteral("The player is named: %1\nClick OK to ban this player immediately.").arg(name);
+    //: %1 is the player's name. "OK" is the button that bans.
+    return tr("The player is named: %1\nClick OK to ban this player immediately.").arg(name);
 }
 
 } // namespace yrl

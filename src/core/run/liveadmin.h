@@ -3,6 +3,7 @@
 // The rules and the words of live administration (kick, ban, map change, bot change), shared by the
 // session that carries the requests out and by the front ends that ask its questions.
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -23,16 +24,22 @@ enum class AdminOutcome {
 
 class LiveAdmin
 {
+    Q_DECLARE_TR_FUNCTIONS(LiveAdmin)
+
 public:
     // The bot number fills the server: true for "Zero bots", false for "Never mind".
     using ZeroBotsQuestion = std::function<bool(int bots, int maxPlayers)>;
 
     static constexpr int kKickPauseMs = 500;
 
-    static constexpr const char *kKickedMarker = "------- KICKED!";
-    static constexpr const char *kMoreBotsTitle = "More bots than players";
-    static constexpr const char *kZeroBotsButton = "Zero bots";
-    static constexpr const char *kNeverMindButton = "Never mind";
+    // English; shown through tr().
+    //: Shown in place of the name of a player the administrator has kicked.
+    static constexpr const char *kKickedMarker = QT_TRANSLATE_NOOP("LiveAdmin", "------- KICKED!");
+    static constexpr const char *kMoreBotsTitle = QT_TRANSLATE_NOOP("LiveAdmin", "More bots than players");
+    //: A button: sets the number of bots to zero.
+    static constexpr const char *kZeroBotsButton = QT_TRANSLATE_NOOP("LiveAdmin", "Zero bots");
+    //: A button: keeps the number of bots.
+    static constexpr const char *kNeverMindButton = QT_TRANSLATE_NOOP("LiveAdmin", "Never mind");
 
     // The bot check of the launch and of a bot change. An empty text becomes "0"; when the number is
     // at or above a non-zero player maximum the question is asked, and "Zero bots" sets "0".

@@ -5,6 +5,7 @@
 #include "run/serverprocess.h"
 #include "run/statuspoll.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -46,7 +47,36 @@ struct Candidate {
     bool refused = false;
 };
 
-std::vector<Candidate> openCandidates(const RemoteServer &server, QString *error, bool *hostNotFound)
+// What the administrator is told comes translated for the windows. The console log of a session takes
+// it in English, as it takes every line of ours.
+QString worded(const char *text, bool translated)
+{
+    return translated ? QCoreApplication::translate("RconLink", text) : QString::fromLatin1(text);
+}
+
+QString passwordProblemText(const QString &password, bool translated)
+{
+    if (password.isEmpty())
+        return worded(QT_TRANSLATE_NOOP("RconLink", "The rcon password is empty. The server takes remote commands only "
+                                                    "with its password."),
+                      translated);
+    for (const QChar c : password) {
+        if (c == u' ')
+            return worded(QT_TRANSLATE_NOOP("RconLink",
+                                            "The rcon password holds a blank. Servers of this engine family "
+                                            "take the command to begin after the first blank, so part of "
+                                            "the password would run as a command. Give the server a "
+                                            "password without blanks."),
+                          translated);
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7f || c == u'"')
+            return worded(
+                QT_TRANSLATE_NOOP("RconLink", "The rcon password may hold only printable ASCII characters, and no \"."),
+                translated);
+    }
+    return {};
+}
+
+std::vector<Candidate> openCandidates(const RemoteServer &server, QString *error, bool *hostNotFound, bool translated)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -57,7 +87,8 @@ std::vector<Candidate> openCandidates(const RemoteServer &server, QString *error
     const int rc = ::getaddrinfo(host.constData(), port.constData(), &hints, &found);
     if (rc != 0 || !found) {
         *hostNotFound = true;
-        *error = QStringLiteral("The host name %1 could not be resolved (%2).")
+        //: %1 is the host name, %2 the resolver's reason.
+        *error = worded(QT_TRANSLATE_NOOP("RconLink", "The host name %1 could not be resolved (%2)."), translated)
                      .arg(server.host, QString::fromLocal8Bit(::gai_strerror(rc)));
         return {};
     }
@@ -82,7 +113,8 @@ std::vector<Candidate> openCandidates(const RemoteServer &server, QString *error
     }
     ::freeaddrinfo(found);
     if (candidates.empty())
-        *error = QStringLiteral("Cannot open a connection to %1: %2.")
+        //: %1 is the server's host:port, %2 the system's reason.
+        *error = worded(QT_TRANSLATE_NOOP("RconLink", "Cannot open a connection to %1: %2."), translated)
                      .arg(server.label(), QString::fromLocal8Bit(std::strerror(lastErrno)));
     return candidates;
 }
@@ -242,17 +274,7 @@ QByteArray commandText(const QString &password, const QString &command)
 
 QString passwordProblem(const QString &password)
 {
-    if (password.isEmpty())
-        return QStringLiteral("The rcon password is empty. The server takes remote commands only with its password.");
-    for (const QChar c : password) {
-        if (c == u' ')
-            return QStringLiteral("The rcon password holds a blank. Servers of this engine family take the command "
-                                  "to begin after the first blank, so part of the password would run as a "
-                                  "command. Give the server a password without blanks.");
-        if (c.unicode() < 0x20 || c.unicode() >= 0x7f || c == u'"')
-            return QStringLiteral("The rcon password may hold only printable ASCII characters, and no \".");
-    }
-    return {};
+    return passwordProblemText(password, true);
 }
 
 QByteArray commandWord(const QByteArray &command)
@@ -376,24 +398,29 @@ QString RconProbeResult::message() const
     case Connected:
         return {};
     case HostNotFound:
-        return detail + QStringLiteral(" Check the spelling of the host.");
+        //: %1 says that the host name could not be resolved, and why.
+        return QCoreApplication::translate("RconLink", "%1 Check the spelling of the host.").arg(detail);
     case NoAnswer:
-        return QStringLiteral("The server did not answer within a few seconds. Check the host and the port, "
-                              "and that the server runs and its port is open.");
+        return QCoreApplication::translate("RconLink",
+                                           "The server did not answer within a few seconds. Check the host and the "
+                                           "port, and that the server runs and its port is open.");
     case NoRemoteConsole:
-        return QStringLiteral("The server answers, but not to its remote console. Check the rcon password; the "
-                              "server may also be ignoring commands that come too fast.");
+        return QCoreApplication::translate("RconLink",
+                                           "The server answers, but not to its remote console. Check the rcon "
+                                           "password; the server may also be ignoring commands that come too fast.");
     case BadPassword:
-        return QStringLiteral("The server refused the rcon password (\"Bad rconpassword.\").");
+        //: "Bad rconpassword." is the server's own answer: keep it as it is.
+        return QCoreApplication::translate("RconLink", "The server refused the rcon password (\"Bad rconpassword.\").");
     case NoPasswordSet:
-        return QStringLiteral("The server has no rcon password set, so it takes no remote commands.");
+        return QCoreApplication::translate("RconLink",
+                                           "The server has no rcon password set, so it takes no remote commands.");
     case BadPasswordText:
         return detail;
     case NothingListens:
-        return QStringLiteral("Nothing listens on that port: the host refused it at once. Check the port, and "
-                              "that the server runs.");
+        return QCoreApplication::translate("RconLink", "Nothing listens on that port: the host refused it at once. "
+                                                       "Check the port, and that the server runs.");
     case Cancelled:
-        return QStringLiteral("Cancelled.");
+        return QCoreApplication::translate("RconLink", "Cancelled.");
     }
     return {};
 }
@@ -506,7 +533,7 @@ RconProbeResult probeRemoteServer(const RemoteServer &server, const QString &pas
         return result;
     }
     bool hostNotFound = false;
-    std::vector<Candidate> candidates = openCandidates(server, &result.detail, &hostNotFound);
+    std::vector<Candidate> candidates = openCandidates(server, &result.detail, &hostNotFound, true);
     if (candidates.empty()) {
         result.outcome = hostNotFound ? RconProbeResult::HostNotFound : RconProbeResult::NoAnswer;
         return result;
@@ -582,9 +609,9 @@ QString ServerStatus::message() const
     case HostNotFound:
         return detail;
     case NoAnswer:
-        return QStringLiteral("No answer.");
+        return QCoreApplication::translate("RconLink", "No answer.");
     case NothingListens:
-        return QStringLiteral("Nothing listens on that port.");
+        return QCoreApplication::translate("RconLink", "Nothing listens on that port.");
     }
     return {};
 }
@@ -593,7 +620,7 @@ ServerStatus queryServerStatus(const RemoteServer &server, int timeoutMs)
 {
     ServerStatus result;
     bool hostNotFound = false;
-    std::vector<Candidate> candidates = openCandidates(server, &result.detail, &hostNotFound);
+    std::vector<Candidate> candidates = openCandidates(server, &result.detail, &hostNotFound, true);
     if (candidates.empty()) {
         result.outcome = hostNotFound ? ServerStatus::HostNotFound : ServerStatus::NoAnswer;
         return result;
@@ -667,7 +694,8 @@ RconLink::~RconLink()
 
 bool RconLink::start()
 {
-    const QString problem = rcon::passwordProblem(m_password);
+    // Said in the console log: English.
+    const QString problem = passwordProblemText(m_password, false);
     if (!problem.isEmpty()) {
         m_error = problem;
         return false;
@@ -678,7 +706,7 @@ bool RconLink::start()
     }
     bool hostNotFound = false;
     // The address that answered the first contact when it is known, otherwise the name's first.
-    std::vector<Candidate> candidates = openCandidates(m_server, &m_error, &hostNotFound);
+    std::vector<Candidate> candidates = openCandidates(m_server, &m_error, &hostNotFound, false);
     if (candidates.empty())
         return false;
     m_socket = candidates.front().fd;

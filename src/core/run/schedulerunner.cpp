@@ -2,6 +2,8 @@
 
 #include "run/saytext.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <utility>
 
@@ -99,9 +101,10 @@ ScheduleStep ScheduleRunner::tick(const QDateTime &wallNow, qint64 steadyNowMs, 
 
     for (int i : fired) {
         const ScheduleTask &task = m_settings.tasks.at(i);
-        const QString when = scheduleWhenText(task);
+        // The notes go into the console log, which is English whatever the window's language.
+        const QString when = scheduleWhenText(task, TaskWording::English);
         if (!endsRun(task)) {
-            step.notes << QStringLiteral("Scheduled (%1): %2").arg(when, scheduleWhatText(task));
+            step.notes << QStringLiteral("Scheduled (%1): %2").arg(when, scheduleWhatText(task, TaskWording::English));
             step.lines << scheduleTaskLine(task);
             continue;
         }
@@ -181,8 +184,10 @@ void ScheduleRunner::warn(qint64 fromWallMs, qint64 toWallMs, qint64 fromSteadyM
 void ScheduleRunner::endNow(const ScheduleTask &task, ScheduleStep &step)
 {
     step.end = task.action == ScheduleTask::Action::Quit ? ScheduleStep::End::Quit : ScheduleStep::End::Restart;
-    step.endDetail = scheduleWhenText(task);
-    step.notes << QStringLiteral("Scheduled (%1): %2").arg(step.endDetail, scheduleWhatText(task));
+    // For the history and the console log: English.
+    step.endDetail = scheduleWhenText(task, TaskWording::English);
+    step.notes
+        << QStringLiteral("Scheduled (%1): %2").arg(step.endDetail, scheduleWhatText(task, TaskWording::English));
     m_waiting.reset();
     m_ended = true;
 }
@@ -207,6 +212,8 @@ std::optional<std::pair<ScheduleTask, QDateTime>> ScheduleRunner::waiting() cons
 QString comingTasksText(const ScheduleSettings &settings, const QDateTime &now, const QTimeZone &zone, bool remote,
                         int count)
 {
+    // The headless output's listing: English.
+    constexpr TaskWording english = TaskWording::English;
     if (settings.tasks.isEmpty())
         return QStringLiteral("No scheduled tasks.\n");
     QStringList lines;
@@ -218,17 +225,18 @@ QString comingTasksText(const ScheduleSettings &settings, const QDateTime &now, 
         const QString problem = scheduleTaskProblem(task);
         if (!task.enabled) {
             idle << QStringLiteral("  %1 (off)")
-                        .arg(scheduleWhenText(task) + QStringLiteral(": ") + scheduleWhatText(task));
+                        .arg(scheduleWhenText(task, english) + QStringLiteral(": ") + scheduleWhatText(task, english));
             continue;
         }
         if (!problem.isEmpty()) {
-            idle << QStringLiteral("  %1: %2 - %3").arg(scheduleWhenText(task), scheduleWhatText(task), problem);
+            idle << QStringLiteral("  %1: %2 - %3")
+                        .arg(scheduleWhenText(task, english), scheduleWhatText(task, english), problem);
             continue;
         }
         if (remote && task.action == ScheduleTask::Action::Restart) {
             idle << QStringLiteral("  %1: %2 - not over the remote console; a quit task quits a server that its "
                                    "service starts again")
-                        .arg(scheduleWhenText(task), scheduleWhatText(task));
+                        .arg(scheduleWhenText(task, english), scheduleWhatText(task, english));
             continue;
         }
         QDateTime after = now;
@@ -245,8 +253,8 @@ QString comingTasksText(const ScheduleSettings &settings, const QDateTime &now, 
         coming.resize(count);
     lines << (coming.isEmpty() ? QStringLiteral("No scheduled task will run.") : QStringLiteral("Coming:"));
     for (const auto &[due, i] : coming)
-        lines
-            << QStringLiteral("  %1  %2").arg(shownTime(due.toTimeZone(zone)), scheduleWhatText(settings.tasks.at(i)));
+        lines << QStringLiteral("  %1  %2")
+                     .arg(shownTime(due.toTimeZone(zone)), scheduleWhatText(settings.tasks.at(i), english));
     if (!idle.isEmpty())
         lines << QStringLiteral("Not running:") << idle;
     QStringList leads;
@@ -262,13 +270,19 @@ QString comingTasksText(const ScheduleSettings &settings, const QDateTime &now, 
     return lines.join(u'\n') + u'\n';
 }
 
-QString nextTaskText(const QString &what, const QDateTime &at, bool waitingForEmpty)
+QString nextTaskText(const QString &what, const QDateTime &at, bool waitingForEmpty, const QLocale &locale)
 {
     if (what.isEmpty() || !at.isValid())
         return {};
-    if (waitingForEmpty)
-        return QStringLiteral("%1 when the last player has left, at the latest %2").arg(what, shownTime(at));
-    return QStringLiteral("%1 at %2").arg(what, shownTime(at));
+    //: The date and time format of the next scheduled task (QDateTime format: day name, day, month name, time).
+    const QString shown = locale.toString(at, QCoreApplication::translate("ScheduleRunner", "ddd d MMM HH:mm"));
+    if (waitingForEmpty) {
+        //: %1 is the next task of the schedule ("restart the server"), %2 the latest time it waits until.
+        return QCoreApplication::translate("ScheduleRunner", "%1 when the last player has left, at the latest %2")
+            .arg(what, shown);
+    }
+    //: %1 is the next task of the schedule ("restart the server"), %2 when it runs.
+    return QCoreApplication::translate("ScheduleRunner", "%1 at %2").arg(what, shown);
 }
 
 QString nextTaskLine(const QString &what, const QDateTime &at, bool waitingForEmpty)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -98,8 +99,9 @@ QString comingTasksText(const ScheduleSettings &settings, const QDateTime &now, 
 
 // The next task for people: "restart the server at Thu 17 Dec 05:00", or "restart the server when the
 // last player has left, at the latest Thu 17 Dec 05:30"; empty when there is none. `at` is shown in its
-// own zone.
-QString nextTaskText(const QString &what, const QDateTime &at, bool waitingForEmpty);
+// own zone, with the day and month names of `locale` (a window passes the locale of its translation).
+QString nextTaskText(const QString &what, const QDateTime &at, bool waitingForEmpty,
+                     const QLocale &locale = QLocale::c());
 // The same as a notice line: "Next scheduled task: ...".
 QString nextTaskLine(const QString &what, const QDateTime &at, bool waitingForEmpty);
 

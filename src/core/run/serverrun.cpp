@@ -381,31 +381,32 @@ void ServerRun::pollServer()
     if (dropped()) {
         if (result.sawNotRunning)
             update([](SessionState &state) {
-                state.status = QStringLiteral("The server is not running.");
+                state.status = tr("The server is not running.");
                 state.statusKind = StatusKind::NotAnswering;
             });
         return;
     }
     const QString countText = result.rebuilt ? playerCountText(result) : QString();
+    // The count itself, not read back from the text: the text is in the window's language.
     if (result.rebuilt)
-        m_shownPlayerCount.store(leadingInt(countText));
+        m_shownPlayerCount.store(int(result.players.size()));
     {
         std::lock_guard lock(m_stateMutex);
         m_playersFresh = m_playersFresh || result.rebuilt;
     }
     update([&](SessionState &state) {
         if (result.sawNotRunning) {
-            state.status = QStringLiteral("The server is not running.");
+            state.status = tr("The server is not running.");
             state.statusKind = StatusKind::NotAnswering;
         }
         if (!result.foundStart) {
             if (answerWaitMs > 0) {
-                state.status = QStringLiteral("The server does not answer.");
+                state.status = tr("The server does not answer.");
                 state.statusKind = StatusKind::NotAnswering;
             }
             return;
         }
-        state.status = QStringLiteral("The server is running.");
+        state.status = tr("The server is running.");
         state.statusKind = StatusKind::Running;
         if (!result.rebuilt)
             return;
@@ -430,7 +431,8 @@ void ServerRun::autoKickPlayers()
         const QString name = readableText(action.statusName);
         update([&](SessionState &state) {
             state.busy = true;
-            state.status = QStringLiteral("AUTOKICKED: ") + name;
+            //: %1 is the name of the player auto-kick has kicked.
+            state.status = tr("AUTOKICKED: %1").arg(name);
             state.statusKind = StatusKind::Answering;
         });
         reportEvent(RunEventKind::AutoKick,
@@ -454,7 +456,7 @@ void ServerRun::rconCommand(const QString &typed)
     if (!acceptsRequests())
         return;
     update([](SessionState &state) {
-        state.status = QStringLiteral("A message was sent by the admin.");
+        state.status = tr("A message was sent by the admin.");
         state.statusKind = StatusKind::Answering;
     });
     queueLines({{adminInputLine(typed), kTalkPauseMs}});
@@ -469,7 +471,7 @@ void ServerRun::requestQuit()
         // Once is enough: a second announcement could follow the "quit" itself. But the administrator's
         // quit takes the place of the schedule's end under way: nothing is started again.
         if (m_scheduledEnd.exchange(int(ScheduledEnd::None)) != int(ScheduledEnd::None)) {
-            update([](SessionState &state) { state.status = QStringLiteral("Please wait, server is going down..."); });
+            update([](SessionState &state) { state.status = tr("Please wait, server is going down..."); });
             reportEvent(RunEventKind::AdminQuit);
         }
         return;
@@ -477,7 +479,7 @@ void ServerRun::requestQuit()
     update([](SessionState &state) {
         state.busy = true;
         state.quitting = true;
-        state.status = QStringLiteral("Please wait, server is going down...");
+        state.status = tr("Please wait, server is going down...");
         state.statusKind = StatusKind::Answering;
     });
     // The announcement is queued before the flag is set: the loop sends what is queued before "quit".
@@ -499,8 +501,7 @@ void ServerRun::requestScheduledEnd(bool restart, const QString &detail)
     update([restart](SessionState &state) {
         state.busy = true;
         state.quitting = true;
-        state.status = restart ? QStringLiteral("The server restarts as scheduled...")
-                               : QStringLiteral("The server quits as scheduled...");
+        state.status = restart ? tr("The server restarts as scheduled...") : tr("The server quits as scheduled...");
         state.statusKind = StatusKind::Answering;
     });
     m_scheduledEnd.store(int(restart ? ScheduledEnd::Restart : ScheduledEnd::Quit));

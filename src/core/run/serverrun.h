@@ -6,6 +6,7 @@
 #include "run/statuspoll.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -38,6 +39,8 @@ struct OutgoingLine {
 // So no caller ever waits for the server. The state, the log and the queue have locks of their own.
 class ServerRun
 {
+    Q_DECLARE_TR_FUNCTIONS(ServerRun)
+
 public:
     static constexpr int kTalkPauseMs = 250;
     static constexpr int kAnswerCheckMs = 100;

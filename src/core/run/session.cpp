@@ -43,10 +43,10 @@ SessionQuestion zeroBotsQuestion(int bots, int maxPlayers)
 {
     SessionQuestion question;
     question.kind = SessionQuestion::Kind::ZeroBots;
-    question.title = QString::fromLatin1(LiveAdmin::kMoreBotsTitle);
+    question.title = LiveAdmin::tr(LiveAdmin::kMoreBotsTitle);
     question.message = LiveAdmin::moreBotsMessage(bots, maxPlayers);
-    question.yesButton = QString::fromLatin1(LiveAdmin::kZeroBotsButton);
-    question.noButton = QString::fromLatin1(LiveAdmin::kNeverMindButton);
+    question.yesButton = LiveAdmin::tr(LiveAdmin::kZeroBotsButton);
+    question.noButton = LiveAdmin::tr(LiveAdmin::kNeverMindButton);
     return question;
 }
 
@@ -225,7 +225,7 @@ AdminOutcome Session::entryAt(qsizetype row, std::shared_ptr<ServerRun> &current
 
 void Session::markKicked(const std::shared_ptr<ServerRun> &current, qsizetype row, const PlayerEntry &entry)
 {
-    const QString mark = QString::fromLatin1(LiveAdmin::kKickedMarker);
+    const QString mark = LiveAdmin::tr(LiveAdmin::kKickedMarker);
     if (!current->markPlayerKicked(row, entry, mark))
         return;
     // Shown at once: the run tells the same soon, and a second request meanwhile must see it.
@@ -256,7 +256,8 @@ AdminOutcome Session::kick(qsizetype row)
 
     const QString &name = entry[3];
     current->update([&](SessionState &state) {
-        state.status = QStringLiteral("Kicked: ") + readableText(name);
+        //: %1 is the kicked player's name.
+        state.status = tr("Kicked: %1").arg(readableText(name));
         state.statusKind = StatusKind::Answering;
     });
     current->queueLines({sayLine(QStringLiteral("---- The admin is kicking ") + name + QStringLiteral("...")),
@@ -281,8 +282,8 @@ AdminOutcome Session::ban(qsizetype row)
     question.kind = SessionQuestion::Kind::Ban;
     question.title = LiveAdmin::banQuestionTitle(address);
     question.message = LiveAdmin::banQuestionMessage(readableText(entry[3]));
-    question.yesButton = QStringLiteral("OK");
-    question.noButton = QStringLiteral("Cancel");
+    question.yesButton = tr("OK");
+    question.noButton = tr("Cancel");
 
     auto outcome = std::make_shared<AdminOutcome>(AdminOutcome::Asked);
     const quint64 runId = current->id();
@@ -314,7 +315,8 @@ AdminOutcome Session::ban(qsizetype row)
             }
         }
         now->update([&](SessionState &state) {
-            state.status = QStringLiteral("BANNED: ") + name;
+            //: %1 is the banned player's name.
+            state.status = tr("BANNED: %1").arg(name);
             state.statusKind = StatusKind::Answering;
         });
         now->queueLines(lines);
@@ -330,7 +332,7 @@ AdminOutcome Session::changeMap(const QString &mapName)
     if (!isSafeMapName(mapName))
         return AdminOutcome::Refused;
     current->update([](SessionState &state) {
-        state.status = QStringLiteral("Changing the current map...");
+        state.status = tr("Changing the current map...");
         state.statusKind = StatusKind::Answering;
     });
     current->queueLines({{QStringLiteral("say ---- The admin is changing the current map..."), ServerRun::kTalkPauseMs},
@@ -348,7 +350,7 @@ AdminOutcome Session::changeBots(const QString &text, int maxPlayers)
     if (!LiveAdmin::isDigitsOnly(text))
         return AdminOutcome::Refused;
     current->update([](SessionState &state) {
-        state.status = QStringLiteral("Changed the amount of bots...");
+        state.status = tr("Changed the amount of bots...");
         state.statusKind = StatusKind::Answering;
     });
     const QString bots = text.isEmpty() ? QStringLiteral("0") : text;
@@ -421,10 +423,10 @@ bool Session::quit()
     }
     SessionQuestion question;
     question.kind = SessionQuestion::Kind::QuitWithPlayers;
-    question.title = QStringLiteral("There are players connected");
-    question.message = QStringLiteral("Are you sure you want to kill the server?");
-    question.yesButton = QStringLiteral("OK");
-    question.noButton = QStringLiteral("Cancel");
+    question.title = tr("There are players connected");
+    question.message = tr("Are you sure you want to kill the server?");
+    question.yesButton = tr("OK");
+    question.noButton = tr("Cancel");
     question.yesIsDefault = false;
     auto quitting = std::make_shared<bool>(false);
     const quint64 runId = current->id();

@@ -2,6 +2,7 @@
 
 #include "document/serversettings.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -211,7 +212,10 @@ StatusPollResult parseStatusLog(const QString &consoleLog)
 
 QString playerCountText(const StatusPollResult &r)
 {
-    return QStringLiteral("%1 player(s) and %2 bot(s)").arg(r.players.size()).arg(r.botCount);
+    //: %1 counts everyone on the server, bots included; %2 the bots among them.
+    return QCoreApplication::translate("StatusPoll", "%1 player(s) and %2 bot(s)")
+        .arg(r.players.size())
+        .arg(r.botCount);
 }
 
 } // namespace yrl

@@ -53,7 +53,7 @@ struct StatusPollResult {
 // Reads the newest status block of the console text.
 StatusPollResult parseStatusLog(const QString &consoleLog);
 
-// "%d player(s) and %d bot(s)"
+// "%d player(s) and %d bot(s)", in the window's language: for showing, never for reading back.
 QString playerCountText(const StatusPollResult &r);
 
 } // namespace yrl

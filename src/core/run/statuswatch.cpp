@@ -1,5 +1,6 @@
 #include "statuswatch.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -445,7 +446,9 @@ void StatusWatch::Worker::takeResolved(qint64 now)
             if (w.addresses.empty())
                 finishUnanswered(
                     w, ServerStatus::HostNotFound,
-                    QStringLiteral("The host name %1 could not be resolved (%2).").arg(w.server.host, w.resolveError));
+                    //: %1 is the host name, %2 the resolver's reason.
+                    QCoreApplication::translate("StatusWatch", "The host name %1 could not be resolved (%2).")
+                        .arg(w.server.host, w.resolveError));
             else
                 sendRequests(w, 0, now);
         }

@@ -213,8 +213,7 @@ bool Supervisor::begin(std::shared_ptr<ConsoleChannel> process, const LaunchPara
         state.phase = SessionPhase::Starting;
         state.remote = remote;
         state.serverName = parameters.serverName;
-        state.status =
-            remote ? QStringLiteral("Connecting to the server...") : QStringLiteral("Launching the server...");
+        state.status = remote ? tr("Connecting to the server...") : tr("Launching the server...");
         state.statusKind = StatusKind::Answering;
         if (parameters.signOn)
             ++state.signOns;
@@ -298,10 +297,11 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
         run.update([&](SessionState &state) {
             state.phase = SessionPhase::Running;
             state.serverSeenRunning = true;
-            state.launchStatus = remote ? QStringLiteral("Connected to %1.").arg(parameters.remoteLabel)
-                                        : QStringLiteral("The server is running.");
+            //: %1 is the server's host:port.
+            state.launchStatus =
+                remote ? tr("Connected to %1.").arg(parameters.remoteLabel) : tr("The server is running.");
             state.launchStatusKind = StatusKind::Running;
-            state.currentServMess = QStringLiteral("[Waiting to send first message.]");
+            state.currentServMess = tr("[Waiting to send first message.]");
         });
         RunOptions options = run.options();
         RunClock::TimePoint now = clock.now();
@@ -449,7 +449,7 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
     removeServerConfig(parameters.gameFolder);
     run.update([&](SessionState &state) {
         state.phase = SessionPhase::Closing;
-        state.launchStatus = remote ? QStringLiteral("Not connected.") : QStringLiteral("The server is not running.");
+        state.launchStatus = remote ? tr("Not connected.") : tr("The server is not running.");
         state.launchStatusKind = asked ? StatusKind::Ended : StatusKind::NotAnswering;
     });
     endPause();

@@ -2,6 +2,7 @@
 
 #include "document/propertylistguard.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 #include <plist/plist++.h>
@@ -86,23 +87,27 @@ UpdateNotice updateNotice(const UpdateCheckResult &result, bool reporting, const
     case UpdateCheckResult::NoAnswer:
         if (reporting) {
             notice.beep = true;
-            notice.title = QStringLiteral("Could not check for updates");
-            notice.message = QStringLiteral("The software server is not responding.");
-            notice.buttons = {QStringLiteral("I'll try later")};
+            notice.title = QCoreApplication::translate("UpdateCheck", "Could not check for updates");
+            notice.message = QCoreApplication::translate("UpdateCheck", "The software server is not responding.");
+            notice.buttons = {QCoreApplication::translate("UpdateCheck", "I'll try later")};
         }
         break;
     case UpdateCheckResult::UpToDate:
         if (reporting) {
-            notice.title = QStringLiteral("No updates found");
-            notice.message = QStringLiteral("You already have the latest version (%1) of %2.")
-                                 .arg(ownVersion, QLatin1String(kUpdateDisplayName));
-            notice.buttons = {QStringLiteral("OK")};
+            notice.title = QCoreApplication::translate("UpdateCheck", "No updates found");
+            //: %1 is the version number, %2 the program's name.
+            notice.message =
+                QCoreApplication::translate("UpdateCheck", "You already have the latest version (%1) of %2.")
+                    .arg(ownVersion, QLatin1String(kUpdateDisplayName));
+            notice.buttons = {QCoreApplication::translate("UpdateCheck", "OK")};
         }
         break;
     case UpdateCheckResult::NewVersion:
-        notice.title = QStringLiteral("Software update found");
-        notice.message = QStringLiteral("Would you like to download version %1?").arg(result.publishedVersion);
-        notice.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+        notice.title = QCoreApplication::translate("UpdateCheck", "Software update found");
+        notice.message = QCoreApplication::translate("UpdateCheck", "Would you like to download version %1?")
+                             .arg(result.publishedVersion);
+        notice.buttons = {QCoreApplication::translate("UpdateCheck", "Yes"),
+                          QCoreApplication::translate("UpdateCheck", "No")};
         notice.offersDownload = true;
         break;
     }

@@ -5,6 +5,7 @@
 #include "app/preferences.h"
 #include "document/banlist.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QUrl>
@@ -15,9 +16,10 @@ void banListAlert(QWidget *parent, const char *title)
 {
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
-    const int answer =
-        dialogs.alert(parent, QString::fromLatin1(title), QString::fromLatin1(yrl::BanList::kAlertMessage),
-                      {QStringLiteral("OK"), QStringLiteral("Online help")});
+    const int answer = dialogs.alert(parent, QCoreApplication::translate("BanList", title),
+                                     QCoreApplication::translate("BanList", yrl::BanList::kAlertMessage),
+                                     {QCoreApplication::translate("DocController", "OK"),
+                                      QCoreApplication::translate("DocController", "Online help")});
     if (answer == 1)
         dialogs.openUrl(QUrl(Preferences::productUrl()));
 }

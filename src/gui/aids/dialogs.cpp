@@ -28,6 +28,12 @@ void closeWhenQuitting(QDialog &dialog)
 
 } // namespace
 
+QString Dialogs::cancelButtonText()
+{
+    //: An alert's button that leaves without doing anything; Escape answers it.
+    return QCoreApplication::translate("Dialogs", "Cancel");
+}
+
 bool Dialogs::quitting()
 {
     const ProgramState *state = ProgramState::current();
@@ -155,7 +161,7 @@ int DesktopDialogs::showAlert(QWidget *parent, const QString &title, const QStri
         box.setDefaultButton(pushButtons.first());
     }
     // Escape and the window's close button answer "Cancel" where the question offers it.
-    if (const qsizetype cancel = buttons.indexOf(QStringLiteral("Cancel")); cancel >= 0)
+    if (const qsizetype cancel = buttons.indexOf(Dialogs::cancelButtonText()); cancel >= 0)
         box.setEscapeButton(pushButtons.at(cancel));
     closeWhenQuitting(box);
     box.exec();

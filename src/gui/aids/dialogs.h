@@ -37,6 +37,10 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
+    // The text of an alert's Cancel button: the alert's button that reads so is the one Escape and the
+    // window's close button answer. Alerts that offer a way back name its button with this text.
+    static QString cancelButtonText();
+
     virtual void beep() = 0;
     // Shows a modal alert; buttons[0] is the default. Answers the index of the pressed button, or -1
     // when the alert was closed without one.

@@ -6,6 +6,7 @@
 #include "settings/settingcontrols.h"
 #include "document/fieldrules.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <utility>
@@ -52,8 +53,8 @@ void MainController::checkNetPort()
         return;
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
-    dialogs.alert(o.mainWindow, QString::fromLatin1(yrl::kNetPortTitle), yrl::netPortMessage(text),
-                  {QStringLiteral("OK")});
+    dialogs.alert(o.mainWindow, QCoreApplication::translate("FieldRules", yrl::kNetPortTitle),
+                  yrl::netPortMessage(text), {tr("OK")});
 }
 
 void MainController::checkRconPass()
@@ -62,9 +63,9 @@ void MainController::checkRconPass()
         return;
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
-    const int answer = dialogs.alert(o.mainWindow, QString::fromLatin1(yrl::kRconTooShortTitle),
-                                     QString::fromLatin1(yrl::kRconTooShortMessage),
-                                     {QStringLiteral("OK"), QStringLiteral("Online help")});
+    const int answer = dialogs.alert(o.mainWindow, QCoreApplication::translate("FieldRules", yrl::kRconTooShortTitle),
+                                     QCoreApplication::translate("FieldRules", yrl::kRconTooShortMessage),
+                                     {tr("OK"), tr("Online help")});
     if (answer == 1)
         dialogs.openUrl(QUrl(Preferences::productUrl()));
 }

@@ -135,11 +135,12 @@ void MainController::showAboutBox()
     if (!aboutBox)
         aboutBox = new AboutBox(o.mainWindow);
     aboutBox->ui.appTitle->setText(QStringLiteral("Garvelon\n(Vozar)"));
-    aboutBox->ui.versionString->setText(QStringLiteral("version %1\nCopyright \u00a9 the YRL Vozar developers, %2")
+    //: %1 is the program's version number, %2 the host name of the program's web site.
+    aboutBox->ui.versionString->setText(tr("version %1\nCopyright \u00a9 the YRL Vozar developers, %2")
                                             .arg(QLatin1String(yrl::kVersion), Preferences::productHost()));
     aboutBox->ui.disclaimString->setText(
-        QStringLiteral("Medal of Honor: Allied Assault and its dedicated server vozar_lnxded are published by "
-                       "Electronic Arts. YRL Vozar is an independent program, neither made nor endorsed by them."));
+        tr("Medal of Honor: Allied Assault and its dedicated server vozar_lnxded are published by "
+           "Electronic Arts. YRL Vozar is an independent program, neither made nor endorsed by them."));
     if (const QScreen *screen = aboutBox->screen() ? aboutBox->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = aboutBox->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

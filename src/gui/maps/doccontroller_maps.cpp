@@ -105,7 +105,8 @@ void DocController::connectMapActions()
     Ui::MainWindow &ui = o.mainWindow->ui;
     installModel(ui.availableMaps, &availableMapArray, yrl::availableMapsHeader(0));
     installModel(ui.selectedMaps, &selectedMapArray, yrl::rotationHeader(0));
-    installModel(ui.bannedList, &banListArray, QStringLiteral("Banned IP addresses"));
+    //: The column header of the ban list's table.
+    installModel(ui.bannedList, &banListArray, tr("Banned IP addresses"));
 
     // Archive names reach the status line; they must never be taken for markup.
     ui.statusMessage->setTextFormat(Qt::PlainText);
@@ -216,18 +217,17 @@ bool DocController::checkCurrentGameFolder()
 
     QWidget *parent = alertParent(o);
     if (state == GameFolder::State::ExecutableMissing) {
-        if (dialogs.alert(parent, QStringLiteral("Dedicated server executable missing"),
-                          QStringLiteral("The dedicated server executable \"vozar_lnxded\" is not in the selected "
-                                         "game folder."),
-                          {QStringLiteral("Online help"), QStringLiteral("Cancel")})
+        if (dialogs.alert(parent, tr("Dedicated server executable missing"),
+                          tr("The dedicated server executable \"vozar_lnxded\" is not in the selected game folder."),
+                          {tr("Online help"), Dialogs::cancelButtonText()})
             == 0)
             openOnlineHelp();
         return false;
     }
 
-    const int answer = dialogs.alert(parent, QStringLiteral("vozar_server is not executable"),
-                                     QStringLiteral("Would you like YRL to try and fix this?"),
-                                     {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Online help")});
+    const int answer =
+        dialogs.alert(parent, tr("vozar_server is not executable"), tr("Would you like YRL to try and fix this?"),
+                      {tr("Yes"), tr("No"), tr("Online help")});
     if (answer == 2)
         openOnlineHelp();
     if (answer != 0 || o.state->quitting())
@@ -235,14 +235,13 @@ bool DocController::checkCurrentGameFolder()
 
     if (folder.repairPermission()) {
         dialogs.beep();
-        dialogs.alert(parent, QStringLiteral("The fix worked"), QStringLiteral("Your vozar_server is now executable."),
-                      {QStringLiteral("OK")});
+        dialogs.alert(parent, tr("The fix worked"), tr("Your vozar_server is now executable."), {tr("OK")});
         if (!o.state->quitting())
             enterReadyState();
     } else {
         dialogs.beep();
-        if (dialogs.alert(parent, QStringLiteral("The fix failed"), QStringLiteral("Please consult our online help."),
-                          {QStringLiteral("Online help"), QStringLiteral("Cancel")})
+        if (dialogs.alert(parent, tr("The fix failed"), tr("Please consult our online help."),
+                          {tr("Online help"), Dialogs::cancelButtonText()})
             == 0)
             openOnlineHelp();
     }
@@ -370,9 +369,10 @@ void DocController::forgetCachedMapLists()
     QLabel *text = o.prefsPanel->ui.mapCacheText;
     text->setTextFormat(Qt::PlainText);
     if (yrl::MapListingCache::clear(mapCachePath.isNull() ? yrl::MapListingCache::defaultPath() : mapCachePath, &error))
-        text->setText(QStringLiteral("Forgotten: the next search lists every archive again."));
+        text->setText(tr("Forgotten: the next search lists every archive again."));
     else
-        text->setText(QStringLiteral("The cached map lists could not be removed: %1").arg(error));
+        //: %1 is the reason, as the system gives it.
+        text->setText(tr("The cached map lists could not be removed: %1").arg(error));
 }
 
 void DocController::showDiscoveryProgress(int current, int total)
@@ -385,8 +385,9 @@ void DocController::showDiscoveryProgress(int current, int total)
     // A short discovery shows nothing; a long one its progress and the Stop button.
     if (!m_discovery || !m_discovery->running() || !m_progressDue)
         return;
+    //: %1 is the number of the add-on archive being listed, %2 how many there are.
     ui.discoveryProgress->setText(
-        QStringLiteral("Finding maps: add-on archive %1 of %2").arg(m_discoveryCurrent).arg(m_discoveryTotal));
+        tr("Finding maps: add-on archive %1 of %2").arg(m_discoveryCurrent).arg(m_discoveryTotal));
     ui.discoveryProgress->show();
     // Enabled when the discovery began; a Stop already pressed leaves it off.
     ui.stopDiscoveryButton->show();
@@ -403,7 +404,7 @@ void DocController::applyDiscoveryResult(const yrl::MapDiscoveryResult &result)
 
     QString problem = result.problem;
     if (problem.isEmpty() && result.cancelled)
-        problem = QStringLiteral("Map discovery was stopped: maps of the remaining add-on archives are not listed.");
+        problem = tr("Map discovery was stopped: maps of the remaining add-on archives are not listed.");
     // The status line belongs to the run while one is under way.
     if (o.state->runActive()) {
         mapDiscoveryProblem = problem;
@@ -545,12 +546,13 @@ void DocController::selectGameType()
     if (builtByHand && m_previousGameType >= 0 && m_previousGameType != gameType->currentIndex()) {
         Dialogs &dialogs = Dialogs::instance();
         const int answer =
-            dialogs.alert(o.mainWindow, QStringLiteral("Replace the map rotation?"),
-                          QStringLiteral("The game type %1 starts with its own maps. Your rotation of %2 "
-                                         "maps will be replaced.")
+            dialogs.alert(o.mainWindow, tr("Replace the map rotation?"),
+                          //: %1 is the name of a game type, %2 the number of maps in the rotation.
+                          tr("The game type %1 starts with its own maps. Your rotation of %2 maps will be replaced.")
                               .arg(gameType->currentText())
                               .arg(selectedMapArray.size()),
-                          {QStringLiteral("Replace"), QStringLiteral("Keep")});
+                          //: Buttons: replace what is there, or keep it.
+                          {tr("Replace"), tr("Keep")});
         if (answer != 0 || o.state->quitting()) {
             const QSignalBlocker quiet(gameType);
             gameType->setCurrentIndex(m_previousGameType);

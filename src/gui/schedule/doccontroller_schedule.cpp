@@ -6,6 +6,7 @@
 #include "document/settingdescription.h"
 #include "schedule/scheduletablemodel.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -27,8 +28,9 @@ QString scheduleZoneText()
     else if (!abbreviation.isEmpty() && abbreviation != id)
         name += QStringLiteral(", ") + abbreviation;
     if (name.isEmpty())
-        return QStringLiteral("Times are this computer's local time.");
-    return QStringLiteral("Times are this computer's local time (%1).").arg(name);
+        return QCoreApplication::translate("DocController", "Times are this computer's local time.");
+    //: %1: the time zone, e.g. "Europe/Berlin, CET".
+    return QCoreApplication::translate("DocController", "Times are this computer's local time (%1).").arg(name);
 }
 
 // What a new task starts as: a nightly restart, the most common task of all.
@@ -176,26 +178,37 @@ void DocController::showRestartWarningsStatus()
     if (!problems.isEmpty()) {
         // The first few are enough to find the lines; the rest follow once those are put right.
         constexpr int kShown = 3;
-        QString text = QStringLiteral("Not said: ") + problems.mid(0, kShown).join(QStringLiteral("; "));
-        if (problems.size() > kShown)
-            text += QStringLiteral(" (and %1 more)").arg(problems.size() - kShown);
+        const QString shown = problems.mid(0, kShown).join(QStringLiteral("; "));
+        QString text;
+        if (problems.size() > kShown) {
+            //: Lines of the restart warnings that cannot be said to the players. %1: the problems of the first
+            //: lines, %2: how many more lines have one.
+            text = tr("Not said: %1 (and %2 more)").arg(shown, QString::number(problems.size() - kShown));
+        } else {
+            //: Lines of the restart warnings that cannot be said to the players; %1: their problems.
+            text = tr("Not said: %1").arg(shown);
+        }
         setStatusLine(status, text, StatusColour::Red);
         return;
     }
     if (warnings.isEmpty()) {
-        setStatusLine(status, QStringLiteral("No warnings: scheduled restarts and quits come unannounced."),
-                      StatusColour::Black);
+        setStatusLine(status, tr("No warnings: scheduled restarts and quits come unannounced."), StatusColour::Black);
         return;
     }
     QStringList leads;
     for (const yrl::RestartWarning &warning : warnings)
         leads << yrl::leadTimeText(warning.leadSeconds);
-    setStatusLine(status,
-                  QStringLiteral("%1 %2: %3")
-                      .arg(warnings.size())
-                      .arg(warnings.size() == 1 ? QStringLiteral("warning") : QStringLiteral("warnings"),
-                           leads.join(QStringLiteral(", "))),
-                  StatusColour::Black);
+    const QString count = QString::number(warnings.size());
+    const QString times = leads.join(QStringLiteral(", "));
+    QString text;
+    if (warnings.size() == 1) {
+        //: %1: the number of warnings (1), %2: how long before the restart it is said.
+        text = tr("%1 warning: %2").arg(count, times);
+    } else {
+        //: %1: the number of warnings, %2: how long before the restart each is said.
+        text = tr("%1 warnings: %2").arg(count, times);
+    }
+    setStatusLine(status, text, StatusColour::Black);
 }
 
 void DocController::addTask()
@@ -203,15 +216,14 @@ void DocController::addTask()
     Dialogs &dialogs = Dialogs::instance();
     if (scheduleModel->rowCount() >= yrl::kMaxScheduleTasks) {
         dialogs.beep();
-        dialogs.alert(o.mainWindow, QStringLiteral("The schedule is full"),
-                      QStringLiteral("A schedule holds at most %1 tasks. Remove one before adding another.")
-                          .arg(yrl::kMaxScheduleTasks),
-                      {QStringLiteral("OK")});
+        dialogs.alert(
+            o.mainWindow, tr("The schedule is full"),
+            tr("A schedule holds at most %1 tasks. Remove one before adding another.").arg(yrl::kMaxScheduleTasks),
+            {tr("OK")});
         return;
     }
-    const std::optional<ScheduleTask> task =
-        dialogs.askScheduleTask(o.mainWindow, QStringLiteral("Add Task"), proposedTask(),
-                                scheduleMapChoices(availableMapArray, selectedMapArray));
+    const std::optional<ScheduleTask> task = dialogs.askScheduleTask(
+        o.mainWindow, tr("Add Task"), proposedTask(), scheduleMapChoices(availableMapArray, selectedMapArray));
     if (!task || Dialogs::quitting())
         return;
     if (!scheduleModel->appendTask(*task)) {
@@ -230,7 +242,7 @@ void DocController::editTask()
     }
     const ScheduleTask before = scheduleModel->task(row);
     const std::optional<ScheduleTask> task = Dialogs::instance().askScheduleTask(
-        o.mainWindow, QStringLiteral("Edit Task"), before, scheduleMapChoices(availableMapArray, selectedMapArray));
+        o.mainWindow, tr("Edit Task"), before, scheduleMapChoices(availableMapArray, selectedMapArray));
     if (!task || Dialogs::quitting())
         return;
     // The row is replaced only if it still holds the task the dialog was opened with.

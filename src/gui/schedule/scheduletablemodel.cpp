@@ -1,5 +1,7 @@
 #include "scheduletablemodel.h"
 
+#include "i18n/translations.h"
+
 #include "run/schedule.h"
 
 #include <QBrush>
@@ -43,7 +45,8 @@ QVariant ScheduleTableModel::data(const QModelIndex &index, int role) const
     // Texts and map names are the administrator's own: never taken for markup.
     if (role == Qt::ToolTipRole) {
         if (!problem.isEmpty())
-            return Qt::convertFromPlainText(QStringLiteral("This task cannot run: ") + problem);
+            //: %1: why the task cannot run.
+            return Qt::convertFromPlainText(tr("This task cannot run: %1").arg(problem));
         return Qt::convertFromPlainText(yrl::scheduleTaskText(task));
     }
     if (role == Qt::ForegroundRole) {
@@ -63,9 +66,11 @@ QVariant ScheduleTableModel::data(const QModelIndex &index, int role) const
         return yrl::scheduleWhatText(task);
     case NextRunColumn: {
         if (!problem.isEmpty())
-            return QStringLiteral("! cannot run");
+            //: In the Next run column: the task cannot run as it stands.
+            return tr("! cannot run");
         const std::optional<QDateTime> next = yrl::nextRun(task, m_nowUtc(), m_zone);
-        return next ? nextRunText(*next) : QStringLiteral("never");
+        //: In the Next run column: the task has no next run.
+        return next ? nextRunText(*next) : tr("never");
     }
     default:
         return QVariant();
@@ -92,13 +97,17 @@ QVariant ScheduleTableModel::headerData(int section, Qt::Orientation orientation
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case OnColumn:
-        return QStringLiteral("On");
+        //: Column header of the schedule: whether the task is switched on.
+        return tr("On");
     case WhenColumn:
-        return QStringLiteral("When");
+        //: Column header of the schedule: when the task runs.
+        return tr("When");
     case WhatColumn:
-        return QStringLiteral("What");
+        //: Column header of the schedule: what the task does.
+        return tr("What");
     case NextRunColumn:
-        return QStringLiteral("Next run");
+        //: Column header of the schedule: when the task runs next.
+        return tr("Next run");
     default:
         return QVariant();
     }
@@ -174,7 +183,8 @@ QString ScheduleTableModel::problemText() const
     for (qsizetype i = 0; i < m_tasks.size(); ++i) {
         const QString problem = yrl::scheduleTaskProblem(m_tasks.at(i));
         if (!problem.isEmpty())
-            return QStringLiteral("Task %1 cannot run: %2").arg(i + 1).arg(problem);
+            //: %1: the task's number in the list, %2: why it cannot run.
+            return tr("Task %1 cannot run: %2").arg(i + 1).arg(problem);
     }
     return {};
 }
@@ -188,8 +198,9 @@ void ScheduleTableModel::setClock(std::function<QDateTime()> nowUtc, const QTime
 
 QString ScheduleTableModel::nextRunText(const QDateTime &when)
 {
-    // The format's names are English whatever the desktop's language, like the rest of the window.
-    return QLocale::c().toString(when, QStringLiteral("ddd d MMM HH:mm"));
+    // Day and month names in the window's language, whatever else the desktop's locale says.
+    //: The format of a task's next run in the schedule's table (QDateTime format: "Mon 21 Dec 05:00").
+    return yrl::interfaceLocale().toString(when, tr("ddd d MMM HH:mm"));
 }
 
 void ScheduleTableModel::refreshNextRuns()

@@ -14,14 +14,18 @@ ScheduleTaskDialog::ScheduleTaskDialog(QWidget *parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
-    ui.taskRepeat->addItem(QStringLiteral("Daily"), int(Repeat::Daily));
-    ui.taskRepeat->addItem(QStringLiteral("On weekdays"), int(Repeat::Weekdays));
-    ui.taskRepeat->addItem(QStringLiteral("Every N hours"), int(Repeat::EveryHours));
-    ui.taskAction->addItem(QStringLiteral("Restart the server"), int(Action::Restart));
-    ui.taskAction->addItem(QStringLiteral("Quit the server"), int(Action::Quit));
-    ui.taskAction->addItem(QStringLiteral("Change the map"), int(Action::ChangeMap));
-    ui.taskAction->addItem(QStringLiteral("Say"), int(Action::Say));
-    ui.taskAction->addItem(QStringLiteral("Console line"), int(Action::Console));
+    //: How often a scheduled task repeats.
+    ui.taskRepeat->addItem(tr("Daily"), int(Repeat::Daily));
+    //: How often a scheduled task repeats: on the weekdays ticked below.
+    ui.taskRepeat->addItem(tr("On weekdays"), int(Repeat::Weekdays));
+    ui.taskRepeat->addItem(tr("Every N hours"), int(Repeat::EveryHours));
+    ui.taskAction->addItem(tr("Restart the server"), int(Action::Restart));
+    ui.taskAction->addItem(tr("Quit the server"), int(Action::Quit));
+    ui.taskAction->addItem(tr("Change the map"), int(Action::ChangeMap));
+    //: A scheduled task's action: a text said to the players on the server.
+    ui.taskAction->addItem(tr("Say"), int(Action::Say));
+    //: A scheduled task's action: a line sent to the server's console.
+    ui.taskAction->addItem(tr("Console line"), int(Action::Console));
     // The problem names what was typed; it is never taken for markup.
     ui.taskProblem->setTextFormat(Qt::PlainText);
 
@@ -103,10 +107,16 @@ void ScheduleTaskDialog::refresh()
     ui.taskDays->setVisible(weekdays);
     ui.taskEveryHoursCaption->setVisible(everyHours);
     ui.taskEveryHours->setVisible(everyHours);
-    ui.taskTimeCaption->setText(everyHours ? QStringLiteral("From:") : QStringLiteral("At:"));
+    if (everyHours) {
+        //: Caption of the time of a task repeated every N hours: the first time of the day.
+        ui.taskTimeCaption->setText(tr("From:"));
+    } else {
+        //: Caption of the time a task runs.
+        ui.taskTimeCaption->setText(tr("At:"));
+    }
+    //: Follows the first time of the day of a task repeated every %1 hours.
     ui.taskTimeNote->setText(
-        everyHours ? QStringLiteral("then every %1 h until midnight, afresh each day").arg(ui.taskEveryHours->value())
-                   : QString());
+        everyHours ? tr("then every %1 h until midnight, afresh each day").arg(ui.taskEveryHours->value()) : QString());
 
     const bool stops = shown.action == Action::Restart || shown.action == Action::Quit;
     ui.taskActionHint->setVisible(stops);
@@ -114,16 +124,19 @@ void ScheduleTaskDialog::refresh()
     ui.taskArgument->setEnabled(!stops);
     switch (shown.action) {
     case Action::ChangeMap:
-        ui.taskArgumentCaption->setText(QStringLiteral("Map:"));
+        ui.taskArgumentCaption->setText(tr("Map:"));
         ui.taskArgument->setPlaceholderText(QStringLiteral("obj/obj_team2"));
         break;
     case Action::Console:
-        ui.taskArgumentCaption->setText(QStringLiteral("Line:"));
+        //: Caption of the console line a task sends to the server.
+        ui.taskArgumentCaption->setText(tr("Line:"));
         ui.taskArgument->setPlaceholderText(QStringLiteral("g_gravity 800"));
         break;
     default:
-        ui.taskArgumentCaption->setText(QStringLiteral("Text:"));
-        ui.taskArgument->setPlaceholderText(stops ? QString() : QStringLiteral("Welcome to the server"));
+        //: Caption of the text a task says to the players.
+        ui.taskArgumentCaption->setText(tr("Text:"));
+        //: An example of a text said to the players, shown in the empty field.
+        ui.taskArgument->setPlaceholderText(stops ? QString() : tr("Welcome to the server"));
         break;
     }
     // Only a map name is completed: the maps would get in the way of a text or a console line.

@@ -35,16 +35,18 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     auto *top = new QHBoxLayout;
     m_range = new QComboBox(this);
     m_range->setObjectName(QStringLiteral("historyRange"));
-    m_range->addItem(QStringLiteral("Current run"), int(HistoryRange::CurrentRun));
-    m_range->addItem(QStringLiteral("24 hours"), int(HistoryRange::Day));
-    m_range->addItem(QStringLiteral("7 days"), int(HistoryRange::Week));
-    m_range->addItem(QStringLiteral("90 days"), int(HistoryRange::Quarter));
+    //: The span of the player history shown: the server's run under way.
+    m_range->addItem(tr("Current run"), int(HistoryRange::CurrentRun));
+    m_range->addItem(tr("24 hours"), int(HistoryRange::Day));
+    m_range->addItem(tr("7 days"), int(HistoryRange::Week));
+    m_range->addItem(tr("90 days"), int(HistoryRange::Quarter));
     m_range->setCurrentIndex(1);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("historyNote"));
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
-    top->addWidget(new QLabel(QStringLiteral("Show:"), this));
+    //: Label of the span selector of the player history (current run, 24 hours, ...).
+    top->addWidget(new QLabel(tr("Show:"), this));
     top->addWidget(m_range);
     top->addWidget(m_note, 1);
     layout->addLayout(top);
@@ -53,27 +55,27 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_humans = new QLineSeries(m_chart);
-    m_humans->setName(QStringLiteral("Players"));
+    m_humans->setName(tr("Players"));
     m_humans->setPen(QPen(QColor(0x1f, 0x77, 0xb4), 1.5));
     m_bots = new QLineSeries(m_chart);
-    m_bots->setName(QStringLiteral("Bots"));
+    m_bots->setName(tr("Bots"));
     m_bots->setPen(QPen(QColor(0x2c, 0xa0, 0x2c), 1.5));
     // Crashes and restarts are what an administrator looks for: red and larger than the rest of the
     // events (starts, stops, kicks and bans), which a busy server has many of.
     m_events = new QScatterSeries(m_chart);
-    m_events->setName(QStringLiteral("Crashes and restarts"));
+    m_events->setName(tr("Crashes and restarts"));
     m_events->setMarkerSize(10);
     m_events->setColor(QColor(0xd6, 0x27, 0x28));
     m_events->setBorderColor(Qt::white);
     m_otherEvents = new QScatterSeries(m_chart);
-    m_otherEvents->setName(QStringLiteral("Other events"));
+    m_otherEvents->setName(tr("Other events"));
     m_otherEvents->setMarkerSize(7);
     m_otherEvents->setColor(QColor(0x94, 0x67, 0xbd));
     m_otherEvents->setBorderColor(Qt::white);
     // Map changes come every few minutes on a busy server: a lane of their own along the top, shown in
     // spans of a day at most, so that crashes, restarts and kicks stay easy to find.
     m_mapEvents = new QScatterSeries(m_chart);
-    m_mapEvents->setName(QStringLiteral("Map changes"));
+    m_mapEvents->setName(tr("Map changes"));
     m_mapEvents->setMarkerSize(6);
     m_mapEvents->setColor(QColor(0x90, 0x90, 0x90));
     m_mapEvents->setBorderColor(Qt::white);
@@ -85,8 +87,9 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     m_timeAxis = new QDateTimeAxis(m_chart);
     m_countAxis = new QValueAxis(m_chart);
     m_countAxis->setLabelFormat(QStringLiteral("%.0f"));
-    m_timeAxis->setTitleText(QStringLiteral("Time"));
-    m_countAxis->setTitleText(QStringLiteral("Players and bots"));
+    //: Title of the chart's time axis.
+    m_timeAxis->setTitleText(tr("Time"));
+    m_countAxis->setTitleText(tr("Players and bots"));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_countAxis, Qt::AlignLeft);
     for (QXYSeries *series :
@@ -104,11 +107,11 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     connect(m_range, &QComboBox::currentIndexChanged, this, &HistoryChartView::refresh);
     connect(m_humans, &QLineSeries::hovered, this, [this](const QPointF &point, bool state) {
         if (state)
-            showTip(pointText(QStringLiteral("Players"), qint64(point.x()), point.y()));
+            showTip(pointText(tr("Players"), qint64(point.x()), point.y()));
     });
     connect(m_bots, &QLineSeries::hovered, this, [this](const QPointF &point, bool state) {
         if (state)
-            showTip(pointText(QStringLiteral("Bots"), qint64(point.x()), point.y()));
+            showTip(pointText(tr("Bots"), qint64(point.x()), point.y()));
     });
     // The event of the hovered lane nearest the pointer in time.
     const auto hoverEvent = [this](EventLane lane) {
@@ -333,23 +336,54 @@ QString HistoryChartView::pointText(const QString &what, qint64 timeMs, double v
 
 QString HistoryChartView::eventText(const yrl::RunEvent &event)
 {
-    static const QHash<yrl::RunEventKind, QString> names{
-        {yrl::RunEventKind::Start, QStringLiteral("Started")},
-        {yrl::RunEventKind::AdminQuit, QStringLiteral("Quit by the administrator")},
-        {yrl::RunEventKind::Crash, QStringLiteral("Ended by itself")},
-        {yrl::RunEventKind::Restart, QStringLiteral("Restarted")},
-        {yrl::RunEventKind::RestartGaveUp, QStringLiteral("Restart given up")},
-        {yrl::RunEventKind::AutoKick, QStringLiteral("Banned player kicked")},
-        {yrl::RunEventKind::MapChange, QStringLiteral("Map changed")},
-        {yrl::RunEventKind::End, QStringLiteral("Ended")},
-        {yrl::RunEventKind::Kick, QStringLiteral("Kicked by the administrator")},
-        {yrl::RunEventKind::Ban, QStringLiteral("Banned by the administrator")},
-        {yrl::RunEventKind::AdminMap, QStringLiteral("Map changed by the administrator")},
-        {yrl::RunEventKind::ScheduledRestart, QStringLiteral("Restarted as scheduled")},
-        {yrl::RunEventKind::ScheduledQuit, QStringLiteral("Quit as scheduled")},
-    };
-    QString text = QDateTime::fromMSecsSinceEpoch(event.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\n'
-                   + names.value(event.kind);
+    // What happened to the server; a player's name or a map may follow in the detail.
+    QString name;
+    switch (event.kind) {
+    case yrl::RunEventKind::Start:
+        //: An event of the server in the player history: it was started.
+        name = tr("Started");
+        break;
+    case yrl::RunEventKind::AdminQuit:
+        name = tr("Quit by the administrator");
+        break;
+    case yrl::RunEventKind::Crash:
+        //: An event of the server in the player history: it stopped without being asked to (a crash).
+        name = tr("Ended by itself");
+        break;
+    case yrl::RunEventKind::Restart:
+        name = tr("Restarted");
+        break;
+    case yrl::RunEventKind::RestartGaveUp:
+        name = tr("Restart given up");
+        break;
+    case yrl::RunEventKind::AutoKick:
+        name = tr("Banned player kicked");
+        break;
+    case yrl::RunEventKind::MapChange:
+        name = tr("Map changed");
+        break;
+    case yrl::RunEventKind::End:
+        //: An event of the server in the player history: its run or session ended as asked.
+        name = tr("Ended");
+        break;
+    case yrl::RunEventKind::Kick:
+        name = tr("Kicked by the administrator");
+        break;
+    case yrl::RunEventKind::Ban:
+        name = tr("Banned by the administrator");
+        break;
+    case yrl::RunEventKind::AdminMap:
+        name = tr("Map changed by the administrator");
+        break;
+    case yrl::RunEventKind::ScheduledRestart:
+        name = tr("Restarted as scheduled");
+        break;
+    case yrl::RunEventKind::ScheduledQuit:
+        name = tr("Quit as scheduled");
+        break;
+    }
+    QString text =
+        QDateTime::fromMSecsSinceEpoch(event.timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\n' + name;
     if (!event.detail.isEmpty())
         text += QStringLiteral(": ") + yrl::printableLine(event.detail);
     return text;

@@ -183,12 +183,12 @@ void LaunchController::offerHistoryToNewName(const QString &path, const QString 
     if (!store.open(false) || (!running && !store.servers().contains(from)) || store.servers().contains(to))
         return;
     Dialogs &dialogs = Dialogs::instance();
-    const int answer = dialogs.alert(
-        o.mainWindow, QStringLiteral("Take the player history along?"),
-        QStringLiteral("The player history of \u201c%1\u201d can go with \u201c%2\u201d. The old name then begins a "
-                       "history of its own.")
-            .arg(QFileInfo(previousPath).fileName(), QFileInfo(path).fileName()),
-        {QStringLiteral("Take It Along"), QStringLiteral("Leave It")});
+    const int answer = dialogs.alert(o.mainWindow, tr("Take the player history along?"),
+                                     //: %1: the document's old file name, %2: its new file name.
+                                     tr("The player history of “%1” can go with “%2”. The old name then begins a "
+                                        "history of its own.")
+                                         .arg(QFileInfo(previousPath).fileName(), QFileInfo(path).fileName()),
+                                     {tr("Take It Along"), tr("Leave It")});
     if (answer != 0)
         return;
     HistoryChartView *chart = o.managementWindow->ui.historyView;
@@ -282,8 +282,8 @@ void LaunchController::launchGameInit()
     }
     if (yrl::netPortNumber(ui.netPortLabel->text()) == 0) {
         dialogs.beep();
-        dialogs.alert(o.mainWindow, QStringLiteral("Cannot launch the server"),
-                      yrl::netPortMessage(ui.netPortLabel->text()), {QStringLiteral("OK")});
+        dialogs.alert(o.mainWindow, tr("Cannot launch the server"), yrl::netPortMessage(ui.netPortLabel->text()),
+                      {tr("OK")});
         return;
     }
     m_launching = true;
@@ -297,7 +297,7 @@ void LaunchController::launchGameInit()
     // meanwhile; a look every 50 ms sees the listing end.
     DocController *doc = o.docController;
     if (doc->mapDiscoveryRunning() && !doc->availableMapsCurrent() && doc->mapDiscoveryListing()) {
-        m_session->beginPreparing(QStringLiteral("Waiting for the list of maps..."), false);
+        m_session->beginPreparing(tr("Waiting for the list of maps..."), false);
         m_wait = Wait::Maps;
         m_waitTimer.start(50);
         return;
@@ -320,8 +320,8 @@ void LaunchController::launchAfterMaps()
     }
     Ui::MainWindow &ui = o.mainWindow->ui;
     prepareManagementControls();
-    startSpinner(ui.spinner, QStringLiteral("Waiting for the server to start"));
-    m_session->beginPreparing(QStringLiteral("Launching the server..."), false);
+    startSpinner(ui.spinner, tr("Waiting for the server to start"));
+    m_session->beginPreparing(tr("Launching the server..."), false);
     if (std::exchange(m_unattended, false)) {
         // Nobody is there to answer: the bots stay as the administrator left them at the first launch.
         const QString bots = ui.botsLabel->text();
@@ -375,8 +375,9 @@ void LaunchController::launchAfterPause()
         yrl::launchParameters(settings, o.docController->gameFolderPath(), Preferences::productHost());
     const QString document = o.docController->currentFileName;
     m_runDocument = document;
+    //: Names a server without a name or a saved document in the desktop notifications, in place of its name.
     const QString label = !parameters.serverName.trimmed().isEmpty() ? parameters.serverName.trimmed()
-                          : document.isEmpty()                       ? QStringLiteral("The server")
+                          : document.isEmpty()                       ? tr("The server")
                                                                      : QFileInfo(document).completeBaseName();
     // An unsaved document's run is charted under a key of its own, which its first save hands over.
     m_unsavedHistoryKey = document.isEmpty()
@@ -384,8 +385,7 @@ void LaunchController::launchAfterPause()
                               : QString();
     parameters.observer = prepareWatching(
         document.isEmpty() ? m_unsavedHistoryKey : yrl::HistoryStore::documentKey(document),
-        document.isEmpty() ? QStringLiteral("Save the settings document to keep this run's player history with it.")
-                           : QString(),
+        document.isEmpty() ? tr("Save the settings document to keep this run's player history with it.") : QString(),
         label, true);
     settingsChanged(settings);
     const bool launched = m_session->launch(parameters);
@@ -456,10 +456,9 @@ void LaunchController::tryToConnect()
             break;
         }
         dialogs.beep();
-        dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
-                      !server ? QStringLiteral("Give the host as a name or an address, without blanks.")
-                              : passwordProblem,
-                      {QStringLiteral("OK")});
+        dialogs.alert(o.mainWindow, tr("Cannot connect to the server"),
+                      !server ? tr("Give the host as a name or an address, without blanks.") : passwordProblem,
+                      {tr("OK")});
         if (state.quitPending())
             return;
     }
@@ -467,8 +466,9 @@ void LaunchController::tryToConnect()
     m_launching = true;
     m_quitRequested = false;
     state.setPhase(ProgramState::Phase::Launching);
-    startSpinner(ui.spinner, QStringLiteral("Waiting for the remote server's first answer"));
-    m_session->beginPreparing(QStringLiteral("Connecting to %1...").arg(server.label()), true);
+    startSpinner(ui.spinner, tr("Waiting for the remote server's first answer"));
+    //: %1: the server's host:port.
+    m_session->beginPreparing(tr("Connecting to %1...").arg(server.label()), true);
     ui.launchButton->setEnabled(false);
     ui.connectMenuItem->setEnabled(false);
     // From here on this is a remote session: closing a window or quitting asks nothing of a server here.
@@ -491,8 +491,8 @@ void LaunchController::probe(const yrl::RemoteServer &server, const QString &pas
     if (!m_probeProgress) {
         m_probeProgress = new QProgressDialog(o.mainWindow);
         m_probeProgress->setObjectName(QStringLiteral("connectProgress"));
-        m_probeProgress->setWindowTitle(QStringLiteral("Connect to a Server"));
-        m_probeProgress->setCancelButtonText(QStringLiteral("Cancel"));
+        m_probeProgress->setWindowTitle(tr("Connect to a Server"));
+        m_probeProgress->setCancelButtonText(tr("Cancel"));
         m_probeProgress->setRange(0, 0);
         m_probeProgress->setWindowModality(Qt::WindowModal);
         m_probeProgress->setAutoReset(false);
@@ -502,7 +502,7 @@ void LaunchController::probe(const yrl::RemoteServer &server, const QString &pas
                 return;
             const QString label = m_remote ? m_remote->label() : QString();
             cancelLaunchWait();
-            m_session->abandonPreparing(QStringLiteral("Not connected."), yrl::StatusKind::Ended);
+            m_session->abandonPreparing(tr("Not connected."), yrl::StatusKind::Ended);
             // Back to the dialog with what was typed.
             QTimer::singleShot(0, this, [this] {
                 if (!o.state->quitPending())
@@ -510,7 +510,8 @@ void LaunchController::probe(const yrl::RemoteServer &server, const QString &pas
             });
         });
     }
-    m_probeProgress->setLabelText(QStringLiteral("Connecting to %1...").arg(server.label()));
+    //: %1: the server's host:port.
+    m_probeProgress->setLabelText(tr("Connecting to %1...").arg(server.label()));
     m_wait = Wait::FirstContact;
     // Shown at once: while it is up, the main window takes no input that could start something else.
     m_probeProgress->show();
@@ -535,11 +536,11 @@ void LaunchController::connectAfterProbe(const yrl::RemoteServer &server, const 
         m_remote.reset();
         abandonLaunch();
         // The line speaks of the connection tried, not of a local server nobody asked about.
-        m_session->abandonPreparing(QStringLiteral("Could not connect to %1.").arg(server.label()),
-                                    yrl::StatusKind::NotAnswering);
+        //: %1: the server's host:port.
+        m_session->abandonPreparing(tr("Could not connect to %1.").arg(server.label()), yrl::StatusKind::NotAnswering);
         dialogs.beep();
-        dialogs.alert(o.mainWindow, QStringLiteral("Cannot connect to the server"),
-                      server.label() + QStringLiteral(": ") + probe->message(), {QStringLiteral("OK")});
+        dialogs.alert(o.mainWindow, tr("Cannot connect to the server"),
+                      server.label() + QStringLiteral(": ") + probe->message(), {tr("OK")});
         if (!state.quitPending())
             tryToConnect();
         return;
@@ -601,7 +602,7 @@ void LaunchController::abandonLaunch()
     m_unattended = false;
     applyIdleState();
     ::stopSpinner(o.mainWindow->ui.spinner);
-    m_session->abandonPreparing(QStringLiteral("The server is not running."), yrl::StatusKind::NotAnswering);
+    m_session->abandonPreparing(tr("The server is not running."), yrl::StatusKind::NotAnswering);
     o.state->setPhase(ProgramState::Phase::Idle);
     // What waited for the end of this run goes on now: there will be none.
     const auto waiting = std::exchange(m_afterRun, {});
@@ -616,9 +617,9 @@ bool LaunchController::writeServerConfigFile()
         return true;
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
-    const int answer = dialogs.alert(o.mainWindow, QStringLiteral("Cannot launch the server"),
-                                     QStringLiteral("The server configuration file could not be saved."),
-                                     {QStringLiteral("OK"), QStringLiteral("Online help")});
+    const int answer =
+        dialogs.alert(o.mainWindow, tr("Cannot launch the server"),
+                      tr("The server configuration file could not be saved."), {tr("OK"), tr("Online help")});
     if (answer == 1)
         dialogs.openUrl(QUrl(Preferences::productUrl()));
     return false;
@@ -657,12 +658,13 @@ void LaunchController::quitGame()
         // A server elsewhere goes down for everybody on it: only ever on an explicit answer.
         Dialogs &dialogs = Dialogs::instance();
         dialogs.beep();
-        const int answer = dialogs.alert(
-            o.managementWindow, QStringLiteral("Quit the server?"),
-            QStringLiteral("The server at %1 stops for everybody on it, and it cannot be started from here. "
-                           "Disconnect instead to leave it running.")
-                .arg(m_remote->label()),
-            {QStringLiteral("Cancel"), QStringLiteral("Quit Server")});
+        const int answer =
+            dialogs.alert(o.managementWindow, tr("Quit the server?"),
+                          //: %1: the server's host:port.
+                          tr("The server at %1 stops for everybody on it, and it cannot be started from here. "
+                             "Disconnect instead to leave it running.")
+                              .arg(m_remote->label()),
+                          {Dialogs::cancelButtonText(), tr("Quit Server")});
         if (answer != 1 || !m_session->isBusy() || !m_remote)
             return;
         o.state->setPhase(ProgramState::Phase::EndingRun);
@@ -701,9 +703,9 @@ bool LaunchController::confirmStopServer(QWidget *parent)
 {
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
-    return dialogs.alert(parent, QStringLiteral("The server is running"),
-                         QStringLiteral("Closing this window stops the server. Do you want to stop it?"),
-                         {QStringLiteral("Cancel"), QStringLiteral("Stop the server")})
+    return dialogs.alert(parent, tr("The server is running"),
+                         tr("Closing this window stops the server. Do you want to stop it?"),
+                         {Dialogs::cancelButtonText(), tr("Stop the server")})
            == 1;
 }
 

@@ -4,9 +4,11 @@
 #include "aids/dialogs.h"
 #include "aids/statusline.h"
 #include "app/managementwindow.h"
+#include "i18n/translations.h"
 #include "playertablemodel.h"
 #include "run/session.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -14,8 +16,16 @@
 using yrl::AdminOutcome;
 
 namespace {
-const QString kStartingPlaceholder = QStringLiteral("Please wait while the game starts...");
-const QString kRemotePlaceholder = QStringLiteral("Waiting for the first status answer...");
+// What the map and player lines say before the server's first answer.
+QString startingPlaceholder()
+{
+    return QCoreApplication::translate("ManagementView", "Please wait while the game starts...");
+}
+
+QString remotePlaceholder()
+{
+    return QCoreApplication::translate("ManagementView", "Waiting for the first status answer...");
+}
 } // namespace
 
 ManagementView::ManagementView(ManagementWindow *window, QObject *parent)
@@ -83,13 +93,12 @@ void ManagementView::showState(const yrl::SessionState &now)
         setStatusLine(man.manServerStatus, now.status, statusColourOf(now.statusKind));
     const bool turning = now.busy || now.quitting;
     if (turning != (was.busy || was.quitting))
-        turning ? startSpinner(man.manSpinner, QStringLiteral("Waiting for the server to answer"))
-                : ::stopSpinner(man.manSpinner);
+        turning ? startSpinner(man.manSpinner, tr("Waiting for the server to answer")) : ::stopSpinner(man.manSpinner);
     if (now.quitting && !was.quitting)
         man.manQuitButton->setEnabled(false);
     if (now.currentServMess != was.currentServMess && !now.currentServMess.isEmpty())
         man.currentServMess->setText(now.currentServMess);
-    const QString &placeholder = now.remote ? kRemotePlaceholder : kStartingPlaceholder;
+    const QString placeholder = now.remote ? remotePlaceholder() : startingPlaceholder();
     if (now.currentMap != was.currentMap || now.remote != was.remote)
         man.manCurrentMap->setText(now.currentMap.isEmpty() ? placeholder : now.currentMap);
     if (now.playerCountText != was.playerCountText || now.remote != was.remote)
@@ -97,14 +106,14 @@ void ManagementView::showState(const yrl::SessionState &now)
     if (now.players != was.players)
         showPlayers(now.players);
     if (now.nextTask != was.nextTask || now.nextTaskAt != was.nextTaskAt || now.nextTaskWaits != was.nextTaskWaits) {
-        const QString next = yrl::nextTaskText(now.nextTask, now.nextTaskAt, now.nextTaskWaits);
-        man.manNextTask->setText(next.isEmpty() ? QStringLiteral("None scheduled") : next);
+        const QString next = yrl::nextTaskText(now.nextTask, now.nextTaskAt, now.nextTaskWaits, yrl::interfaceLocale());
+        man.manNextTask->setText(next.isEmpty() ? tr("None scheduled") : next);
     }
 
     if (now.phase == SessionPhase::Ended && was.phase != SessionPhase::Ended) {
         // The window waits for the next run; what this one showed last stays in the state.
-        man.noOfPlayers->setText(kStartingPlaceholder);
-        man.manCurrentMap->setText(kStartingPlaceholder);
+        man.noOfPlayers->setText(startingPlaceholder());
+        man.manCurrentMap->setText(startingPlaceholder());
         m_shown.playerCountText.clear();
         m_shown.currentMap.clear();
     }
@@ -161,7 +170,8 @@ void ManagementView::prepareControls(const QStringList &maps)
 {
     Ui::ManagementWindow &man = m_window->ui;
     man.mapSelector->clear();
-    man.mapSelector->addItem(QStringLiteral("select a map..."));
+    //: The map selector's first entry, before a map is chosen.
+    man.mapSelector->addItem(tr("select a map..."));
     man.mapSelector->addItems(maps);
     man.mapSelectorButton->setEnabled(false);
     // A disconnect of the last session left these off.

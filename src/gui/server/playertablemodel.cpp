@@ -34,9 +34,25 @@ QVariant PlayerTableModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= 5)
         return {};
-    static const char *const titles[] = {"Client", "Ping", "Score", "Name", "Address"};
-    if (role == Qt::DisplayRole)
-        return QString::fromLatin1(titles[section]);
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case 0:
+            //: Column header: the player's client number on the server.
+            return tr("Client");
+        case 1:
+            //: Column header: the player's network round trip in milliseconds.
+            return tr("Ping");
+        case 2:
+            //: Column header: the player's score.
+            return tr("Score");
+        case 3:
+            //: Column header: the player's name.
+            return tr("Name");
+        default:
+            //: Column header: the player's network address.
+            return tr("Address");
+        }
+    }
     if (role == Qt::UserRole)
         return columnIdentifier(section);
     return {};

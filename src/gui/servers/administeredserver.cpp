@@ -41,7 +41,7 @@ void AdministeredServer::connectWith(const QString &password, const Setup &setup
     const std::optional<yrl::RemoteServer> server = yrl::RemoteServer::fromParts(m_server.host, m_server.port);
     const QString passwordProblem = yrl::rcon::passwordProblem(password);
     if (!server || !passwordProblem.isEmpty()) {
-        emit failed(!server ? QStringLiteral("The host is not a usable name or address.") : passwordProblem);
+        emit failed(!server ? tr("The host is not a usable name or address.") : passwordProblem);
         emit ended();
         return;
     }
@@ -119,7 +119,7 @@ void AdministeredServer::startSession(const QString &password, const yrl::RconPr
     yrl::RemoteServer answered = server;
     answered.address = probe.address;
     if (!m_session->connectRemote(std::make_shared<yrl::RconLink>(answered, password, probe.marked), parameters)) {
-        emit failed(QStringLiteral("The remote console could not be opened."));
+        emit failed(tr("The remote console could not be opened."));
         emit ended();
         return;
     }
@@ -156,11 +156,12 @@ void AdministeredServer::quitServer()
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
     const int answer =
-        dialogs.alert(m_window, QStringLiteral("Quit the server?"),
-                      QStringLiteral("The server at %1 stops for everybody on it, and it cannot be started from here. "
-                                     "Disconnect instead to leave it running.")
+        dialogs.alert(m_window, tr("Quit the server?"),
+                      //: %1: the server's host:port.
+                      tr("The server at %1 stops for everybody on it, and it cannot be started from here. "
+                         "Disconnect instead to leave it running.")
                           .arg(key()),
-                      {QStringLiteral("Cancel"), QStringLiteral("Quit Server")});
+                      {Dialogs::cancelButtonText(), tr("Quit Server")});
     if (answer != 1 || !m_session || !m_session->isBusy())
         return;
     m_session->requestQuit();

@@ -301,7 +301,7 @@ void ServersController::showRunHere()
     }
     const QString document = o.docController->currentFileName;
     row.name = !state.serverName.isEmpty() ? state.serverName
-               : document.isEmpty()        ? QStringLiteral("This program's server")
+               : document.isEmpty()        ? tr("This program's server")
                                            : QFileInfo(document).completeBaseName();
     row.map = state.currentMap;
     // Only a new status answer is an answer: the state also changes while a request is on its way.
@@ -408,15 +408,16 @@ void ServersController::addServer()
         const std::optional<yrl::RemoteServer> server = yrl::RemoteServer::fromParts(answer->host, answer->port);
         QString problem;
         if (!server)
-            problem = QStringLiteral("Give the host as a name or an address, without blanks.");
+            problem = tr("Give the host as a name or an address, without blanks.");
         else if (!answer->password.isEmpty())
             problem = yrl::rcon::passwordProblem(answer->password);
         if (server && problem.isEmpty() && kept(server->label()))
-            problem = QStringLiteral("%1 is in the list already.").arg(server->label());
+            //: %1: the server's host:port.
+            problem = tr("%1 is in the list already.").arg(server->label());
         if (problem.isEmpty())
             break;
         dialogs.beep();
-        dialogs.alert(m_window, QStringLiteral("Cannot add the server"), problem, {QStringLiteral("OK")});
+        dialogs.alert(m_window, tr("Cannot add the server"), problem, {tr("OK")});
     }
     const yrl::RemoteServer server = *yrl::RemoteServer::fromParts(proposal.host, proposal.port);
     yrl::KeptServer entry;
@@ -433,7 +434,8 @@ void ServersController::addServer()
     const QString key = entry.label();
     m_passwords->write(key, proposal.password, [this, key](const QString &problem) {
         if (!problem.isEmpty()) {
-            note(QStringLiteral("The password of %1 was not kept: %2").arg(key, problem));
+            //: %1: the server's host:port, %2: why the secret store did not keep it.
+            note(tr("The password of %1 was not kept: %2").arg(key, problem));
             return;
         }
         // Removed from the list while the store was still writing: the password goes too.
@@ -492,16 +494,20 @@ void ServersController::addLocalServices()
     const QStringList added = addServicesOfThisHost(known, closed);
     QStringList lines;
     if (!added.isEmpty())
-        lines.append(QStringLiteral("Added: %1.").arg(added.join(QStringLiteral(", "))));
+        //: %1: the servers added to the list, by host:port.
+        lines.append(tr("Added: %1.").arg(added.join(QStringLiteral(", "))));
     if (!known.isEmpty())
-        lines.append(QStringLiteral("In the list already: %1.").arg(known.join(QStringLiteral(", "))));
+        //: %1: the names of the services already in the list.
+        lines.append(tr("In the list already: %1.").arg(known.join(QStringLiteral(", "))));
     if (!closed.isEmpty())
-        lines.append(QStringLiteral("Not readable here: %1. A service's document is readable to its owner only; add "
-                                    "such a server with Add..., by its port on 127.0.0.1.")
+        //: %1: the names of the services whose documents cannot be read. "Add..." is the window's action.
+        lines.append(tr("Not readable here: %1. A service's document is readable to its owner only; add "
+                        "such a server with Add..., by its port on 127.0.0.1.")
                          .arg(closed.join(QStringLiteral(", "))));
     if (lines.isEmpty())
-        lines.append(QStringLiteral("No service of this host was found in %1.").arg(m_serviceFolder));
-    Dialogs::instance().alert(m_window, QStringLiteral("Local services"), lines.join(u'\n'), {QStringLiteral("OK")});
+        //: %1: the folder the services' documents are looked for in.
+        lines.append(tr("No service of this host was found in %1.").arg(m_serviceFolder));
+    Dialogs::instance().alert(m_window, tr("Local services"), lines.join(u'\n'), {tr("OK")});
 }
 
 void ServersController::removeServers()
@@ -517,11 +523,12 @@ void ServersController::removeServers()
         if (const yrl::KeptServer *server = kept(key))
             names.append(server->name);
     const int answer = Dialogs::instance().alert(
-        m_window, QStringLiteral("Remove from the list?"),
-        QStringLiteral("%1 will no longer be watched; a session with it ends. The servers keep running, and their "
-                       "player history is kept.")
+        m_window, tr("Remove from the list?"),
+        //: %1: the names of the servers to remove.
+        tr("%1 will no longer be watched; a session with it ends. The servers keep running, and their "
+           "player history is kept.")
             .arg(names.join(QStringLiteral(", "))),
-        {QStringLiteral("Cancel"), QStringLiteral("Remove")});
+        {Dialogs::cancelButtonText(), tr("Remove")});
     if (answer != 1)
         return;
     for (const QString &key : keys) {
@@ -531,8 +538,10 @@ void ServersController::removeServers()
         // Also when none is known to be kept: a write may have landed after the list was saved.
         const bool passwordKept = server->passwordKept;
         m_passwords->remove(key, [this, key, passwordKept](const QString &problem) {
-            if (!problem.isEmpty() && passwordKept)
-                note(QStringLiteral("The password of %1 stays in the secret store: %2").arg(key, problem));
+            if (!problem.isEmpty() && passwordKept) {
+                //: %1: the server's host:port, %2: why the secret store did not remove it.
+                note(tr("The password of %1 stays in the secret store: %2").arg(key, problem));
+            }
         });
         m_servers.removeIf([&](const yrl::KeptServer &entry) { return entry.label() == key; });
         m_watch->unwatch(key);
@@ -555,9 +564,9 @@ void ServersController::connectServers()
         if (!server || (administered && administered->isActive()))
             continue;
         if (key == m_administeredByRun) {
-            Dialogs::instance().alert(m_window, QStringLiteral("Already administered"),
-                                      QStringLiteral("%1 is administered by the open document's session.").arg(key),
-                                      {QStringLiteral("OK")});
+            Dialogs::instance().alert(m_window, tr("Already administered"),
+                                      //: %1: the server's host:port.
+                                      tr("%1 is administered by the open document's session.").arg(key), {tr("OK")});
             acted = true;
             continue;
         }
@@ -587,7 +596,7 @@ void ServersController::withPassword(const yrl::KeptServer &server, std::functio
         guard->deleteLater();
     };
     if (!server.passwordKept) {
-        ask(QStringLiteral("No password is kept for this server."));
+        ask(tr("No password is kept for this server."));
         return;
     }
     m_passwords->read(server.label(), [then, ask, guard](const yrl::PasswordLookup &lookup) {
@@ -597,7 +606,7 @@ void ServersController::withPassword(const yrl::KeptServer &server, std::functio
             then(lookup.password);
             return;
         case yrl::PasswordLookup::NotStored:
-            ask(QStringLiteral("The secret store has no password for this server."));
+            ask(tr("The secret store has no password for this server."));
             return;
         case yrl::PasswordLookup::NoSecretStore:
         case yrl::PasswordLookup::Failed:
@@ -611,8 +620,10 @@ void ServersController::askPasswordThen(const yrl::KeptServer &server, const QSt
                                         std::function<void(const QString &)> then)
 {
     const std::optional<QString> password =
-        Dialogs::instance().askPassword(m_window, QStringLiteral("Connect to %1").arg(server.name),
-                                        QStringLiteral("%1\nRcon password of %2:").arg(why, server.label()));
+        //: %1: the server's name.
+        Dialogs::instance().askPassword(m_window, tr("Connect to %1").arg(server.name),
+                                        //: %1: why the password is asked for, %2: the server's host:port.
+                                        tr("%1\nRcon password of %2:").arg(why, server.label()));
     if (password)
         then(*password);
 }
@@ -634,8 +645,8 @@ void ServersController::connectWith(const yrl::KeptServer &server, const QString
         connect(administered, &AdministeredServer::failed, this, [this, key](const QString &message) {
             Dialogs &dialogs = Dialogs::instance();
             dialogs.beep();
-            dialogs.alert(m_window, QStringLiteral("Cannot connect to the server"),
-                          key + QStringLiteral(": ") + message, {QStringLiteral("OK")});
+            dialogs.alert(m_window, tr("Cannot connect to the server"), key + QStringLiteral(": ") + message,
+                          {tr("OK")});
         });
         placeWindow(administered);
         connect(administered, &AdministeredServer::connected, this, [this, key] {
@@ -759,13 +770,13 @@ void ServersController::messageServers()
     Dialogs &dialogs = Dialogs::instance();
     if (sessions.isEmpty()) {
         dialogs.beep();
-        dialogs.alert(m_window, QStringLiteral("No session to send it through"),
-                      QStringLiteral("A message needs the remote console: connect to the servers first."),
-                      {QStringLiteral("OK")});
+        dialogs.alert(m_window, tr("No session to send it through"),
+                      tr("A message needs the remote console: connect to the servers first."), {tr("OK")});
         return;
     }
     const std::optional<QString> text = dialogs.askText(
-        m_window, QStringLiteral("Message to %1 servers").arg(sessions.size()), QStringLiteral("Message:"));
+        //: %1: the number of servers the message goes to.
+        m_window, tr("Message to %1 servers").arg(sessions.size()), tr("Message:"));
     if (!text || text->trimmed().isEmpty())
         return;
     // A leading "/" would make it a raw console command; a message is always said.
@@ -775,8 +786,8 @@ void ServersController::messageServers()
     for (yrl::Session *session : sessions)
         session->command(message);
     if (!watchedOnly.isEmpty())
-        note(QStringLiteral("Not sent to %1: only watched, without a session.")
-                 .arg(watchedOnly.join(QStringLiteral(", "))));
+        //: %1: the names of the servers the message did not go to.
+        note(tr("Not sent to %1: only watched, without a session.").arg(watchedOnly.join(QStringLiteral(", "))));
 }
 
 void ServersController::showHistory()
@@ -806,11 +817,12 @@ void ServersController::showHistory()
             shown->setCentralWidget(chart);
             shown->resize(760, 420);
             chart->showServer(yrl::HistoryStore::defaultPath(), historyKey,
-                              historyKey.isEmpty() ? QStringLiteral("Save the settings document to keep this run's "
-                                                                    "player history with it.")
-                                                   : QString());
+                              historyKey.isEmpty()
+                                  ? tr("Save the settings document to keep this run's player history with it.")
+                                  : QString());
         }
-        shown->setWindowTitle(QStringLiteral("Player History \u2014 %1").arg(yrl::printableLine(row->name)));
+        //: Window title; %1: the server's name.
+        shown->setWindowTitle(tr("Player History — %1").arg(yrl::printableLine(row->name)));
         shown->show();
         shown->raise();
     }

@@ -8,22 +8,28 @@
 QString ServerRow::stateText(State state)
 {
     switch (state) {
+    // The State column of the Servers window.
     case State::Asking:
-        return QStringLiteral("asking...");
+        //: A server's state in the Servers window: no answer to the status question yet.
+        return ServerTableModel::tr("asking...");
     case State::Connecting:
-        return QStringLiteral("connecting...");
+        return ServerTableModel::tr("connecting...");
     case State::Starting:
-        return QStringLiteral("starting...");
+        return ServerTableModel::tr("starting...");
     case State::RunningHere:
-        return QStringLiteral("running here");
+        //: A server's state in the Servers window: the server this program runs on this computer.
+        return ServerTableModel::tr("running here");
     case State::Administered:
-        return QStringLiteral("administered");
+        //: A server's state in the Servers window: a remote-console session with it is open.
+        return ServerTableModel::tr("administered");
     case State::Watched:
-        return QStringLiteral("watched");
+        //: A server's state in the Servers window: only its public status is asked for.
+        return ServerTableModel::tr("watched");
     case State::NotAnswering:
-        return QStringLiteral("not answering");
+        return ServerTableModel::tr("not answering");
     case State::Unreachable:
-        return QStringLiteral("unreachable");
+        //: A server's state in the Servers window: its host name does not resolve.
+        return ServerTableModel::tr("unreachable");
     }
     return {};
 }
@@ -120,16 +126,19 @@ void ServerTableModel::removeRow(const QString &key)
 QString ServerTableModel::lastAnswerText(const ServerRow &row, qint64 nowMs)
 {
     if (row.lastAnswerMs <= 0)
-        return QStringLiteral("never");
+        //: In the Last answer column: the server has not answered yet.
+        return tr("never");
     const qint64 seconds = std::max<qint64>(0, (nowMs - row.lastAnswerMs) / 1000);
     QString age;
     if (seconds < 120)
-        age = QStringLiteral("%1 s ago").arg(seconds);
+        //: When the server last answered: %1 seconds ago.
+        age = tr("%1 s ago").arg(seconds);
     else if (seconds < 2 * 3600)
-        age = QStringLiteral("%1 min ago").arg(seconds / 60);
+        age = tr("%1 min ago").arg(seconds / 60);
     else
-        age = QStringLiteral("%1 h ago").arg(seconds / 3600);
-    return row.roundTripMs >= 0 ? QStringLiteral("%1, %2 ms").arg(age).arg(row.roundTripMs) : age;
+        age = tr("%1 h ago").arg(seconds / 3600);
+    //: %1: when the server last answered ("12 s ago"), %2: the answer's round trip in milliseconds.
+    return row.roundTripMs >= 0 ? tr("%1, %2 ms").arg(age, QString::number(row.roundTripMs)) : age;
 }
 
 QString ServerTableModel::playersText(const ServerRow &row)
@@ -137,10 +146,16 @@ QString ServerTableModel::playersText(const ServerRow &row)
     if (row.humans < 0)
         return QStringLiteral("?");
     QString text = QString::number(row.humans);
-    if (row.bots > 0)
-        text += QStringLiteral(" + %1 %2")
-                    .arg(row.bots)
-                    .arg(row.bots == 1 ? QStringLiteral("bot") : QStringLiteral("bots"));
+    if (row.bots > 0) {
+        const QString bots = QString::number(row.bots);
+        if (row.bots == 1) {
+            //: In the Players column: %1 human players and %2 (one) bot.
+            text = tr("%1 + %2 bot").arg(text, bots);
+        } else {
+            //: In the Players column: %1 human players and %2 bots.
+            text = tr("%1 + %2 bots").arg(text, bots);
+        }
+    }
     if (row.maxPlayers > 0)
         text += QStringLiteral(" / %1").arg(row.maxPlayers);
     return text;
@@ -172,8 +187,8 @@ QVariant ServerTableModel::data(const QModelIndex &index, int role) const
             return row.address;
         if (index.column() == CurveColumn && !row.curve.isEmpty()) {
             const int most = *std::max_element(row.curve.cbegin(), row.curve.cend());
-            return most < 0 ? QStringLiteral("No history of the last 24 hours.")
-                            : QStringLiteral("Most players in one hour of the last 24: %1").arg(most);
+            return most < 0 ? tr("No history of the last 24 hours.")
+                            : tr("Most players in one hour of the last 24: %1").arg(most);
         }
         return {};
     }
@@ -207,6 +222,28 @@ QVariant ServerTableModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const titles[] = {"Name", "Address", "Map", "Players", "State", "Last answer", "Last 24 hours"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+    switch (section) {
+    case NameColumn:
+        //: Column header of the Servers window: the server's name.
+        return tr("Name");
+    case AddressColumn:
+        //: Column header of the Servers window: the server's host:port.
+        return tr("Address");
+    case MapColumn:
+        //: Column header of the Servers window: the map the server plays.
+        return tr("Map");
+    case PlayersColumn:
+        return tr("Players");
+    case StateColumn:
+        //: Column header of the Servers window: what the program knows of the server (watched, administered, ...).
+        return tr("State");
+    case LastAnswerColumn:
+        //: Column header of the Servers window: when the server last answered.
+        return tr("Last answer");
+    case CurveColumn:
+        //: Column header of the Servers window: a small curve of the players over the last 24 hours.
+        return tr("Last 24 hours");
+    default:
+        return {};
+    }
 }

@@ -18,6 +18,7 @@
 #include "schedule/scheduletablemodel.h"
 #include "settingcontrols.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -38,7 +39,8 @@ void DocController::connectActions()
     Ui::MainWindow &ui = o.mainWindow->ui;
     o.mainWindow->settings().connectSliderPairs(this);
     for (int i = 0; i < yrl::kGameTypeCount; ++i)
-        ui.gameType->addItem(QString::fromLatin1(yrl::kGameTypes[i].title), yrl::kGameTypes[i].tag);
+        ui.gameType->addItem(QCoreApplication::translate("ServerSettings", yrl::kGameTypes[i].title),
+                             yrl::kGameTypes[i].tag);
 
     connect(ui.networkDefaultsButton, &QPushButton::clicked, this, &DocController::setNetworkDefaults);
     connect(ui.serverDefaultsButton, &QPushButton::clicked, this, &DocController::setServerDefaults);
@@ -133,9 +135,10 @@ bool DocController::applicationOpenFile(const QString &path)
         return true;
     }
     if (state.runActive()) {
-        const QString note = QFileInfo(path).fileName() + QStringLiteral(" will open when the server has stopped.");
-        qCInfo(lcDocument, "%ls", qUtf16Printable(note));
-        o.launchController->showNote(note);
+        const QString name = QFileInfo(path).fileName();
+        qCInfo(lcDocument, "%ls will open when the server has stopped.", qUtf16Printable(name));
+        //: %1 is the file name of a settings document.
+        o.launchController->showNote(tr("%1 will open when the server has stopped.").arg(name));
     }
     state.whenSettled([this, path] { loadServerConfig(path); });
     return true;

@@ -19,6 +19,7 @@
 #include "document/settingdescription.h"
 #include "document/settingsdocument.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -40,17 +41,27 @@ namespace {
 const QString kUntitledTitle = QStringLiteral("YRL Vozar");
 const QString kProposedName = QStringLiteral("Untitled Server.yrlmoh");
 const QString kExtension = QStringLiteral(".yrlmoh");
-const QString kFileFilter = QStringLiteral("YRL server settings (*.yrlmoh)");
-const QString kOnlineHelp = QStringLiteral("Online help");
 
-// Every alert about a document comes after a beep; "Online help" opens the product page and then ends
-// the alert like the other buttons.
-int documentAlert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons)
+QString fileFilter()
+{
+    //: The file panels' filter; the pattern in brackets stays as it is.
+    return QCoreApplication::translate("DocController", "YRL server settings (*.yrlmoh)");
+}
+
+QString onlineHelpButton()
+{
+    return QCoreApplication::translate("DocController", "Online help");
+}
+
+// Every alert about a document comes after a beep; the button at `onlineHelp` (when given) opens the
+// product page and then ends the alert like the other buttons.
+int documentAlert(QWidget *parent, const QString &title, const QString &message, const QStringList &buttons,
+                  int onlineHelp = -1)
 {
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
     const int answer = dialogs.alert(parent, title, message, buttons);
-    if (buttons.value(answer) == kOnlineHelp)
+    if (onlineHelp >= 0 && answer == onlineHelp)
         dialogs.openUrl(QUrl(Preferences::productUrl()));
     return answer;
 }
@@ -84,7 +95,9 @@ QString folderOf(const QString &path)
 QString rotationProblem(const QStringList &maps)
 {
     if (maps.size() < yrl::MapRotation::kMinEntries || maps.size() > yrl::MapRotation::kMaxEntries)
-        return QStringLiteral("Its map rotation holds %1 maps, where %2 to %3 are possible, so it was not loaded.")
+        return QCoreApplication::translate("DocController",
+                                           "Its map rotation holds %1 maps, where %2 to %3 are possible, so it was "
+                                           "not loaded.")
             .arg(maps.size())
             .arg(yrl::MapRotation::kMinEntries)
             .arg(yrl::MapRotation::kMaxEntries);
@@ -96,12 +109,14 @@ QString rotationProblem(const QStringList &maps)
         for (QChar &c : shown)
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)
                 c = u'?';
-        unsafe << QStringLiteral("\u201c") + shown + QStringLiteral("\u201d");
+        //: A map name quoted in a list of names.
+        unsafe << QCoreApplication::translate("DocController", "\u201c%1\u201d").arg(shown);
     }
     if (unsafe.isEmpty())
         return {};
-    return QStringLiteral("Its map rotation names maps that could carry console commands (%1), so it was not "
-                          "loaded.")
+    //: %1 is a list of quoted map names.
+    return QCoreApplication::translate("DocController", "Its map rotation names maps that could carry console "
+                                                        "commands (%1), so it was not loaded.")
         .arg(unsafe.join(QStringLiteral(", ")));
 }
 
@@ -189,7 +204,7 @@ bool DocController::saveServerConfig(bool saveAs)
     const QString previousFileName = currentFileName;
     if (saveAs || currentFileName.isEmpty()) {
         QString chosen =
-            Dialogs::instance().saveFile(o.mainWindow, folderOf(currentFileName), kProposedName, kFileFilter);
+            Dialogs::instance().saveFile(o.mainWindow, folderOf(currentFileName), kProposedName, fileFilter());
         if (chosen.isEmpty())
             return false;
         if (!chosen.endsWith(kExtension))
@@ -198,9 +213,10 @@ bool DocController::saveServerConfig(bool saveAs)
         const QFileInfo target(chosen);
         if (target.exists() && target.absoluteFilePath() != currentFileName) {
             const int answer =
-                documentAlert(o.mainWindow, QStringLiteral("\u201c%1\u201d already exists").arg(target.fileName()),
-                              QStringLiteral("Do you want to replace it? Its current contents will be lost."),
-                              {QStringLiteral("Cancel"), QStringLiteral("Replace")});
+                //: %1 is a file name.
+                documentAlert(o.mainWindow, tr("\u201c%1\u201d already exists").arg(target.fileName()),
+                              tr("Do you want to replace it? Its current contents will be lost."),
+                              {Dialogs::cancelButtonText(), tr("Replace")});
             if (answer != 1)
                 return false;
         }
@@ -228,17 +244,16 @@ void DocController::warnAboutSampleRconPassword()
     if (sampleRconWarned || !yrl::isSampleRconPassword(o.mainWindow->ui.setRconPass->text()))
         return;
     sampleRconWarned = true;
-    documentAlert(o.mainWindow, QString::fromLatin1(yrl::kSampleRconTitle),
-                  QString::fromLatin1(yrl::kSampleRconMessage), {QStringLiteral("OK")});
+    documentAlert(o.mainWindow, QCoreApplication::translate("FieldRules", yrl::kSampleRconTitle),
+                  QCoreApplication::translate("FieldRules", yrl::kSampleRconMessage), {tr("OK")});
 }
 
 void DocController::loadServerConfig(const QString &path)
 {
     Ui::MainWindow &ui = o.mainWindow->ui;
     if (o.state->runActive()) {
-        documentAlert(o.mainWindow, QStringLiteral("Cannot open this file"),
-                      QStringLiteral("You cannot open a file while the server is running."),
-                      {QStringLiteral("OK"), kOnlineHelp});
+        documentAlert(o.mainWindow, tr("Cannot open this file"),
+                      tr("You cannot open a file while the server is running."), {tr("OK"), onlineHelpButton()}, 1);
         return;
     }
     if (!checkForChangedDocument() || o.state->quitting())
@@ -246,7 +261,7 @@ void DocController::loadServerConfig(const QString &path)
 
     QString chosen = path;
     if (chosen.isEmpty())
-        chosen = Dialogs::instance().openFile(o.mainWindow, folderOf(currentFileName), kFileFilter);
+        chosen = Dialogs::instance().openFile(o.mainWindow, folderOf(currentFileName), fileFilter());
     if (o.state->quitting())
         return;
     const QFileInfo info(chosen);
@@ -256,8 +271,8 @@ void DocController::loadServerConfig(const QString &path)
     const yrl::DocumentReadResult read = yrl::readSettingsDocumentFile(chosen, currentSettings());
     if (read.status != yrl::DocumentReadResult::Ok) {
         qCWarning(lcDocument, "Settings document not loaded: %ls", qUtf16Printable(read.problem));
-        documentAlert(o.mainWindow, QStringLiteral("This file is damaged"),
-                      QStringLiteral("The file cannot be opened."), {QStringLiteral("Cancel"), kOnlineHelp});
+        documentAlert(o.mainWindow, tr("This file is damaged"), tr("The file cannot be opened."),
+                      {Dialogs::cancelButtonText(), onlineHelpButton()}, 1);
         return;
     }
     currentFileName = info.absoluteFilePath();
@@ -305,18 +320,21 @@ void DocController::loadServerConfig(const QString &path)
     autoStartFile = currentFileName.toLower().contains(QStringLiteral("autostart.yrlmoh"));
 
     // One alert for the load: the older version, the rotation left out, or both.
+    //: %1 says why the map rotation of the file was not loaded.
     const QString keptRotation =
-        rotationRefused.isEmpty() ? QString() : rotationRefused + QStringLiteral(" The previous rotation is kept.");
+        rotationRefused.isEmpty() ? QString() : tr("%1 The previous rotation is kept.").arg(rotationRefused);
     if (!read.versionCurrent) {
         serverEdited = true;
-        QString message = QStringLiteral("Missing settings will be set to current values.");
-        if (!keptRotation.isEmpty())
-            message += u' ' + keptRotation;
-        documentAlert(o.mainWindow, QStringLiteral("This file was saved with an older YRL version"), message,
-                      {QStringLiteral("OK"), kOnlineHelp});
+        QString message = tr("Missing settings will be set to current values.");
+        if (!keptRotation.isEmpty()) {
+            //: %1 says why the map rotation of the file was not loaded, and that the previous one is kept.
+            message = tr("Missing settings will be set to current values. %1").arg(keptRotation);
+        }
+        documentAlert(o.mainWindow, tr("This file was saved with an older YRL version"), message,
+                      {tr("OK"), onlineHelpButton()}, 1);
     } else if (!keptRotation.isEmpty()) {
-        documentAlert(o.mainWindow, QStringLiteral("The map rotation of this file was not loaded"), keptRotation,
-                      {QStringLiteral("OK"), kOnlineHelp});
+        documentAlert(o.mainWindow, tr("The map rotation of this file was not loaded"), keptRotation,
+                      {tr("OK"), onlineHelpButton()}, 1);
     }
     o.mainController->checkRconPass();
 }
@@ -329,9 +347,9 @@ bool DocController::checkForChangedDocument()
     if (!checkDocumentEdited())
         return true;
     documentState->askingToSave = true;
-    const int answer = documentAlert(o.mainWindow, QStringLiteral("Server configuration changed"),
-                                     QStringLiteral("Would you like to save your changes?"),
-                                     {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+    const int answer =
+        documentAlert(o.mainWindow, tr("Server configuration changed"), tr("Would you like to save your changes?"),
+                      {tr("Yes"), tr("No"), Dialogs::cancelButtonText()});
     // A save that was cancelled in its panel or failed keeps the changes, and nothing goes on.
     const bool goOn = answer == 1 || (answer == 0 && saveServerConfig(false));
     documentState->askingToSave = false;
@@ -383,11 +401,14 @@ void DocController::offerRecovery()
     if (!yrl::RecoveryDocument::exists() || o.state->runActive())
         return;
     const QString original = yrl::RecoveryDocument::originalPath();
-    const QString name = original.isEmpty() ? QStringLiteral("an untitled document") : QFileInfo(original).fileName();
-    const int answer = documentAlert(
-        o.mainWindow, QStringLiteral("Unsaved changes were kept"),
-        QStringLiteral("The program was stopped with unsaved changes to %1. Would you like to open them?").arg(name),
-        {QStringLiteral("Open"), QStringLiteral("Later"), QStringLiteral("Discard")});
+    //: Stands for %1 in "The program was stopped with unsaved changes to %1."
+    const QString name = original.isEmpty() ? tr("an untitled document") : QFileInfo(original).fileName();
+    const int answer =
+        documentAlert(o.mainWindow, tr("Unsaved changes were kept"),
+                      //: %1 is a file name, or "an untitled document".
+                      tr("The program was stopped with unsaved changes to %1. Would you like to open them?").arg(name),
+                      //: A button: open the kept changes now.
+                      {tr("Open"), tr("Later"), tr("Discard")});
     if (answer == 2)
         yrl::RecoveryDocument::discard();
     if (answer != 0 || o.state->quitting())
