@@ -6,16 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-deb
 # Debian's compiler and linker flags, with every hardening option (fortify, stack protector, relro, now,
-# PIE), as packages built by dpkg-buildpackage get them. They count at the first configure of the folder.
+# PIE), as packages built by dpkg-buildpackage get them, given to every configure of the folder.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# CMake reads no CPPFLAGS: the preprocessor's part (_FORTIFY_SOURCE) goes with the compiler's flags.
+export CXXFLAGS="$CPPFLAGS $CXXFLAGS" CFLAGS="$CPPFLAGS $CFLAGS"
 # Installed for /usr like every Debian package; the service template goes where Debian 12 keeps units.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DYRL_SYSTEMD_UNIT_DIR=/lib/systemd/system -DYRL_BUILD_TESTS=OFF -DYRL_BUILD_BENCH=OFF >/dev/null
+  -DYRL_SYSTEMD_UNIT_DIR=/lib/systemd/system -DYRL_BUILD_TESTS=OFF -DYRL_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && rm -f yrlmoh_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/yrlmoh_*.deb)
 echo "Built $deb"
 if command -v lintian >/dev/null; then
-  # Exit status of lintian: nonzero for errors only (warnings are listed in packaging/lintian-kept.md).
-  lintian --fail-on error --no-tag-display-limit "$deb"
+  # It lists every warning; the build fails on errors only.
+  lintian --fail-on error --tag-display-limit 0 "$deb"
 fi

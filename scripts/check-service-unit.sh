@@ -50,7 +50,10 @@ done
 # One instance, with the staged program in place of the installed path.
 instance=$stage/yrlmoh@check.service
 sed "s|$program|$stage$program|g" "$unit" >"$instance"
-systemd-analyze verify "$instance"
+# Documentation= names the manual page, which verify looks up: the staged one must be it.
+page=$(find "$stage" -path '*/man1/yrlmoh.1.gz' -print -quit)
+[ -n "$page" ] || { echo "check-service-unit: the install put no manual page yrlmoh.1.gz into $stage" >&2; exit 1; }
+MANPATH=$(dirname "$(dirname "$page")") systemd-analyze verify "$instance"
 echo "check-service-unit: systemd-analyze verify passed"
 
 exposure=$(systemd-analyze security --offline=true "$instance" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p')
