@@ -33,17 +33,39 @@ trap cleanup EXIT
 command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >>"$LOG" 2>&1 || fail "cannot install debootstrap"
 mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
 [ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list 2>/dev/null)
-cleanup; rm -rf "$ROOT"; mkdir -p "$ROOT"
+# One check at a time: a second one would unmount and delete the first one's root.
+exec 9>/tmp/yrlmoh-deb-root.lock
+flock -n 9 || { echo "another package check is running"; exit 2; }
+cleanup
+# Never remove below a mount that is still there (the host's /dev, /proc or /sys).
+if findmnt -R "$ROOT" >/dev/null 2>&1 || grep -q " $ROOT/" /proc/mounts; then fail "$ROOT still has mounts"; fi
+rm -rf --one-file-system "$ROOT"; mkdir -p "$ROOT"
 if [ ! -f "$TAR" ]; then
   step "debootstrap"
   debootstrap --variant=minbase bookworm "$ROOT" "$mirror" >>"$LOG" 2>&1 || fail "debootstrap"
-  tar -C "$ROOT" -cf "$TAR" .
+  # written under another name first, so an interrupted run never leaves a cut-off copy for later runs
+  tar -C "$ROOT" -cf "$TAR.part" . && mv "$TAR.part" "$TAR" || fail "keeping the root in $TAR"
 else
-  tar -C "$ROOT" -xf "$TAR"
+  tar -C "$ROOT" -xf "$TAR" || { rm -f "$TAR"; fail "unpacking $TAR (removed; the next run makes a new root)"; }
 fi
-cp /etc/apt/sources.list.d/debian.sources "$ROOT/etc/apt/sources.list.d/" 2>/dev/null
+# Debian 12's own archive, whatever the host runs.
+security=$(sed -n 's|^URIs: \(.*debian-security.*\)|\1|p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+cat >"$ROOT/etc/apt/sources.list.d/debian.sources" <<SOURCES
+Types: deb
+URIs: $mirror
+Suites: bookworm bookworm-updates
+Components: main
+
+Types: deb
+URIs: ${security:-http://deb.debian.org/debian-security}
+Suites: bookworm-security
+Components: main
+SOURCES
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null
-mount -t proc proc "$ROOT/proc"; mount --rbind /dev "$ROOT/dev"; mount -t sysfs sys "$ROOT/sys"
+mount -t proc proc "$ROOT/proc"
+# A slave copy of /dev: unmounting it at the end must never reach the host's /dev/pts.
+mount --rbind /dev "$ROOT/dev" && mount --make-rslave "$ROOT/dev"
+mount -t sysfs sys "$ROOT/sys"
 
 # What the check itself needs (not the package): the manual reader, and the desktop's caches whose
 # triggers the package relies on.
@@ -60,6 +82,10 @@ cp "$ROOT/tmp/yrlmoh.files" /tmp/check-deb-files.txt
 in_root getent passwd yrlmoh >>"$LOG" || fail "the package made no system user yrlmoh"
 [ "$(in_root stat -c '%U %a' /etc/yrlmoh)" = "yrlmoh 700" ] || fail "/etc/yrlmoh is not the service user's alone"
 [ "$(in_root stat -c '%U' /var/lib/yrlmoh)" = yrlmoh ] || fail "the service user has no home of its own"
+
+unit=$ROOT/lib/systemd/system/yrlmoh@.service
+grep -q '^ExecStart=/usr/bin/yrlmoh --headless ' "$unit" || fail "the installed service template does not run /usr/bin/yrlmoh"
+grep -q '^User=yrlmoh$' "$unit" || fail "the installed service template does not run as the user yrlmoh"
 
 # 2. --version and --help.
 step "yrlmoh --version / --help"
@@ -83,22 +109,31 @@ open(sys.argv[2], "wb").write(plistlib.dumps(d))
 PY
 in_root sh -c 'chown yrlmoh: /etc/yrlmoh/check.yrlmoh /srv/game/main && chmod 0600 /etc/yrlmoh/check.yrlmoh'
 as_yrlmoh=(runuser -u yrlmoh -- env HOME=/var/lib/yrlmoh)
+uid=$(in_root id -u yrlmoh)
 in_root "${as_yrlmoh[@]}" yrlmoh --headless /etc/yrlmoh/check.yrlmoh --game-folder /srv/game \
   >"$ROOT/tmp/headless.out" 2>&1 &
+job=$!
+program() { pgrep -u "$uid" -f '^yrlmoh --headless /etc/yrlmoh/check.yrlmoh'; }
 polled=
 for _ in $(seq 90); do
   sleep 1
   out=$(in_root "${as_yrlmoh[@]}" yrlmoh --history /etc/yrlmoh/check.yrlmoh 2>&1)
   if echo "$out" | grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} +[0-9]+ +[0-9]+ '; then polled=1; break; fi
-  pgrep -f -- '--headless /etc/yrlmoh/check.yrlmoh' >/dev/null || break
+  kill -0 "$job" 2>/dev/null || break
 done
-pid=$(pgrep -f -- 'yrlmoh --headless /etc/yrlmoh/check.yrlmoh' | head -n 1)
-cat "$ROOT/tmp/headless.out" >>"$LOG"
-[ -n "$polled" ] || fail "the headless run did not poll the server: $(tail -n 3 "$ROOT/tmp/headless.out" | tr '\n' ' ')"
-[ -n "$pid" ] && kill -TERM "$pid"
-for _ in $(seq 30); do pgrep -f -- '/srv/game/vozar_lnxded' >/dev/null || pgrep -f -- '--headless /etc/yrlmoh' >/dev/null || break; sleep 1; done
-pgrep -f -- '--headless /etc/yrlmoh' >/dev/null && fail "the headless run did not end on SIGTERM"
 echo "$out" >>"$LOG"
+[ -n "$polled" ] || { cat "$ROOT/tmp/headless.out" >>"$LOG"; fail "the headless run did not poll the server: $(tail -n 3 "$ROOT/tmp/headless.out" | tr '\n' ' ')"; }
+# SIGTERM goes to the program itself (not to runuser, which would end it by force after 2 s): it quits
+# the server the way the quit action does and leaves with status 0.
+pid=$(program | head -n 1)
+[ -n "$pid" ] || fail "the headless run is not there to stop"
+kill -TERM "$pid"
+for _ in $(seq 60); do kill -0 "$job" 2>/dev/null || break; sleep 1; done
+kill -0 "$job" 2>/dev/null && fail "the headless run did not end within 60 s of SIGTERM"
+wait "$job"; status=$?
+cat "$ROOT/tmp/headless.out" >>"$LOG"
+[ "$status" -eq 0 ] || fail "the headless run ended with status $status after SIGTERM"
+pgrep -f /srv/game/vozar_lnxded >/dev/null && fail "the game server still runs after the headless run ended"
 
 # 4. The manual page.
 step "man yrlmoh"
@@ -134,5 +169,14 @@ done <"$ROOT/tmp/yrlmoh.files"
 [ -f "$ROOT/etc/yrlmoh/check.yrlmoh" ] || fail "apt-get remove took the administrator's document"
 in_root getent passwd yrlmoh >/dev/null || fail "apt-get remove took the system user"
 
+# 7. Installed again over what the first install left (the user, /etc/yrlmoh with a document), then
+# purged: the administrator's document and the user stay, the package's files go.
+step "apt-get install again, then apt-get purge"
+in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$DEB")" >>"$LOG" 2>&1 || fail "installing the package a second time"
+in_root apt-get purge -y -q yrlmoh >>"$LOG" 2>&1 || fail "apt-get purge"
+[ -f "$ROOT/etc/yrlmoh/check.yrlmoh" ] || fail "apt-get purge took the administrator's document"
+[ ! -e "$ROOT/usr/bin/yrlmoh" ] || fail "apt-get purge left /usr/bin/yrlmoh"
+in_root dpkg -s yrlmoh >/dev/null 2>&1 && fail "dpkg still knows yrlmoh after the purge"
+
 files=$(grep -c . /tmp/check-deb-files.txt)
-echo "package check: passed in $(( $(date +%s) - start ))s: $(basename "$DEB") installed with its dependencies, --version, --help, one headless poll, man, caches; remove left none of its $files paths"
+echo "package check: passed in $(( $(date +%s) - start ))s: $(basename "$DEB") installed with its dependencies, --version, --help, one headless poll and a clean SIGTERM, man, caches; remove left none of its $files paths; reinstall and purge kept the administrator's document"

@@ -573,7 +573,7 @@
     <message>
         <source>The player history of “%1” can go with “%2”. The old name then begins a history of its own.</source>
         <extracomment>%1: the document&apos;s old file name, %2: its new file name.</extracomment>
-        <translation>Der Spielerverlauf von “%1” kann auf “%2” übergehen. Unter dem alten Namen beginnt dann ein eigener Verlauf.</translation>
+        <translation>Der Spielerverlauf von „%1“ kann auf „%2“ übergehen. Unter dem alten Namen beginnt dann ein eigener Verlauf.</translation>
     </message>
     <message>
         <source>Take It Along</source>
@@ -1096,7 +1096,7 @@ Copyright © die Entwickler von YRL Vozar, %2</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation>Anhalten</translation>
+        <translation>Stopp</translation>
     </message>
     <message>
         <source>&amp;File</source>
@@ -1507,7 +1507,7 @@ Copyright © die Entwickler von YRL Vozar, %2</translation>
     <message>
         <source>First player on %1</source>
         <extracomment>%1 names the server.</extracomment>
-        <translation>Erster Spieler: %1</translation>
+        <translation>%1: der erste Spieler ist da</translation>
     </message>
     <message>
         <source>%1 has ended</source>

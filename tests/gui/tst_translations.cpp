@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -162,27 +163,38 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // Escape answers an alert's button that reads as the dialogs' Cancel, wherever the question comes from.
+    void cancelReadsTheSameEverywhere()
+    {
+        QSet<QString> cancel;
+        for (const Message &m : readCatalogue(catalogue(QStringLiteral("de"))))
+            if (m.source == u"Cancel")
+                cancel << m.translation;
+        QCOMPARE(cancel.size(), 1);
+    }
+
+    // The user's languages in order of preference, as LANGUAGE and LANG give them.
     void languageFollowsLocale_data()
     {
-        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("languages");
         QTest::addColumn<QString>("language");
-        QTest::newRow("German") << "de_DE"
-                                << "de";
-        QTest::newRow("Austrian German") << "de_AT"
-                                         << "de";
-        QTest::newRow("English") << "en_US"
-                                 << "";
-        QTest::newRow("C") << "C"
-                           << "";
-        QTest::newRow("no translation yet") << "fr_FR"
-                                            << "";
+        QTest::newRow("German") << QStringList{"de-DE"} << "de";
+        QTest::newRow("Austrian German") << QStringList{"de-AT", "de"} << "de";
+        QTest::newRow("English") << QStringList{"en-US"} << "";
+        QTest::newRow("C") << QStringList{"C"} << "";
+        QTest::newRow("no translation yet") << QStringList{"fr-FR", "fr"} << "";
+        QTest::newRow("French, else German") << QStringList{"fr", "de"} << "de";
+        QTest::newRow("English before German") << QStringList{"en-US", "de"} << "";
+        QTest::newRow("British English, English, German") << QStringList{"en-GB", "en", "de"} << "";
     }
 
     void languageFollowsLocale()
     {
-        QFETCH(QString, locale);
+        QFETCH(QStringList, languages);
         QFETCH(QString, language);
-        QCOMPARE(installTranslations(*qApp, QLocale(locale)), language);
+        QCOMPARE(installTranslations(*qApp, languages), language);
+        // Dates beside the texts speak the same language.
+        QCOMPARE(interfaceLocale().language(), language.isEmpty() ? QLocale::C : QLocale::German);
 
         // Every finished German text of the catalogue is what the program then shows.
         int checked = 0;
@@ -218,7 +230,7 @@ private slots:
         const QString englishWords = scheduleTaskText(say, TaskWording::English);
         const QString windowWords = scheduleTaskText(say);
 
-        QCOMPARE(installTranslations(*qApp, QLocale(QStringLiteral("de_DE"))), QStringLiteral("de"));
+        QCOMPARE(installTranslations(*qApp, {QStringLiteral("de-DE")}), QStringLiteral("de"));
         // the window's words did change, so the translation is in force
         QVERIFY2(scheduleTaskText(say) != windowWords, qPrintable(scheduleTaskText(say)));
 

@@ -2,10 +2,11 @@
 # The bash completion of yrlmoh, with bash-completion's helpers loaded (as on a desktop) and without them.
 #   completion.sh COMPLETION_FILE
 set -u
-script=$1
+script=$(realpath "$1")
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/docs/sub folder" "$work/game"
-touch "$work/docs/one.yrlmoh" "$work/docs/two words.yrlmoh" "$work/docs/notes.txt" "$work/docs/sub folder/three.yrlmoh"
+touch "$work/docs/one.yrlmoh" "$work/docs/two words.yrlmoh" "$work/docs/notes.txt" "$work/docs/sub folder/three.yrlmoh" \
+  "$work/docs/Server [EU].yrlmoh" "$work/docs/Server E.yrlmoh"
 failures=0
 
 # complete MODE LINE EXPECTED...: completes the last word of LINE (a trailing space starts a new word) and
@@ -19,6 +20,8 @@ complete_case() {
       [ -r /usr/share/bash-completion/bash_completion ] || { echo "SKIP"; exit 0; }
       . /usr/share/bash-completion/bash_completion
     fi
+    # a user'"'"'s globbing options must not change what is offered
+    shopt -s nullglob
     . "$SCRIPT"
     # split the line the way readline does: blanks, and "=" as a word of its own
     COMP_LINE=$LINE; COMP_POINT=${#LINE}
@@ -40,9 +43,10 @@ for mode in plain library; do
   complete_case $mode 'yrlmoh --hel' --help --help-all
   complete_case $mode 'yrlmoh --headless --re' --restart-on-crash
   # documents and folders, never other files
-  complete_case $mode 'yrlmoh ' one.yrlmoh 'two words.yrlmoh' 'sub folder'
+  complete_case $mode 'yrlmoh ' one.yrlmoh 'two words.yrlmoh' 'Server [EU].yrlmoh' 'Server E.yrlmoh' 'sub folder'
+  complete_case $mode 'yrlmoh Ser' 'Server [EU].yrlmoh' 'Server E.yrlmoh'
   complete_case $mode 'yrlmoh --headless t' 'two words.yrlmoh'
-  complete_case $mode 'yrlmoh --history ' one.yrlmoh 'two words.yrlmoh' 'sub folder'
+  complete_case $mode 'yrlmoh --history ' one.yrlmoh 'two words.yrlmoh' 'Server [EU].yrlmoh' 'Server E.yrlmoh' 'sub folder'
   complete_case $mode 'yrlmoh --history=o' one.yrlmoh
   # the spans of --since, in both spellings
   complete_case $mode 'yrlmoh --history one.yrlmoh --since ' 30m 1h 6h 12h 24h 2d 7d 14d 4w 12w

@@ -15,24 +15,30 @@ QLocale interfaceLocale()
     return g_interfaceLocale;
 }
 
-QString installTranslations(QCoreApplication &app, const QLocale &locale)
+QString installTranslations(QCoreApplication &app, const QStringList &uiLanguages)
 {
-    auto *own = new QTranslator(&app);
-    if (!own->load(locale, QStringLiteral("yrlmoh"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
-        // English is the original: nothing to install, and Qt's dialogs stay English with it.
-        delete own;
-        g_interfaceLocale = QLocale::c();
-        return {};
+    g_interfaceLocale = QLocale::c();
+    for (const QString &name : uiLanguages) {
+        const QLocale locale(name);
+        // English is the original: a user who names it before another language gets it.
+        if (locale.language() == QLocale::English || locale.language() == QLocale::C)
+            return {};
+        auto *own = new QTranslator(&app);
+        if (!own->load(locale, QStringLiteral("yrlmoh"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+            delete own;
+            continue;
+        }
+        auto *qt = new QTranslator(&app);
+        if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            app.installTranslator(qt);
+        else
+            delete qt;
+        app.installTranslator(own);
+        g_interfaceLocale = locale;
+        return own->language().section(u'_', 0, 0);
     }
-    auto *qt = new QTranslator(&app);
-    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(qt);
-    else
-        delete qt;
-    app.installTranslator(own);
-    g_interfaceLocale = locale;
-    return own->language().section(u'_', 0, 0);
+    return {};
 }
 
 } // namespace yrl

@@ -1,6 +1,7 @@
 #include "historychartview.h"
 
 #include "history/historystore.h"
+#include "i18n/translations.h"
 
 #include <QChart>
 #include <QChartView>
@@ -52,6 +53,8 @@ HistoryChartView::HistoryChartView(QWidget *parent)
     layout->addLayout(top);
 
     m_chart = new QChart;
+    // The time axis names days and months in the window's language.
+    m_chart->setLocale(yrl::interfaceLocale());
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_humans = new QLineSeries(m_chart);
