@@ -2,6 +2,7 @@
 # page always lists the options and the headless commands the program itself knows.
 #   cmake -DPROGRAM_DIR=... -DHELP2MAN=... -DINCLUDE=... -DOUTPUT=... -P manpage.cmake
 get_filename_component(out_dir "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${out_dir}")
 set(page "${out_dir}/yrlmoh.1")
 # The program is called by its plain name, so the page's usage line does not show the build folder.
 set(ENV{PATH} "${PROGRAM_DIR}:$ENV{PATH}")
