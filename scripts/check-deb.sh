@@ -8,7 +8,8 @@
 #   scripts/check-deb.sh [DEB]      (default: build-deb/yrlmoh_*.deb from scripts/build-deb.sh)
 #
 # Needs root (chroot, mounts) and debootstrap. The first run makes the root and keeps a pristine copy in
-# /tmp/yrlmoh-deb-root.tar; then a run takes about two minutes, most of it apt. Log: /tmp/check-deb.log.
+# /tmp/yrlmoh-deb-root.tar; then a run takes about 75 s, most of it apt and the wait for the first poll.
+# Log: /tmp/check-deb.log.
 set -u
 cd "$(dirname "$0")/.."
 DEB=$(realpath "${1:-$(ls build-deb/yrlmoh_*.deb 2>/dev/null | head -n 1)}" 2>/dev/null)
