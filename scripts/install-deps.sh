@@ -46,11 +46,12 @@ packages=(
   clang-format
   # the translations (lupdate, lrelease and their CMake files) and the manual page made from --help
   qt6-l10n-tools qt6-tools-dev help2man
-  # the checks of the desktop entry, the AppStream entry and the bash completion
-  desktop-file-utils appstream bash-completion
+  # the checks of the desktop entry, the AppStream entry and the bash completion, and the manual reader
+  # the service unit's check uses to find the page its Documentation= names
+  desktop-file-utils appstream bash-completion man-db
 )
 # Needed by the tests and the benchmarks only.
-test_only=(desktop-file-utils appstream bash-completion clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper gnome-keyring dbus-bin faketime)
+test_only=(desktop-file-utils appstream bash-completion man-db clang-format libbenchmark-dev time bc procps systemd systemd-container util-linux mount dbus-daemon libnss-wrapper gnome-keyring dbus-bin faketime)
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   # scripts/build-deb.sh and scripts/check-deb.sh: dpkg-shlibdeps and dpkg-buildflags, lintian, and
