@@ -50,7 +50,8 @@ done
 # One instance, with the staged program in place of the installed path.
 instance=$stage/yrlmoh@check.service
 sed "s|$program|$stage$program|g" "$unit" >"$instance"
-# Documentation= names the manual page, which verify looks up: the staged one must be it.
+# Documentation= names the manual page, which verify looks up with man: the staged one must be it.
+command -v man >/dev/null || { echo "check-service-unit: man is missing (Debian package 'man-db'; scripts/install-deps.sh installs it)" >&2; exit 1; }
 page=$(find "$stage" -path '*/man1/yrlmoh.1.gz' -print -quit)
 [ -n "$page" ] || { echo "check-service-unit: the install put no manual page yrlmoh.1.gz into $stage" >&2; exit 1; }
 MANPATH=$(dirname "$(dirname "$page")") systemd-analyze verify "$instance"
