@@ -12,7 +12,7 @@ eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS" CFLAGS="$CPPFLAGS $CFLAGS"
 # Installed for /usr like every Debian package; the service template goes where Debian 12 keeps units.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DYRL_SYSTEMD_UNIT_DIR=/lib/systemd/system -DYRL_BUILD_TESTS=OFF -DYRL_BUILD_BENCH=OFF \
+  -DYRL_SYSTEMD_UNIT_DIR=/lib/systemd/system -DYRL_SYSTEMD_GENERATOR_DIR=/lib/systemd/system-generators -DYRL_BUILD_TESTS=OFF -DYRL_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && rm -f yrlmoh_*.deb && cpack -G DEB >/dev/null)

@@ -81,7 +81,8 @@ in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$DEB")" 
 in_root dpkg -L yrlmoh >"$ROOT/tmp/yrlmoh.files" || fail "dpkg -L yrlmoh"
 cp "$ROOT/tmp/yrlmoh.files" /tmp/check-deb-files.txt
 in_root getent passwd yrlmoh >>"$LOG" || fail "the package made no system user yrlmoh"
-[ "$(in_root stat -c '%U %a' /etc/yrlmoh)" = "yrlmoh 700" ] || fail "/etc/yrlmoh is not the service user's alone"
+[ "$(in_root stat -c '%U:%G %a' /etc/yrlmoh)" = "root:yrlmoh 750" ] || fail "/etc/yrlmoh is not root's, readable to the service's group"
+[ -x "$ROOT/lib/systemd/system-generators/yrlmoh-service-generator" ] || fail "the package has no game-folder generator"
 [ "$(in_root stat -c '%U' /var/lib/yrlmoh)" = yrlmoh ] || fail "the service user has no home of its own"
 
 unit=$ROOT/lib/systemd/system/yrlmoh@.service
@@ -108,10 +109,10 @@ d.update(serverName="Package Check", isOnlineServer="0", setGameSpy="0", showInY
          setRconPass="Package-Check-Secret-7", netPortLabel="12207")
 open(sys.argv[2], "wb").write(plistlib.dumps(d))
 PY
-in_root sh -c 'chown yrlmoh: /etc/yrlmoh/check.yrlmoh /srv/game/main && chmod 0600 /etc/yrlmoh/check.yrlmoh'
+in_root sh -c 'chown root:yrlmoh /etc/yrlmoh/check.yrlmoh && chmod 0640 /etc/yrlmoh/check.yrlmoh && chown yrlmoh: /srv/game/main'
 as_yrlmoh=(runuser -u yrlmoh -- env HOME=/var/lib/yrlmoh)
 uid=$(in_root id -u yrlmoh)
-in_root "${as_yrlmoh[@]}" yrlmoh --headless /etc/yrlmoh/check.yrlmoh --game-folder /srv/game \
+in_root "${as_yrlmoh[@]}" yrlmoh --headless /etc/yrlmoh/check.yrlmoh --service --game-folder /srv/game \
   >"$ROOT/tmp/headless.out" 2>&1 &
 job=$!
 program() { pgrep -u "$uid" -f '^yrlmoh --headless /etc/yrlmoh/check.yrlmoh'; }
@@ -170,14 +171,23 @@ done <"$ROOT/tmp/yrlmoh.files"
 [ -f "$ROOT/etc/yrlmoh/check.yrlmoh" ] || fail "apt-get remove took the administrator's document"
 in_root getent passwd yrlmoh >/dev/null || fail "apt-get remove took the system user"
 
-# 7. Installed again over what the first install left (the user, /etc/yrlmoh with a document), then
-# purged: the administrator's document and the user stay, the package's files go.
-step "apt-get install again, then apt-get purge"
-in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$DEB")" >>"$LOG" 2>&1 || fail "installing the package a second time"
+# 7. Installed again over what the first install left (the user, /etc/yrlmoh with a document), here in
+# the layout of the versions that gave the folder to the service user: the install gives it to root.
+# Then purged: the administrator's document and the user stay, the package's files go.
+step "apt-get install again over the service-owned layout, then apt-get purge"
+printf 'YRLMOH_GAME_FOLDER=/srv/game\n' >"$ROOT/etc/yrlmoh/check.env"
+in_root sh -c 'chown -R yrlmoh:yrlmoh /etc/yrlmoh && chmod 0700 /etc/yrlmoh && chmod 0600 /etc/yrlmoh/check.yrlmoh /etc/yrlmoh/check.env'
+in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$DEB")" >"$ROOT/tmp/reinstall.out" 2>&1 || { cat "$ROOT/tmp/reinstall.out" >>"$LOG"; fail "installing the package a second time"; }
+cat "$ROOT/tmp/reinstall.out" >>"$LOG"
+for expect in "/etc/yrlmoh root:yrlmoh 750" "/etc/yrlmoh/check.yrlmoh root:yrlmoh 640" "/etc/yrlmoh/check.env root:root 644"; do
+  set -- $expect
+  [ "$(in_root stat -c '%U:%G %a' "$1")" = "$2 $3" ] || fail "after the upgrade $1 is $(in_root stat -c '%U:%G %a' "$1"), not $2 $3"
+  grep -q "yrlmoh: $1 now belongs to $2" "$ROOT/tmp/reinstall.out" || fail "the install did not name $1 among the files it changed"
+done
 in_root apt-get purge -y -q yrlmoh >>"$LOG" 2>&1 || fail "apt-get purge"
 [ -f "$ROOT/etc/yrlmoh/check.yrlmoh" ] || fail "apt-get purge took the administrator's document"
 [ ! -e "$ROOT/usr/bin/yrlmoh" ] || fail "apt-get purge left /usr/bin/yrlmoh"
 in_root dpkg -s yrlmoh >/dev/null 2>&1 && fail "dpkg still knows yrlmoh after the purge"
 
 files=$(grep -c . /tmp/check-deb-files.txt)
-echo "package check: passed in $(( $(date +%s) - start ))s: $(basename "$DEB") installed with its dependencies, --version, --help, one headless poll and a clean SIGTERM, man, caches; remove left none of its $files paths; reinstall and purge kept the administrator's document"
+echo "package check: passed in $(( $(date +%s) - start ))s: $(basename "$DEB") installed with its dependencies, --version, --help, one headless poll and a clean SIGTERM, man, caches; remove left none of its $files paths; the reinstall over the service-owned layout gave /etc/yrlmoh to root; purge kept the administrator's document"

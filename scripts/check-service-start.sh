@@ -7,11 +7,15 @@
 # The build is installed into a staging folder, and a container whose PID 1 is this machine's own
 # systemd is booted with systemd-nspawn --volatile: this machine's /usr, an empty /etc and /var, only a
 # loopback network. Bound into it: the staged install prefix, /etc/yrlmoh with a document and an env
-# file, and a game folder whose server is the stand-in. Then, as an administrator would:
+# file (root's, readable to the service's group), and a game folder outside the unit's default whose
+# server is the stand-in, so only the generator's drop-in lets the service write it. Then, as an
+# administrator would:
 #   systemctl start yrlmoh@demo
 # and checks that the server runs, that its child runs confined as the service user, that the service
-# can write where the unit says and nowhere else, that the first poll reaches the player history, and
-# that `systemctl stop` ends it cleanly with nothing left behind.
+# can write where the unit says and nowhere else, that the service user cannot change its own
+# configuration (a planted LD_PRELOAD never reaches a root process), that `systemctl reload` leaves the
+# server running, that the first poll reaches the player history, and that `systemctl stop` ends it
+# cleanly with nothing left behind.
 #
 # Needs root and systemd-nspawn (scripts/install-deps.sh installs systemd-container). Without them it
 # skips (exit 77), except under CI, where a skip would hide a unit that never starts: there it fails.
@@ -85,9 +89,19 @@ sed -e '/<key>isOnlineServer<\/key>/{n;s|<string>.*</string>|<string>0</string>|
     -e '/<key>setRconPass<\/key>/{n;s|<string>.*</string>|<string>'"$password"'</string>|}' \
     "$root/tests/fuzz/corpus/default.yrlmoh" >"$stage/etc/demo.yrlmoh"
 grep -q "<string>$password</string>" "$stage/etc/demo.yrlmoh" || fail "could not write the demo document"
-echo 'YRLMOH_GAME_FOLDER=/srv/mohaa/game' >"$stage/etc/demo.env"
-chown "$service_uid:$service_uid" "$stage/etc" "$stage/etc/demo.yrlmoh" "$stage/game/main"
-chmod 0700 "$stage/etc"; chmod 0600 "$stage/etc/demo.yrlmoh"; chmod 0755 "$stage" "$stage/game"
+echo 'YRLMOH_GAME_FOLDER=/srv/other/game' >"$stage/etc/demo.env"
+# The package's layout: the configuration is root's, readable to the service's group; the game folder's
+# main/ is the service user's.
+chown "0:$service_uid" "$stage/etc" "$stage/etc/demo.yrlmoh"; chown 0:0 "$stage/etc/demo.env"
+chown "$service_uid:$service_uid" "$stage/game/main"
+chmod 0750 "$stage/etc"; chmod 0640 "$stage/etc/demo.yrlmoh"; chmod 0644 "$stage/etc/demo.env"
+chmod 0755 "$stage" "$stage/game"
+# A library that notes who loaded it, for the attack below.
+printf '%s\n' '#include <stdio.h>' '#include <unistd.h>' \
+  '__attribute__((constructor)) static void note(void) { FILE *f = fopen("/var/tmp/yrl-preload-marker", "a");' \
+  '  if (f) { fprintf(f, "uid=%d euid=%d\n", (int)getuid(), (int)geteuid()); fclose(f); } }' >"$stage/evil.c"
+cc -shared -fPIC -o "$stage/evil.so" "$stage/evil.c" 2>"$stage/cc.log" || fail "building the attack's library: $(cat "$stage/cc.log")"
+chmod 0755 "$stage/evil.so"
 # The README's `useradd --system --home-dir /var/lib/yrlmoh yrlmoh`, as systemd's own first boot does it.
 echo "u yrlmoh $service_uid \"yrlmoh\" /var/lib/yrlmoh" >"$stage/sysusers.conf"
 
@@ -97,7 +111,7 @@ echo "u yrlmoh $service_uid \"yrlmoh\" /var/lib/yrlmoh" >"$stage/sysusers.conf"
 # neither holds, so it runs in a mount namespace of its own whose root is a bind of this one.
 nspawn=(systemd-nspawn --quiet --boot --directory=/ --volatile=yes --machine="yrl-check-$$" --private-network
   --register=no --keep-unit
-  "--bind-ro=$stage/install$prefix:$prefix" "--bind=$stage/etc:/etc/yrlmoh" "--bind=$stage/game:/srv/mohaa/game"
+  "--bind-ro=$stage/install$prefix:$prefix" "--bind=$stage/etc:/etc/yrlmoh" "--bind=$stage/game:/srv/other/game" "--bind-ro=$stage/evil.so:/opt/evil.so"
   "--bind-ro=$stage/sysusers.conf:/etc/sysusers.d/yrlmoh.conf"
   systemd.firstboot=off systemd.mask=systemd-networkd-wait-online.service)
 if mountpoint -q /; then
@@ -158,8 +172,12 @@ echo "$status" | grep -qE "^Uid:\s+$service_uid\s" && echo "$status" | grep -qE 
   && echo "$status" | grep -qE '^Seccomp:\s+2$' \
   || fail "the game server child is not confined: $(echo "$status" | tr '\n' ' ')"
 say "the game server runs as uid $service_uid without privileges, under a system-call filter"
-[ "$(stat -c '%u %a' "$stage/game/main/yrlmoh.cfg" 2>/dev/null)" = "$service_uid 600" ] \
-  || fail "main/yrlmoh.cfg is not there, or not the service user's with mode 0600"
+cfg=$stage/game/main/yrlmoh-$port.cfg
+[ "$(stat -c '%u %a' "$cfg" 2>/dev/null)" = "$service_uid 600" ] \
+  || fail "main/yrlmoh-$port.cfg is not there, or not the service user's with mode 0600"
+inside systemctl show -p DropInPaths --value yrlmoh@demo | grep -q 'yrlmoh@demo.service.d/50-game-folder.conf' \
+  || fail "no drop-in of the generator for the env file's game folder: $(inside systemctl show -p DropInPaths --value yrlmoh@demo)"
+say "the generator's drop-in lets the service write the env file's game folder"
 
 # Where the service may write: every folder or file that the service user can write inside the
 # service's own mount namespace, against the README's list. /tmp, /var/tmp, /dev/shm and /dev/mqueue
@@ -169,10 +187,10 @@ as_service() {
   inside nsenter -t "$main" -m -r -w setpriv --reuid="$service_uid" --regid="$service_uid" --clear-groups "$@"
 }
 writable=$(as_service find / \( -path /proc -o -path /sys \) -prune -o \( -type d -o -type f \) -writable -print 2>/dev/null || true)
-allowed='^(/srv/mohaa/game/main|/etc/yrlmoh|/var/log/yrlmoh|/var/lib/yrlmoh|/run/yrlmoh/demo|/tmp|/var/tmp|/dev/shm|/dev/mqueue)(/|$)'
+allowed='^(/srv/other/game/main|/var/log/yrlmoh|/var/lib/yrlmoh|/tmp|/var/tmp|/dev/shm|/dev/mqueue)(/|$)'
 extra=$(echo "$writable" | grep -vE "$allowed" || true)
 [ -z "$extra" ] || fail "the service can write where the unit should not let it: $(echo "$extra" | head -n 5 | tr '\n' ' ')"
-for place in /srv/mohaa/game/main /etc/yrlmoh /var/log/yrlmoh /var/lib/yrlmoh; do
+for place in /srv/other/game/main /var/log/yrlmoh /var/lib/yrlmoh; do
   echo "$writable" | grep -qx "$place" || fail "the service cannot write $place"
 done
 for place in /tmp /var/tmp /dev/shm; do
@@ -180,6 +198,29 @@ for place in /tmp /var/tmp /dev/shm; do
   inside test -e "$place/yrl-private-probe" && fail "$place is shared with the rest of the system"
 done
 say "the service writes only its own places"
+
+# The attack of a service user that took over the game server: plant LD_PRELOAD in its own env file,
+# which systemd reads as root, and have the service start again. Inside the service and outside it, as
+# the service user, the configuration cannot be changed; and no command of the unit runs as root.
+for how in inside-the-service as-the-user; do
+  if [ $how = inside-the-service ]; then try=(as_service); else try=(inside setpriv --reuid="$service_uid" --regid="$service_uid" --clear-groups); fi
+  "${try[@]}" sh -c 'echo LD_PRELOAD=/opt/evil.so >>/etc/yrlmoh/demo.env' 2>/dev/null && fail "the service user ($how) could write its env file"
+  "${try[@]}" sh -c 'echo LD_PRELOAD=/opt/evil.so >/etc/yrlmoh/planted.env' 2>/dev/null && fail "the service user ($how) could add a file to /etc/yrlmoh"
+  "${try[@]}" sh -c 'echo x >>/etc/yrlmoh/demo.yrlmoh' 2>/dev/null && fail "the service user ($how) could write its document"
+done
+grep -q LD_PRELOAD "$stage/etc/demo.env" && fail "the env file holds LD_PRELOAD"
+roots=$(inside sh -c 'cat /usr/local/lib/systemd/system/yrlmoh@.service /run/systemd/generator/yrlmoh@demo.service.d/*.conf' \
+  | grep -E '^Exec[A-Za-z]*=[-@:]*[+!]' || true)
+[ -z "$roots" ] || fail "the unit runs a command with privileges: $roots"
+say "the service user cannot change its own configuration; no command of the unit runs as root"
+
+# Reload: the document is read again and the server keeps running.
+inside systemctl reload yrlmoh@demo || { explain; fail "systemctl reload yrlmoh@demo"; }
+for _ in $(seq 60); do journal | grep -qi 'reload' && break; sleep 0.5; done
+inside systemctl is-active -q yrlmoh@demo || { explain; fail "yrlmoh@demo is not active after systemctl reload"; }
+[ "$(inside systemctl show -p MainPID --value yrlmoh@demo)" = "$main" ] || fail "systemctl reload started the program again"
+inside kill -0 "$child" 2>/dev/null || fail "the game server is gone after systemctl reload"
+say "systemctl reload re-read the document; the server kept running: $(journal | grep -i -m1 'reload' || true)"
 
 # The first poll comes 30 s after the start and goes into the service user's player history.
 hist=
@@ -193,12 +234,17 @@ done
 inside test -s /var/log/yrlmoh/demo.log || fail "no log in /var/log/yrlmoh/demo.log"
 say "the first poll is in the player history; the log is written"
 
-# Stop: through the quit flow, nothing left running, the configuration file removed.
+# Stop: through the quit flow, nothing left running, the configuration file removed. Then a start again
+# and a restart: the library planted above never ran as root.
 inside systemctl stop yrlmoh@demo || fail "systemctl stop yrlmoh@demo"
 inside systemctl is-failed -q yrlmoh@demo && { explain; fail "yrlmoh@demo is failed after systemctl stop"; }
 inside pgrep -x vozar_lnxded >/dev/null && fail "a game server still runs after systemctl stop"
-[ ! -e "$stage/game/main/yrlmoh.cfg" ] || fail "main/yrlmoh.cfg is still there after the stop"
+[ ! -e "$cfg" ] || fail "main/yrlmoh-$port.cfg is still there after the stop"
 journal | grep -q '^yrlmoh: The server has quit' || { journal | tail -n 10 >&2; fail "the server did not end through its quit flow"; }
+inside systemctl start yrlmoh@demo || { explain; fail "systemctl start yrlmoh@demo, the second time"; }
+inside systemctl restart yrlmoh@demo || { explain; fail "systemctl restart yrlmoh@demo"; }
+inside grep -q 'uid=0\|euid=0' /var/tmp/yrl-preload-marker 2>/dev/null && fail "the planted library ran as root"
+inside systemctl stop yrlmoh@demo || fail "systemctl stop yrlmoh@demo, the second time"
 denials=$(journal | grep -iE 'denied|not permitted|SIGSYS|Read-only file system' || true)
 [ -z "$denials" ] || fail "denials in the journal: $(echo "$denials" | head -n 3 | tr '\n' ' ')"
 say "passed: yrlmoh@demo started, ran confined, wrote its history and stopped cleanly under systemd $(inside systemctl --version | head -n 1 | cut -d' ' -f2)"

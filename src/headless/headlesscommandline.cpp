@@ -21,6 +21,7 @@ const QString kHeadless = QStringLiteral("headless");
 const QString kGameFolder = QStringLiteral("game-folder");
 const QString kLog = QStringLiteral("log");
 const QString kRestartOnCrash = QStringLiteral("restart-on-crash");
+const QString kService = QStringLiteral("service");
 const QString kConnect = QStringLiteral("connect");
 const QString kRconPasswordFile = QStringLiteral("rcon-password-file");
 const QString kHistory = QStringLiteral("history");
@@ -108,6 +109,12 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
                              .arg(duration_cast<seconds>(RestartPolicy::kDefaultDelay).count())
                              .arg(duration_cast<seconds>(RestartPolicy::kDefaultWindow).count())));
     parser.addOption(QCommandLineOption(
+        kService,
+        QStringLiteral("With --headless: run as a system service (yrlmoh@NAME). The document, its NAME.env and "
+                       "their folder must be beyond the reach of the user the service runs as, or the run does not "
+                       "begin; bans made during the run go to the state folder (bans/NAME.bans), not into the "
+                       "document.")));
+    parser.addOption(QCommandLineOption(
         kConnect,
         QStringLiteral("Administer a server that runs elsewhere, over its remote console (UDP, clear text), "
                        "without a window. The document, if given, supplies the ban list and the messages."),
@@ -186,9 +193,9 @@ bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, Head
             problem = QStringLiteral("--connect takes at most one settings document, not %1.").arg(documents.size());
         else if (options.rconPasswordFile.isEmpty())
             problem = QStringLiteral("--connect needs --rcon-password-file with the server's rcon password.");
-        else if (parser.isSet(kGameFolder) || parser.isSet(kRestartOnCrash))
-            problem = QStringLiteral("--game-folder and --restart-on-crash are for a server of this host, not "
-                                     "with --connect.");
+        else if (parser.isSet(kGameFolder) || parser.isSet(kRestartOnCrash) || parser.isSet(kService))
+            problem = QStringLiteral("--game-folder, --restart-on-crash and --service are for a server of this host, "
+                                     "not with --connect.");
         if (!problem.isEmpty()) {
             if (error)
                 *error = problem;
@@ -216,6 +223,7 @@ bool HeadlessCommandLine::headlessOptions(const QCommandLineParser &parser, Head
         return false;
     }
     options.documentPath = documents.first();
+    options.service = parser.isSet(kService);
     options.gameFolder = parser.value(kGameFolder);
     if (parser.isSet(kGameFolder) && options.gameFolder.isEmpty()) {
         if (error)

@@ -17,6 +17,9 @@ struct HeadlessOptions {
     QString gameFolder; // empty: the stored preference, else the default folder
     QString logPath;    // empty: no log file
     bool restartOnCrash = false;
+    // Run as a service instance: its configuration must be beyond its own reach, and its bans go to its
+    // state folder instead of the document, which is root's.
+    bool service = false;
     RestartPolicy::Duration restartDelay = RestartPolicy::kDefaultDelay;
     RestartPolicy::Duration crashWindow = RestartPolicy::kDefaultWindow;
 };

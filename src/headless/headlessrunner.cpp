@@ -1,6 +1,8 @@
 #include "headlessrunner.h"
 
+#include "document/banfile.h"
 #include "document/banlist.h"
+#include "document/keptfile.h"
 #include "document/configfile.h"
 #include "document/settingdescription.h"
 #include "run/consolebanner.h"
@@ -16,6 +18,7 @@
 #include "headlessoutput.h"
 #include "run/liveadmin.h"
 #include "program/programpreferences.h"
+#include "program/servicelayout.h"
 #include "run/servermessages.h"
 #include "run/serverprocess.h"
 #include "run/serverrun.h"
@@ -91,12 +94,13 @@ bool HeadlessRunner::start()
     if (!m_options.connect.isEmpty()) {
         if (!prepareRemote())
             return false;
-    } else if (!loadDocument() || !checkGameFolder()) {
+    } else if (!checkServiceLayout() || !loadDocument() || !checkGameFolder()) {
         m_exitCode = kExitSetupProblem;
         return false;
     } else {
         prepareSettings();
     }
+    prepareBans();
 
     m_session = std::make_unique<Session>();
     m_session->setOptions(runOptions(m_settings));
@@ -106,6 +110,7 @@ bool HeadlessRunner::start()
     connect(m_session.get(), &Session::consoleChanged, this, [this](const QString &text) { m_output->console(text); });
     connect(m_session.get(), &Session::questionAsked, this, &HeadlessRunner::onQuestion);
     connect(m_session.get(), &Session::finished, this, &HeadlessRunner::onRunFinished);
+    connect(m_session.get(), &Session::banListChanged, this, &HeadlessRunner::keepNewBans);
     // A restart keeps the number of bots set during the run.
     connect(m_session.get(), &Session::botsChanged, this,
             [this](const QString &botsLabel) { m_settings.botsLabel = botsLabel; });
@@ -145,6 +150,13 @@ bool HeadlessRunner::loadDocument()
         m_output->notice(QStringLiteral("The settings document \"%1\" does not exist.").arg(path));
         return false;
     }
+    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+        m_output->notice(
+            QStringLiteral("The settings document \"%1\" cannot be read: %2.").arg(path, file.errorString()));
+        return false;
+    }
+    // What a writer killed in the middle left behind holds the password; the next start removes it.
+    removeLeftoverTemporaries(path);
     const DocumentReadResult read = readSettingsDocumentFile(path, ServerSettings::defaults());
     if (read.status != DocumentReadResult::Ok) {
         m_output->notice(
@@ -352,7 +364,6 @@ void HeadlessRunner::finishLaunch()
         parameters.servMessText = m_settings.servMessText;
         parameters.productHost = m_productHost;
         parameters.observer = m_observers;
-        m_banStringAtLaunch = m_session->bannedListString();
         if (!m_session->connectRemote(std::make_shared<RconLink>(*m_remote, m_rconPassword, m_remoteMarked),
                                       parameters)) {
             m_output->notice(QStringLiteral("Cannot connect to %1.").arg(m_remote->label()));
@@ -374,7 +385,6 @@ void HeadlessRunner::finishLaunch()
 
     LaunchParameters parameters = launchParameters(m_settings, m_gameFolder, m_productHost);
     parameters.observer = m_observers;
-    m_banStringAtLaunch = m_session->bannedListString();
     if (!m_session->launch(parameters)) {
         m_output->notice(QStringLiteral("Cannot launch the server."));
         finish(kExitServerFailed);
@@ -389,13 +399,6 @@ void HeadlessRunner::onRunFinished()
         return;
     m_output->flushConsole();
     const std::shared_ptr<ServerRun> run = m_session->run();
-    if (run && run->banListChanged()) {
-        if (m_options.documentPath.isEmpty())
-            m_output->notice(QStringLiteral("The bans of this session were sent to the server; with no settings "
-                                            "document given they are not kept."));
-        else
-            writeBackBans();
-    }
 
     const ServerRun::ScheduledEnd scheduled = run ? run->scheduledEnd() : ServerRun::ScheduledEnd::None;
     if (m_remote) {
@@ -452,43 +455,121 @@ void HeadlessRunner::onRunFinished()
     m_restartTimer.start(delay);
 }
 
-void HeadlessRunner::writeBackBans()
+bool HeadlessRunner::checkServiceLayout()
 {
-    // The document may have been edited while the server ran: the addresses banned in this run go onto
-    // the list it holds now, not onto the one it held at the launch.
-    const QString now = m_session->bannedListString();
-    const QString added = now.startsWith(m_banStringAtLaunch) ? now.mid(m_banStringAtLaunch.size()) : now;
-    BanList banned;
-    banned.setFromJoined(added);
+    if (!m_options.service)
+        return true;
+    if (::geteuid() == 0) {
+        m_output->notice(QStringLiteral("--service runs as the service's own user (yrlmoh), never as root."));
+        return false;
+    }
+    const ServiceLayout layout = ServiceLayout::of(m_options.documentPath);
+    const QStringList problems = layout.writableByThisUser();
+    if (problems.isEmpty())
+        return true;
+    // systemd reads the environment file as root: a service that could change it could make root run
+    // code of its choosing. Root's files only, readable to the service's group.
+    m_output->notice(QStringLiteral("The service could change its own configuration, so it does not run: %1. "
+                                    "The folder, the documents and the environment files must belong to root: "
+                                    "chown root:GROUP %2 %3; chmod 0750 %2; chmod 0640 %3; and for NAME.env "
+                                    "chown root:root and chmod 0644 (GROUP: the service's group, yrlmoh).")
+                         .arg(problems.join(QStringLiteral("; ")), layout.folder, layout.document));
+    return false;
+}
 
+void HeadlessRunner::prepareBans()
+{
+    m_knownBans = m_settings.banList;
+    if (!m_options.service)
+        return;
+    m_banFile = BanFile::pathFor(m_options.documentPath);
+    removeLeftoverTemporaries(m_banFile);
+    const BanFile::ReadResult kept = BanFile::read(m_banFile);
+    if (!kept.problem.isEmpty())
+        m_output->notice(QStringLiteral("Warning: the service's ban file %1.").arg(kept.problem));
+    m_serviceBans = kept.addresses;
+    int dropped = 0;
+    m_settings.banList = BanFile::merged(m_settings.banList, m_serviceBans, &dropped);
+    m_knownBans = m_settings.banList + m_serviceBans;
+    m_output->notice(QStringLiteral("Bans: %1 address(es) of the document and %2 of the service's ban file %3.")
+                         .arg(m_document.banList.size())
+                         .arg(m_serviceBans.size())
+                         .arg(m_banFile));
+    if (dropped > 0)
+        m_output->notice(QStringLiteral("Warning: the ban list holds at most %1 addresses; %2 of the service's ban "
+                                        "file are not enforced.")
+                             .arg(BanList::kCapacity)
+                             .arg(dropped));
+}
+
+void HeadlessRunner::keepNewBans(const QString &bannedListString)
+{
+    BanList now;
+    now.setFromJoined(bannedListString);
+    QStringList banned;
+    for (const QString &address : now.addresses()) {
+        if (!m_knownBans.contains(address) && !banned.contains(address))
+            banned << address;
+    }
+    if (banned.isEmpty())
+        return;
+    m_knownBans += banned;
+    if (m_options.service) {
+        QString error;
+        if (!BanFile::write(m_banFile, m_serviceBans + banned, &error)) {
+            m_output->notice(QStringLiteral("The ban of %1 could not be kept: %2. It holds until this program "
+                                            "ends.")
+                                 .arg(banned.join(u' '), error));
+            return;
+        }
+        m_serviceBans += banned;
+        m_output->notice(QStringLiteral("The ban of %1 was saved to %2.").arg(banned.join(u' '), m_banFile));
+        return;
+    }
+    if (m_options.documentPath.isEmpty()) {
+        m_output->notice(QStringLiteral("The ban of %1 was sent to the server; with no settings document given it "
+                                        "is not kept.")
+                             .arg(banned.join(u' ')));
+        return;
+    }
+    writeBansIntoDocument(banned);
+}
+
+bool HeadlessRunner::writeBansIntoDocument(const QStringList &banned)
+{
+    // The document may have been edited while the server ran: the addresses go onto the list it holds
+    // now, not onto the one it held at the start.
     ServerSettings document = m_document;
     const DocumentReadResult current = readSettingsDocumentFile(m_options.documentPath, m_document);
     if (current.status == DocumentReadResult::Ok && current.unexpectedValues) {
         // Written again, the document would lose what this version cannot read (a newer version's tasks):
         // it stays as it is, and the administrator learns which addresses to add.
         m_output->notice(QStringLiteral("The settings document \"%1\" holds values this version cannot use; it is "
-                                        "left as it is, so they are not lost. Add the bans of this run by hand: %2")
-                             .arg(m_options.documentPath, banned.addresses().join(u' ')));
-        return;
+                                        "left as it is, so they are not lost. Add this ban by hand: %2")
+                             .arg(m_options.documentPath, banned.join(u' ')));
+        return false;
     }
     if (current.status == DocumentReadResult::Ok)
         document = current.settings;
     else
-        m_output->notice(QStringLiteral("Warning: the settings document cannot be read again (%1); the bans are "
+        m_output->notice(QStringLiteral("Warning: the settings document cannot be read again (%1); the ban is "
                                         "added to the settings it held at the start.")
                              .arg(current.problem));
-    document.banList += banned.addresses();
+    for (const QString &address : banned) {
+        if (!document.banList.contains(address))
+            document.banList << address;
+    }
 
     QString error;
     if (!writeSettingsDocument(m_options.documentPath, document, &error)) {
-        m_output->notice(
-            QStringLiteral("The bans of this run could not be saved to \"%1\": %2").arg(m_options.documentPath, error));
-        return;
+        m_output->notice(QStringLiteral("The ban of %1 could not be saved to \"%2\": %3")
+                             .arg(banned.join(u' '), m_options.documentPath, error));
+        return false;
     }
-    m_output->notice(QStringLiteral("The bans of this run were saved to \"%1\".").arg(m_options.documentPath));
+    m_output->notice(
+        QStringLiteral("The ban of %1 was saved to \"%2\".").arg(banned.join(u' '), m_options.documentPath));
     m_document = document;
-    m_settings.banList = document.banList;
-    m_session->setBannedListString(BanList(document.banList).joined());
+    return true;
 }
 
 void HeadlessRunner::onInput(const QByteArray &chunk)

@@ -33,7 +33,8 @@ struct SessionQuestion;
 // the configuration and launches the dedicated server through the same Supervisor the window uses.
 // Standard input carries the administrator's lines, SIGTERM and SIGINT quit the server like the quit
 // action, and with --restart-on-crash a server that ended by itself is started again. Bans made
-// during a run are written back into the document when the run ends.
+// during a run are kept the moment they are made: in the document, or for a service (--service), whose
+// document is root's, in a ban file of its own in its state folder.
 //
 // It is a view of one Session: the session's state changes become notice lines (each only when it
 // differs from the last one), its console goes to the output, and its questions are answered by rule.
@@ -86,7 +87,13 @@ private:
     void onRunFinished();
     // The player history and the desktop notifications the runs report to.
     void prepareWatching();
-    void writeBackBans();
+    // A service's configuration must be beyond its own reach; false (with the reason printed) when not.
+    bool checkServiceLayout();
+    // The document's bans, and a service's own bans from its state folder: the list the runs enforce.
+    void prepareBans();
+    // Keeps the addresses banned since the last call, at once: in a service's ban file, or in the document.
+    void keepNewBans(const QString &bannedListString);
+    bool writeBansIntoDocument(const QStringList &banned);
 
     void onInput(const QByteArray &chunk);
     void onInputEnded();
@@ -114,7 +121,9 @@ private:
     QString m_rconPassword;
     bool m_remoteMarked = true;
     QString m_productHost;
-    QString m_banStringAtLaunch; // the one-string ban list the current run started with
+    QStringList m_knownBans;   // every address enforced or kept so far; a ban of another is new
+    QStringList m_serviceBans; // a service's own bans, as its ban file holds them
+    QString m_banFile;         // a service's ban file
 
     std::unique_ptr<HeadlessOutput> m_output;
     std::unique_ptr<Session> m_session;

@@ -9,6 +9,8 @@
 #include "app/mainwindow.h"
 #include "app/managementwindow.h"
 #include "run/consolechannel.h"
+#include "document/recoverydocument.h"
+#include "document/settingsdocument.h"
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
 #include "run/serverrun.h"
@@ -282,6 +284,39 @@ private slots:
         if (!lines.isEmpty())
             QTRY_COMPARE(p.man.manServerStatus->text(), "BANNED: " + padded("Medic"));
         QTRY_COMPARE(p.shownName(row) == QLatin1String("------- KICKED!"), !autoKick && !lines.isEmpty());
+    }
+
+    // A ban lives in the open document, which a killed program would lose: until the document is saved,
+    // the recovery document holds it, written at the ban. A save, or "No" to the save question, ends that.
+    void banIsKeptUntilTheDocumentIsSaved_data()
+    {
+        QTest::addColumn<int>("saveAnswer"); // the save question's answer: 0 "Yes", 1 "No"
+        QTest::newRow("saved") << 0;
+        QTest::newRow("not saved") << 1;
+    }
+
+    void banIsKeptUntilTheDocumentIsSaved()
+    {
+        QFETCH(int, saveAnswer);
+        yrl::RecoveryDocument::discard();
+        QTemporaryDir dir;
+        Program p(m_game.path());
+        p.o.docController->currentFileName = dir.filePath("server.yrlmoh");
+        p.setBanList({"10.0.0.1"});
+        p.o.docController->serverEdited = false;
+        p.dialogs.alertAnswers.enqueue(0); // "OK" to the ban
+        p.man.playerTable->selectRow(1);
+        p.man.banButton->click();
+        QTRY_VERIFY(yrl::RecoveryDocument::exists());
+        const yrl::DocumentReadResult kept =
+            yrl::readSettingsDocumentFile(yrl::RecoveryDocument::documentPath(), ServerSettings::defaults());
+        QCOMPARE(kept.settings.banList, QStringList({"10.0.0.1", "192.0.2.11"}));
+        QCOMPARE(yrl::RecoveryDocument::originalPath(), p.o.docController->currentFileName);
+
+        p.dialogs.alertAnswers.enqueue(saveAnswer);
+        QVERIFY(p.o.docController->checkForChangedDocument());
+        QVERIFY(!yrl::RecoveryDocument::exists());
+        QCOMPARE(QFile::exists(p.o.docController->currentFileName), saveAnswer == 0);
     }
 
     void mapSelection()

@@ -728,7 +728,7 @@ private slots:
         program.type("!quit");
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(program.err.contains("holds values this version cannot use; it is left as it is, so they are not "
-                                      "lost. Add the bans of this run by hand: 192.0.2.10"),
+                                      "lost. Add this ban by hand: 192.0.2.10"),
                  qPrintable(program.err));
         QCOMPARE(fileText(setup.document).toUtf8(), xml);
     }

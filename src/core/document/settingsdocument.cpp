@@ -1,11 +1,11 @@
 #include "settingsdocument.h"
 
+#include "keptfile.h"
 #include "propertylistguard.h"
 #include "settingdescription.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -197,30 +197,9 @@ QByteArray settingsDocumentXml(const ServerSettings &s)
 
 bool writeSettingsDocument(const QString &path, const ServerSettings &s, QString *error)
 {
-    const QByteArray xml = settingsDocumentXml(s);
-    QSaveFile file(path);
-    const auto fail = [&](const QString &reason) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
-        file.cancelWriting();
-        return false;
-    };
-    // Unbuffered, so a short write (full disk, size limit) shows up here: a buffered QSaveFile in Qt 6.4
-    // commits a truncated file after a partial flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    // The temporary file gets the final mode before the password is in it; an old file's wider mode
-    // (which QSaveFile would copy) must not carry over either.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail(file.errorString());
-    if (file.write(xml) != xml.size())
-        return fail(QStringLiteral("only part of the document could be written"));
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    // A writer killed before its rename left its temporary behind, password and all.
+    removeLeftoverTemporaries(path);
+    return writeKeptFile({path, settingsDocumentXml(s)}, error);
 }
 
 DocumentReadResult readSettingsDocument(const QByteArray &bytes, const ServerSettings &current)

@@ -46,8 +46,9 @@ const QStringList &settingsDocumentKeys();
 // The settings as an XML property-list dictionary.
 QByteArray settingsDocumentXml(const ServerSettings &s);
 
-// Replaces the file at `path` in one step with the settings document, readable and writable by the
-// owner only (it holds the rcon password). On failure any old file stays as it was.
+// Replaces the file at `path` in one step with the settings document. It holds the rcon password: a new
+// document is its creator's alone, an existing one keeps its owner, group and group bits and loses only
+// the bits for others (see writeKeptFile). On failure any old file stays as it was.
 bool writeSettingsDocument(const QString &path, const ServerSettings &s, QString *error = nullptr);
 
 // Reads an XML or binary property list. `current` supplies every setting the document does not.

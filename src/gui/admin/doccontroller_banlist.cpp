@@ -83,6 +83,7 @@ void DocController::getBanlistFromBanlistString(const QString &text)
     banListArray = list.addresses();
     documentEdited();
     showBanListChange();
+    keepBansForRecovery();
 }
 
 void DocController::showBanListChange()

@@ -33,6 +33,9 @@ public:
     // The program was stopped by a signal: unsaved changes go to the recovery document, never over the
     // document itself and never through a question.
     void keepUnsavedChangesForRecovery();
+    // A ban made during a run is kept at once, in the recovery document, until the document is saved:
+    // a killed program loses none. Saving the document, or answering "No" to its save question, ends that.
+    void keepBansForRecovery();
     // Offers the changes a signal stopped last time; they open as the edited, unsaved document.
     void offerRecovery();
 
@@ -66,6 +69,7 @@ public:
     QStringList selectedMapArray;
     QString currentFileName;
     bool serverEdited = false;
+    bool bansKeptForRecovery = false; // the recovery document holds this session's bans
     bool autoStartFile = false;
     // Warns once per document, at its first save or launch, that it still holds the sample rcon password.
     void warnAboutSampleRconPassword();
@@ -153,6 +157,7 @@ public:
     void setDocumentCurrentState();
     // Marks the document edited when a tracked setting differs from its snapshot; answers serverEdited.
     bool checkDocumentEdited();
+    void forgetBansKeptForRecovery();
     // The snapshot, the Open Recent menu and the open save question.
     class DocumentState;
     DocumentState *documentState = nullptr;

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 class DocController::DocumentState : public QObject
 {
@@ -231,6 +232,7 @@ bool DocController::saveServerConfig(bool saveAs)
         return false;
     }
     serverEdited = false;
+    forgetBansKeptForRecovery();
     setDocumentCurrentState();
     showDocumentTitle(o.mainWindow, currentFileName);
     documentState->recent->add(currentFileName);
@@ -353,6 +355,9 @@ bool DocController::checkForChangedDocument()
     // A save that was cancelled in its panel or failed keeps the changes, and nothing goes on.
     const bool goOn = answer == 1 || (answer == 0 && saveServerConfig(false));
     documentState->askingToSave = false;
+    // "No": the bans go with the rest of the changes.
+    if (answer == 1)
+        forgetBansKeptForRecovery();
     return goOn;
 }
 
@@ -394,6 +399,23 @@ void DocController::keepUnsavedChangesForRecovery()
         qCInfo(lcDocument, "Unsaved changes kept in %ls", qUtf16Printable(yrl::RecoveryDocument::documentPath()));
     else
         qCWarning(lcDocument, "Unsaved changes could not be kept: %ls", qUtf16Printable(error));
+}
+
+void DocController::keepBansForRecovery()
+{
+    QString error;
+    if (!checkDocumentEdited())
+        return;
+    if (yrl::RecoveryDocument::write(currentSettings(), currentFileName, &error))
+        bansKeptForRecovery = true;
+    else
+        qCWarning(lcDocument, "The ban could not be kept until the document is saved: %ls", qUtf16Printable(error));
+}
+
+void DocController::forgetBansKeptForRecovery()
+{
+    if (std::exchange(bansKeptForRecovery, false))
+        yrl::RecoveryDocument::discard();
 }
 
 void DocController::offerRecovery()

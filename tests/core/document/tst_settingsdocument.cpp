@@ -970,13 +970,16 @@ void TestSettingsDocument::unreadablePathIsDamaged()
 void TestSettingsDocument::writtenFileIsOwnerOnly_data()
 {
     QTest::addColumn<QByteArray>("oldContents"); // null: no old file
-    QTest::newRow("new file") << QByteArray();
-    QTest::newRow("replaces a world-readable file") << QByteArray("old document");
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("new file") << QByteArray() << 0600u;
+    // Its group keeps reading it (a service's document); others do not.
+    QTest::newRow("replaces a world-readable file") << QByteArray("old document") << 0640u;
 }
 
 void TestSettingsDocument::writtenFileIsOwnerOnly()
 {
     QFETCH(QByteArray, oldContents);
+    QFETCH(uint, mode);
     const QString path = m_dir.filePath(QStringLiteral("mode-%1.yrlmoh").arg(QTest::currentDataTag()));
     if (!oldContents.isNull()) {
         QVERIFY(writeFile(path, oldContents));
@@ -988,7 +991,7 @@ void TestSettingsDocument::writtenFileIsOwnerOnly()
     const bool written = writeSettingsDocument(path, m_sample);
     ::umask(oldMask);
     QVERIFY(written);
-    QCOMPARE(fileMode(path), mode_t(0600));
+    QCOMPARE(fileMode(path), mode_t(mode));
     QVERIFY(readSettingsDocumentFile(path, ServerSettings::defaults()).settings == m_sample);
 }
 
