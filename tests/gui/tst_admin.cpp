@@ -200,6 +200,8 @@ private slots:
     {
         QSettings().clear();
         QSettings().setValue("autoUpdateCheck", "0");
+        // A ban keeps the edited document for recovery; the next start would offer it.
+        yrl::RecoveryDocument::discard();
     }
 
     void kick_data()

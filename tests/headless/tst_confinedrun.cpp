@@ -1,6 +1,8 @@
-// The headless mode under the restrictions of the service unit that do not need systemd: no new
-// privileges, no capabilities, an unprivileged user, and a file tree that is read-only but for the
-// places the unit lets it write. A full run against the stand-in, a ban written back, the quit flow.
+// The headless mode as a service (--service) under the restrictions of the service unit that do not
+// need systemd: no new privileges, no capabilities, an unprivileged user, and a file tree that is
+// read-only but for the places the unit lets it write; the configuration is root's. A full run against
+// the stand-in, a ban kept in the service's ban file at once, a SIGKILL, and a second run that enforces
+// the ban; and a configuration the service user could change, which keeps the service from running.
 #include "document/configfile.h"
 #include "document/serversettings.h"
 #include "document/settingsdocument.h"
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,8 +74,10 @@ struct Service {
     QString home = dir.path() + "/home";
     QString standin = dir.path() + "/standin"; // the stand-in's own record, not part of the service
     QString document = etc + "/server.yrlmoh";
+    QString environment = etc + "/server.env";
     QString log = logs + "/server.log";
     QString record = standin + "/record.txt";
+    QString banFile = home + "/.local/state/yrlmoh/bans/server.bans";
 
     bool prepare()
     {
@@ -98,27 +103,39 @@ struct Service {
         s.selectedMaps = {"dm/mohdm2"};
         if (!yrl::writeSettingsDocument(document, s))
             return false;
-        if (!runsAsRoot())
-            return true;
+        QFile env(environment);
+        if (!env.open(QIODevice::WriteOnly))
+            return false;
+        env.write("YRLMOH_GAME_FOLDER=" + QFile::encodeName(game) + "\n");
+        env.close();
         // The service user owns what the unit lets it write; the rest belongs to root and is only
-        // readable, as an installed program and game folder would be.
+        // readable, as an installed program and game folder would be. The configuration is root's,
+        // readable to the service's group: root:GROUP 0750 for the folder, 0640 for the document,
+        // and root:root 0644 for the env file.
         for (const QString &path : {dir.path(), bin, game})
             if (::chmod(QFile::encodeName(path).constData(), 0755) != 0)
                 return false;
         for (const QString &path : {bin + "/yrlmoh", game + "/vozar_lnxded"})
             if (::chmod(QFile::encodeName(path).constData(), 0755) != 0)
                 return false;
-        for (const QString &path : {etc, document, game + "/main", logs, home, standin, standin + "/roster.txt"})
+        for (const QString &path : {game + "/main", logs, home, standin, standin + "/roster.txt"})
             if (::chown(QFile::encodeName(path).constData(), kUnprivileged, kUnprivileged) != 0)
                 return false;
-        return true;
+        return setOwner(etc, 0, kUnprivileged, 0750) && setOwner(document, 0, kUnprivileged, 0640)
+               && setOwner(environment, 0, 0, 0644);
+    }
+
+    static bool setOwner(const QString &path, uid_t uid, gid_t gid, mode_t mode)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        return ::chown(native.constData(), uid, gid) == 0 && ::chmod(native.constData(), mode) == 0;
     }
 
     // unshare gives a mount namespace in which the whole tree is read-only but for bind mounts of the
     // writable places; setpriv then drops every privilege and, as root, the user.
     QStringList command() const
     {
-        QStringList writable{etc, game + "/main", logs, home, standin};
+        QStringList writable{game + "/main", logs, home, standin};
         QString script = QStringLiteral("set -e; mount --make-rprivate /; ");
         for (const QString &path : writable)
             script += QStringLiteral("mount --bind '%1' '%1'; ").arg(path);
@@ -127,15 +144,48 @@ struct Service {
         if (runsAsRoot())
             script += QStringLiteral("--bounding-set=-all --reuid=%1 --regid=%1 --clear-groups ").arg(kUnprivileged);
         script += QStringLiteral("-- \"$@\"");
-        QStringList arguments{"--mount", "--ipc", "--uts"};
-        if (!runsAsRoot())
-            arguments.prepend("--map-root-user");
-        arguments << "sh"
-                  << "-c" << script << "confined" << bin + "/yrlmoh"
-                  << "--headless" << document << "--game-folder" << game << "--log" << log;
-        return arguments;
+        return {"--mount",  "--ipc",         "--uts",      "sh",     "-c",        script,
+                "confined", bin + "/yrlmoh", "--headless", document, "--service", "--game-folder",
+                game,       "--log",         log};
+    }
+
+    // The program as the service runs it, with the service's environment.
+    void start(QProcess &program) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_STATE_HOME", home + "/.local/state");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        env.insert("STANDIN_ROSTER", standin + "/roster.txt");
+        env.insert("STANDIN_RECORD", record);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start("unshare", command());
     }
 };
+
+// Unsharing needs root here: the configuration belongs to root and the service runs as another user.
+bool confinementAvailable(QString *why)
+{
+    if (!runsAsRoot()) {
+        *why = QStringLiteral("the service's layout gives files to root and to the service user, which needs root");
+        return false;
+    }
+    if (QStandardPaths::findExecutable("unshare").isEmpty() || QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        *why = QStringLiteral("unshare and setpriv (util-linux) are needed");
+        return false;
+    }
+    QProcess probe;
+    probe.start("unshare", {"--mount", "true"});
+    if (!probe.waitForFinished(kWaitMs) || probe.exitCode() != 0) {
+        *why = QStringLiteral("this machine allows no new mount namespace");
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -144,34 +194,16 @@ class TestConfinedRun : public QObject
     Q_OBJECT
 
 private slots:
-    void fullRunBanAndQuit()
+    void fullRunBanKillAndAgain()
     {
-        if (QStandardPaths::findExecutable("unshare").isEmpty() || QStandardPaths::findExecutable("setpriv").isEmpty())
-            QSKIP("unshare and setpriv (util-linux) are needed");
-        {
-            QProcess probe;
-            probe.start("unshare", QStringList(runsAsRoot() ? QStringList() : QStringList{"--map-root-user"})
-                                       << "--mount"
-                                       << "true");
-            if (!probe.waitForFinished(kWaitMs) || probe.exitCode() != 0)
-                QSKIP("this machine allows no new mount namespace (needs root or user namespaces)");
-        }
+        QString why;
+        if (!confinementAvailable(&why))
+            QSKIP(qPrintable(why));
         Service service;
         QVERIFY(service.prepare());
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.insert("HOME", service.home);
-        env.insert("XDG_CONFIG_HOME", service.home + "/.config");
-        env.insert("XDG_STATE_HOME", service.home + "/.local/state");
-        env.insert("XDG_CACHE_HOME", service.home + "/.cache");
-        env.insert("STANDIN_ROSTER", service.standin + "/roster.txt");
-        env.insert("STANDIN_RECORD", service.record);
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start("unshare", service.command());
+        service.start(program);
         const auto stop = qScopeGuard([&program] {
             if (program.state() != QProcess::NotRunning) {
                 program.kill();
@@ -194,32 +226,108 @@ private slots:
             QCOMPARE(status.value("NoNewPrivs"), QString("1"));
             QCOMPARE(status.value("CapEff"), QString("0000000000000000"));
             QCOMPARE(status.value("CapPrm"), QString("0000000000000000"));
-            if (runsAsRoot()) {
-                QCOMPARE(status.value("CapBnd"), QString("0000000000000000"));
-                QCOMPARE(status.value("Uid").section(u'\t', 0, 0), QString::number(kUnprivileged));
-            }
+            QCOMPARE(status.value("CapBnd"), QString("0000000000000000"));
+            QCOMPARE(status.value("Uid").section(u'\t', 0, 0), QString::number(kUnprivileged));
         }
-        QVERIFY(fileText(yrl::serverConfigPath(service.game)).contains("set sv_hostname \"Confined\"\n"));
+        QVERIFY(said("Bans: 1 address(es) of the document and 0 of the service's ban file"));
 
         QTRY_VERIFY2_WITH_TIMEOUT(said("Players: 2 player(s) and 1 bot(s)"), qPrintable(output), kPollWaitMs);
         program.write("!ban 1\n");
-        QTRY_VERIFY2_WITH_TIMEOUT(fileText(service.record).contains("say ---- Sniper "), qPrintable(output), kWaitMs);
-        program.write("!quit\n");
+        // Kept the moment it is made, in the service's own file: the document is root's.
+        QTRY_VERIFY2_WITH_TIMEOUT(fileText(service.banFile).contains("\n192.0.2.10\n"), qPrintable(output), kWaitMs);
+        QVERIFY2(said("The ban of 192.0.2.10 was saved to " + service.banFile), qPrintable(output));
+        QCOMPARE(QFileInfo(service.banFile).ownerId(), uint(kUnprivileged));
+
+        // Killed as the OOM killer or a stop timeout would, with its server (systemd ends the whole group).
+        ::kill(pid_t(servers.first()), SIGKILL);
+        program.kill();
         QVERIFY(program.waitForFinished(kWaitMs));
         output += QString::fromUtf8(program.readAll());
-        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(output));
 
-        // The ban reached the document, which the run could replace in its own folder.
-        const yrl::DocumentReadResult after =
+        // The document is as root left it; the ban survives in the ban file and the next run enforces it.
+        const yrl::DocumentReadResult document =
             yrl::readSettingsDocumentFile(service.document, ServerSettings::defaults());
-        QCOMPARE(after.status, yrl::DocumentReadResult::Ok);
-        QCOMPARE(after.settings.banList, QStringList({"10.0.0.1", "192.0.2.10"}));
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game)));
+        QCOMPARE(document.settings.banList, QStringList({"10.0.0.1"}));
+        QCOMPARE(QFileInfo(service.document).ownerId(), 0u);
+        QCOMPARE(QFileInfo(service.document).permissions() & QFileDevice::WriteGroup, QFileDevice::Permissions());
+
+        QProcess again;
+        service.start(again);
+        const auto stopAgain = qScopeGuard([&again] {
+            if (again.state() != QProcess::NotRunning) {
+                again.kill();
+                again.waitForFinished(kWaitMs);
+            }
+        });
+        QString secondOutput;
+        const auto saidAgain = [&](const QString &text) {
+            secondOutput += QString::fromUtf8(again.readAll());
+            return secondOutput.contains(text);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(saidAgain("Bans: 1 address(es) of the document and 1 of the service's ban file"),
+                                  qPrintable(secondOutput), kWaitMs);
+        // The banned player is still on the stand-in's roster: the first poll kicks him.
+        QTRY_VERIFY2_WITH_TIMEOUT(saidAgain("Players: 2 player(s) and 1 bot(s)"), qPrintable(secondOutput),
+                                  kPollWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(fileText(service.record).count("clientkick") >= 1, qPrintable(secondOutput), kWaitMs);
+        again.write("!quit\n");
+        QVERIFY(again.waitForFinished(kWaitMs));
+        secondOutput += QString::fromUtf8(again.readAll());
+        QVERIFY2(again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0, qPrintable(secondOutput));
+
         QVERIFY(fileText(service.log).contains("yrlmoh: BANNED: Sniper"));
         QVERIFY(!output.contains(kPassword));
+        QVERIFY(!secondOutput.contains(kPassword));
         // The player history grows in the service's home, the one state folder it may write.
         QVERIFY2(!output.contains("player history is not kept"), qPrintable(output));
         QVERIFY(QFileInfo(service.home + "/.local/state/yrlmoh/history.sqlite").size() > 0);
+    }
+
+    // A service that could change its own configuration could hand root a library to load through its
+    // env file: it does not run, and says which file is wrong.
+    void refusesAConfigurationItCouldChange_data()
+    {
+        QTest::addColumn<QString>("which"); // "document", "environment" or "folder"
+        QTest::addColumn<uint>("uid");
+        QTest::addColumn<uint>("gid");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("document of the service user") << "document" << uint(kUnprivileged) << uint(kUnprivileged)
+                                                      << 0600u << "belongs to the user the service runs as";
+        QTest::newRow("env file of the service user")
+            << "environment" << uint(kUnprivileged) << 0u << 0644u << "belongs to the user the service runs as";
+        QTest::newRow("env file everybody writes")
+            << "environment" << 0u << 0u << 0666u << "can be written by everybody";
+        QTest::newRow("folder the service's group writes")
+            << "folder" << 0u << uint(kUnprivileged) << 0770u << "can be written by the group";
+    }
+
+    void refusesAConfigurationItCouldChange()
+    {
+        QFETCH(QString, which);
+        QFETCH(uint, uid);
+        QFETCH(uint, gid);
+        QFETCH(uint, mode);
+        QFETCH(QString, why);
+        QString reason;
+        if (!confinementAvailable(&reason))
+            QSKIP(qPrintable(reason));
+        Service service;
+        QVERIFY(service.prepare());
+        const QString path = which == u"document"      ? service.document
+                             : which == u"environment" ? service.environment
+                                                       : service.etc;
+        QVERIFY(Service::setOwner(path, uid, gid, mode));
+
+        QProcess program;
+        service.start(program);
+        QVERIFY(program.waitForFinished(kWaitMs));
+        const QString output = QString::fromUtf8(program.readAll());
+        QCOMPARE(program.exitCode(), 2);
+        QVERIFY2(output.contains("The service could change its own configuration, so it does not run: \"" + path + "\" "
+                                 + why),
+                 qPrintable(output));
+        QVERIFY(!QFile::exists(service.record)); // no server was started
     }
 };
 

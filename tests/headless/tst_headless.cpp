@@ -702,8 +702,8 @@ private slots:
         QVERIFY2(!history.out.contains("* crash") && !history.out.contains("* restart"), qPrintable(history.out));
     }
 
-    // A document holding what this version cannot read (a newer version's task) is not written back at
-    // the end of a run: the bans are named instead, and the document stays byte for byte.
+    // A document holding what this version cannot read (a newer version's task) is not written at a
+    // ban: the banned address is named instead, and the document stays byte for byte.
     void writeBackKeepsWhatItCannotRead()
     {
         Setup setup;
@@ -731,6 +731,35 @@ private slots:
                                       "lost. Add this ban by hand: 192.0.2.10"),
                  qPrintable(program.err));
         QCOMPARE(fileText(setup.document).toUtf8(), xml);
+    }
+
+    // A ban is in the document the moment it is made: a run killed right after it (the OOM killer, a
+    // stop that timed out) loses none, and the document keeps its owner, group and mode.
+    void banIsKeptTheMomentItIsMade()
+    {
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        QVERIFY(::chmod(QFile::encodeName(setup.document).constData(), 0640) == 0);
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game});
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("Players: 3 player(s) and 1 bot(s)"), kPollWaitMs);
+        program.type("!ban 1");
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The ban of 192.0.2.10 was saved to \"" + setup.document + "\"."),
+                                 kWaitMs);
+        const auto banList = [&] {
+            return yrl::readSettingsDocumentFile(setup.document, ServerSettings::defaults()).settings.banList;
+        };
+        QCOMPARE(banList(), QStringList({"10.0.0.1", "192.0.2.10"}));
+        // Killed with its server, as systemd ends a service's whole group.
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(program.process.processId()));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString &child : fileText(tasks.filePath(task + "/children")).split(u' ', Qt::SkipEmptyParts))
+                ::kill(pid_t(child.toInt()), SIGKILL);
+        }
+        program.process.kill();
+        QVERIFY(program.process.waitForFinished(kWaitMs));
+        QCOMPARE(banList(), QStringList({"10.0.0.1", "192.0.2.10"}));
+        QCOMPARE(modeOf(setup.document), 0640u);
+        QCOMPARE(QDir(setup.dir.path()).entryList({".server.yrlmoh.tmp-*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Each poll and the run's events go into the player history, which the history command prints for
