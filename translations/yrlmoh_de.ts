@@ -2120,9 +2120,14 @@ Copyright © die Entwickler von YRL Vozar, %2</translation>
         <translation>Bereits in der Liste: %1.</translation>
     </message>
     <message>
-        <source>Not readable here: %1. A service&apos;s document is readable to its owner only; add such a server with Add..., by its port on 127.0.0.1.</source>
+        <source>Not readable here: %1. A service&apos;s document is readable to root and the group yrlmoh only; add such a server with Add..., by its port on 127.0.0.1.</source>
         <extracomment>%1: the names of the services whose documents cannot be read. &quot;Add...&quot; is the window&apos;s action.</extracomment>
-        <translation>Hier nicht lesbar: %1. Das Dokument eines Dienstes ist nur für seinen Eigentümer lesbar; fügen Sie einen solchen Server mit „Hinzufügen...“ über seinen Port auf 127.0.0.1 hinzu.</translation>
+        <translation>Hier nicht lesbar: %1. Das Dokument eines Dienstes ist nur für root und die Gruppe yrlmoh lesbar; fügen Sie einen solchen Server mit „Hinzufügen...“ über seinen Port auf 127.0.0.1 hinzu.</translation>
+    </message>
+    <message>
+        <source>The services&apos; folder %1 is readable to root and the group yrlmoh only; add their servers with Add..., by their ports on 127.0.0.1.</source>
+        <extracomment>%1: the folder the services&apos; documents are looked for in.</extracomment>
+        <translation>Der Ordner der Dienste %1 ist nur für root und die Gruppe yrlmoh lesbar; fügen Sie ihre Server mit „Hinzufügen...“ über ihre Ports auf 127.0.0.1 hinzu.</translation>
     </message>
     <message>
         <source>No service of this host was found in %1.</source>

@@ -501,9 +501,14 @@ void ServersController::addLocalServices()
         lines.append(tr("In the list already: %1.").arg(known.join(QStringLiteral(", "))));
     if (!closed.isEmpty())
         //: %1: the names of the services whose documents cannot be read. "Add..." is the window's action.
-        lines.append(tr("Not readable here: %1. A service's document is readable to its owner only; add "
-                        "such a server with Add..., by its port on 127.0.0.1.")
+        lines.append(tr("Not readable here: %1. A service's document is readable to root and the group yrlmoh "
+                        "only; add such a server with Add..., by its port on 127.0.0.1.")
                          .arg(closed.join(QStringLiteral(", "))));
+    if (lines.isEmpty() && QFileInfo(m_serviceFolder).isDir() && !QFileInfo(m_serviceFolder).isReadable())
+        //: %1: the folder the services' documents are looked for in.
+        lines.append(tr("The services' folder %1 is readable to root and the group yrlmoh only; add their servers "
+                        "with Add..., by their ports on 127.0.0.1.")
+                         .arg(m_serviceFolder));
     if (lines.isEmpty())
         //: %1: the folder the services' documents are looked for in.
         lines.append(tr("No service of this host was found in %1.").arg(m_serviceFolder));
