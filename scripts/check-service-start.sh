@@ -158,8 +158,8 @@ echo "$status" | grep -qE "^Uid:\s+$service_uid\s" && echo "$status" | grep -qE 
   && echo "$status" | grep -qE '^Seccomp:\s+2$' \
   || fail "the game server child is not confined: $(echo "$status" | tr '\n' ' ')"
 say "the game server runs as uid $service_uid without privileges, under a system-call filter"
-[ "$(stat -c '%u %a' "$stage/game/main/yrlmoh.cfg" 2>/dev/null)" = "$service_uid 600" ] \
-  || fail "main/yrlmoh.cfg is not there, or not the service user's with mode 0600"
+[ "$(stat -c '%u %a' "$stage/game/main/yrlmoh-$port.cfg" 2>/dev/null)" = "$service_uid 600" ] \
+  || fail "main/yrlmoh-$port.cfg is not there, or not the service user's with mode 0600"
 
 # Where the service may write: every folder or file that the service user can write inside the
 # service's own mount namespace, against the README's list. /tmp, /var/tmp, /dev/shm and /dev/mqueue
@@ -197,7 +197,7 @@ say "the first poll is in the player history; the log is written"
 inside systemctl stop yrlmoh@demo || fail "systemctl stop yrlmoh@demo"
 inside systemctl is-failed -q yrlmoh@demo && { explain; fail "yrlmoh@demo is failed after systemctl stop"; }
 inside pgrep -x vozar_lnxded >/dev/null && fail "a game server still runs after systemctl stop"
-[ ! -e "$stage/game/main/yrlmoh.cfg" ] || fail "main/yrlmoh.cfg is still there after the stop"
+[ ! -e "$stage/game/main/yrlmoh-$port.cfg" ] || fail "main/yrlmoh-$port.cfg is still there after the stop"
 journal | grep -q '^yrlmoh: The server has quit' || { journal | tail -n 10 >&2; fail "the server did not end through its quit flow"; }
 denials=$(journal | grep -iE 'denied|not permitted|SIGSYS|Read-only file system' || true)
 [ -z "$denials" ] || fail "denials in the journal: $(echo "$denials" | head -n 3 | tr '\n' ' ')"

@@ -92,7 +92,7 @@ struct Service {
         ServerSettings s = ServerSettings::defaults();
         s.serverName = "Confined";
         s.setRconPass = kPassword;
-        s.netPortLabel = "12346";
+        s.netPortLabel = "12351"; // a port no other test uses: a launch refuses a port in use
         s.isOnlineServer = false;
         s.banList = {"10.0.0.1"};
         s.selectedMaps = {"dm/mohdm2"};
@@ -199,7 +199,7 @@ private slots:
                 QCOMPARE(status.value("Uid").section(u'\t', 0, 0), QString::number(kUnprivileged));
             }
         }
-        QVERIFY(fileText(yrl::serverConfigPath(service.game)).contains("set sv_hostname \"Confined\"\n"));
+        QVERIFY(fileText(yrl::serverConfigPath(service.game, 12351)).contains("set sv_hostname \"Confined\"\n"));
 
         QTRY_VERIFY2_WITH_TIMEOUT(said("Players: 2 player(s) and 1 bot(s)"), qPrintable(output), kPollWaitMs);
         program.write("!ban 1\n");
@@ -214,7 +214,7 @@ private slots:
             yrl::readSettingsDocumentFile(service.document, ServerSettings::defaults());
         QCOMPARE(after.status, yrl::DocumentReadResult::Ok);
         QCOMPARE(after.settings.banList, QStringList({"10.0.0.1", "192.0.2.10"}));
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game)));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game, 12351)));
         QVERIFY(fileText(service.log).contains("yrlmoh: BANNED: Sniper"));
         QVERIFY(!output.contains(kPassword));
         // The player history grows in the service's home, the one state folder it may write.
