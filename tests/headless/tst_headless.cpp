@@ -1169,9 +1169,7 @@ private slots:
             programs.push_back(
                 std::make_unique<Program>(setup, QStringList{"--headless", run.document, "--game-folder", setup.game},
                                           QStringList{"STANDIN_RECORD=" + run.record, "STANDIN_EXEC_DELAY_MS=5000"}));
-            QTRY_VERIFY_WITH_TIMEOUT(
-                fileText(run.record).startsWith(QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1\n").arg(run.port)),
-                kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(fileText(run.record).startsWith("argv: "), kWaitMs);
         }
         for (qsizetype i = 0; i < runs.size(); ++i) {
             const Run &run = runs.at(i);
@@ -1181,6 +1179,8 @@ private slots:
             QVERIFY2(record.contains(QString("set sv_hostname \"%1\"\n").arg(run.name)), qPrintable(record));
             QVERIFY2(record.contains(QString("set rconPassword \"%1\"\n").arg(run.password)), qPrintable(record));
             QVERIFY2(!record.contains(other.name) && !record.contains(other.password), qPrintable(record));
+            QVERIFY2(record.startsWith(QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1\n").arg(run.port)),
+                     qPrintable(record));
         }
         for (const auto &program : programs) {
             program->type("!quit");
@@ -1228,18 +1228,19 @@ private slots:
         ServerSettings s = Setup::settings();
         s.netPortLabel = QString::number(port);
         QVERIFY(setup.writeDocument(s));
-        const QString cfg = yrl::serverConfigPath(setup.game, port);
         // The stand-in stops writing to its console, so the killed supervisor's pipe does not end it.
         auto killed =
             std::make_unique<Program>(setup, QStringList{"--headless", setup.document, "--game-folder", setup.game},
                                       QStringList{"STANDIN_CLOSE_OUTPUT_AFTER=0"});
-        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains(QString("set rconPassword \"%1\"").arg(kPassword)), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(fileText(setup.record).contains(kPassword), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(childrenOf(killed->process.processId()).size(), 1, kWaitMs);
         const qint64 server = childrenOf(killed->process.processId()).first();
         killed->signal(SIGKILL);
         QCOMPARE(killed->exitCode(), -1);
         killed.reset();
-        QVERIFY(fileText(cfg).contains(kPassword));
+        const QStringList left = setup.configFiles();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(fileText(setup.game + "/main/" + left.first()).contains(kPassword));
         QCOMPARE(::kill(pid_t(server), 0), 0);
 
         Program next(setup, {"--headless", setup.document, "--game-folder", setup.game});
