@@ -3,6 +3,7 @@
 #include "app/singleinstance.h"
 #include "headlessmain.h"
 #include "i18n/translations.h"
+#include "program/processhardening.h"
 #include "program/programpreferences.h"
 #include "settings/doccontroller.h"
 
@@ -13,6 +14,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything holds a password: no core dump of this program or of the server it starts.
+    if (QString error; !yrl::hardenProcess(&error))
+        qWarning("yrlmoh: core dumps could not be switched off: %s", qPrintable(error));
     // Help, version and the headless mode must work on a host without a display.
     if (yrl::runsWithoutDisplay(argc, argv))
         return yrl::mainWithoutDisplay(argc, argv);

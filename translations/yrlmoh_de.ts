@@ -651,10 +651,6 @@
         <translation>Der Server läuft nicht.</translation>
     </message>
     <message>
-        <source>The server configuration file could not be saved.</source>
-        <translation>Die Konfigurationsdatei des Servers konnte nicht gespeichert werden.</translation>
-    </message>
-    <message>
         <source>Online help</source>
         <translation>Online-Hilfe</translation>
     </message>
@@ -1486,6 +1482,35 @@ Copyright © die Entwickler von YRL Vozar, %2</translation>
     <message>
         <source>Clear Menu</source>
         <translation>Menü leeren</translation>
+    </message>
+</context>
+<context>
+    <name>RunConfigFile</name>
+    <message>
+        <source>The server configuration file could not be saved. (%1: %2)</source>
+        <extracomment>%1 is the file&apos;s path, %2 the system&apos;s reason.</extracomment>
+        <translation>Die Konfigurationsdatei des Servers konnte nicht gespeichert werden. (%1: %2)</translation>
+    </message>
+    <message>
+        <source>no such port</source>
+        <translation>kein gültiger Port</translation>
+    </message>
+    <message>
+        <source>Another run in this game folder uses port %1 (its configuration file %2 is in use). Give this server a port of its own.</source>
+        <extracomment>%1 is the port, %2 the configuration file&apos;s name below the game folder.</extracomment>
+        <translation>Ein anderer Lauf in diesem Spielordner verwendet Port %1 (seine Konfigurationsdatei %2 ist in Gebrauch). Geben Sie diesem Server einen eigenen Port.</translation>
+    </message>
+    <message>
+        <source>%1 in the game folder is a symbolic link, not a configuration file of this program. Remove it and launch again.</source>
+        <translation>%1 im Spielordner ist ein symbolischer Link, keine Konfigurationsdatei dieses Programms. Entfernen Sie ihn und starten Sie erneut.</translation>
+    </message>
+    <message>
+        <source>%1 in the game folder is not a regular file. Remove it and launch again.</source>
+        <translation>%1 im Spielordner ist keine gewöhnliche Datei. Entfernen Sie sie und starten Sie erneut.</translation>
+    </message>
+    <message>
+        <source>other programs keep changing it</source>
+        <translation>andere Programme ändern sie fortwährend</translation>
     </message>
 </context>
 <context>
@@ -2330,6 +2355,23 @@ RCON-Passwort für %2:</translation>
         <source>The host name %1 could not be resolved (%2).</source>
         <extracomment>%1 is the host name, %2 the resolver&apos;s reason.</extracomment>
         <translation>Der Hostname %1 konnte nicht aufgelöst werden (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>UdpPort</name>
+    <message>
+        <source>UDP port %1 is in use by another program. A server of an earlier run may still be running; end it first.</source>
+        <extracomment>%1 is the UDP port.</extracomment>
+        <translation>UDP-Port %1 wird von einem anderen Programm belegt. Vielleicht läuft noch ein Server eines früheren Laufs; beenden Sie ihn zuerst.</translation>
+    </message>
+    <message>
+        <source>UDP port %1 is in use by process %2 (%3). A server of an earlier run may still be running; end it first.</source>
+        <extracomment>%1 is the UDP port, %2 a process id, %3 the process&apos;s name.</extracomment>
+        <translation>UDP-Port %1 wird von Prozess %2 (%3) belegt. Vielleicht läuft noch ein Server eines früheren Laufs; beenden Sie ihn zuerst.</translation>
+    </message>
+    <message>
+        <source>unknown name</source>
+        <translation>Name unbekannt</translation>
     </message>
 </context>
 <context>

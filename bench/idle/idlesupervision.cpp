@@ -1,6 +1,7 @@
 // CPU time of the supervision of a running server with nothing else to do: the stand-in server runs
 // with a quiet roster, no server messages are due, and the engine only ticks and polls.
 #include "document/configfile.h"
+#include "document/runconfigfile.h"
 #include "document/serversettings.h"
 #include "run/supervisor.h"
 
@@ -32,8 +33,6 @@ int main(int argc, char *argv[])
     QFile::copy(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), game.path() + QStringLiteral("/vozar_lnxded"));
     QFile::setPermissions(game.path() + QStringLiteral("/vozar_lnxded"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    yrl::writeServerConfig(yrl::serverConfigPath(game.path()),
-                           yrl::serverConfigText(ServerSettings::defaults(), QStringLiteral("bench.example")));
 
     yrl::Supervisor supervisor(nullptr);
     yrl::RunOptions options;
@@ -47,6 +46,10 @@ int main(int argc, char *argv[])
     parameters.netPort = 12203;
     parameters.serverName = QStringLiteral("bench");
     parameters.productHost = QStringLiteral("bench.example");
+    parameters.configFile = yrl::RunConfigFile::claim(game.path(), parameters.netPort);
+    if (parameters.configFile)
+        parameters.configFile->write(
+            yrl::serverConfigText(ServerSettings::defaults(), QStringLiteral("bench.example")));
     supervisor.prepareRun(QStringLiteral("bench\n"));
     if (!supervisor.launch(parameters)) {
         std::fprintf(stderr, "the stand-in server could not be launched\n");

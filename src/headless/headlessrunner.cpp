@@ -4,6 +4,7 @@
 #include "document/banlist.h"
 #include "document/keptfile.h"
 #include "document/configfile.h"
+#include "document/runconfigfile.h"
 #include "document/settingdescription.h"
 #include "run/consolebanner.h"
 #include "run/consolereader.h"
@@ -25,6 +26,7 @@
 #include "document/settingsdocument.h"
 #include "run/session.h"
 #include "run/supervisor.h"
+#include "run/udpport.h"
 #include "program/terminationsignals.h"
 
 #include <QDateTime>
@@ -70,9 +72,8 @@ HeadlessRunner::HeadlessRunner(const HeadlessOptions &options, QObject *parent)
 HeadlessRunner::~HeadlessRunner()
 {
     // A server still running here was given up on (a second stop signal): the session ends it.
+    // Its run's configuration file goes with it.
     m_session.reset();
-    if (!m_gameFolder.isEmpty())
-        removeServerConfig(m_gameFolder);
     delete m_input;
     // The reader made standard input non-blocking, which the shell would inherit.
     if (m_savedInputFlags >= 0)
@@ -373,17 +374,27 @@ void HeadlessRunner::finishLaunch()
         m_state = State::Running;
         return;
     }
+    // The run's own configuration file, locked for as long as the run lives; then the port, which a server
+    // left behind by a killed run may still hold.
+    LaunchParameters parameters = launchParameters(m_settings, m_gameFolder, m_productHost);
     QString error;
-    if (!writeServerConfig(serverConfigPath(m_gameFolder), serverConfigText(m_settings, m_productHost), &error)) {
-        m_output->notice(QStringLiteral("Cannot launch the server: The server configuration file could not be "
-                                        "saved. (%1: %2)")
-                             .arg(serverConfigPath(m_gameFolder), error));
+    std::unique_ptr<RunConfigFile> configFile = RunConfigFile::claim(m_gameFolder, parameters.netPort, &error);
+    if (configFile) {
+        for (const QString &name : configFile->removedLeftovers())
+            m_output->notice(
+                QStringLiteral("Removed main/%1, left behind by a run that did not end normally.").arg(name));
+        error = UdpPort::launchProblem(parameters.netPort);
+        if (error.isEmpty())
+            configFile->write(serverConfigText(m_settings, m_productHost), &error);
+    }
+    if (!error.isEmpty()) {
+        m_output->notice(QStringLiteral("Cannot launch the server: %1").arg(error));
         finish(kExitServerFailed);
         return;
     }
     m_output->notice(QStringLiteral("LAUNCHING"));
 
-    LaunchParameters parameters = launchParameters(m_settings, m_gameFolder, m_productHost);
+    parameters.configFile = std::move(configFile);
     parameters.observer = m_observers;
     if (!m_session->launch(parameters)) {
         m_output->notice(QStringLiteral("Cannot launch the server."));

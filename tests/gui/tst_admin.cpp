@@ -18,6 +18,7 @@
 #include "run/session.h"
 #include "run/supervisor.h"
 #include "fastrunclock.h"
+#include "freeudpport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -612,6 +613,7 @@ private slots:
         Ui::ManagementWindow &man = o.managementWindow->ui;
         ui.isOnlineServer->setChecked(false);
         ui.enableAutoKick->setChecked(true);
+        ui.netPortLabel->setText(QString::number(freeUdpPort()));
         ui.launchButton->click();
 
         // A poll shows the count before it reloads the table, each by a call of its own: wait for the

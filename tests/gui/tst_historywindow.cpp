@@ -10,6 +10,7 @@
 #include "server/historychartview.h"
 #include "server/launchcontroller.h"
 #include "settings/doccontroller.h"
+#include "freeudpport.h"
 
 #include <QChartView>
 #include <QComboBox>
@@ -89,6 +90,7 @@ private slots:
         ServerSettings s = ServerSettings::defaults();
         s.serverName = QStringLiteral("Evening Objective");
         s.isOnlineServer = false;
+        s.netPortLabel = QString::number(freeUdpPort());
         QTemporaryDir docs;
         const QString document = docs.path() + "/evening.yrlmoh";
         QVERIFY(yrl::writeSettingsDocument(document, s));

@@ -4,7 +4,9 @@
 #include "app/prefspanel.h"
 #include "aids/statusline.h"
 #include "document/configfile.h"
+#include "document/runconfigfile.h"
 #include "scripteddialogs.h"
+#include "freeudpport.h"
 #include "server/launchcontroller.h"
 #include "settings/doccontroller.h"
 #include "run/supervisor.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,13 +102,14 @@ private slots:
         Ui::ManagementWindow &man = o.managementWindow->ui;
         o.docController->selectedMapArray = {"dm/mohdm2", "dm/mohdm3"};
         ui.isOnlineServer->setChecked(false);
-        ui.netPortLabel->setText("12345");
+        const quint16 port = freeUdpPort();
+        ui.netPortLabel->setText(QString::number(port));
 
         ui.launchButton->click();
-        const QString cfg = yrl::serverConfigPath(game.path());
+        const QString cfg = yrl::serverConfigPath(game.path(), port);
         // The stand-in writes its record as it goes: wait for the whole line, not just its start.
-        QTRY_COMPARE_WITH_TIMEOUT(recorded(record).value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"),
-                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(record).value(0),
+                                  QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1").arg(port), kWaitMs);
         QVERIFY(QFile::exists(cfg));
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(cfg).constData(), &st), 0);
@@ -187,6 +191,7 @@ private slots:
         QTemporaryDir game;
         QVERIFY(QDir(game.path()).mkdir("main"));
         o.prefsPanel->ui.gameFolder->setText(game.path());
+        o.mainWindow->ui.netPortLabel->setText(QString::number(freeUdpPort()));
         QSignalSpy ended(o.launchController, &LaunchController::runEnded);
         o.launchController->launchGameInit();
         QVERIFY(ended.wait(kWaitMs));
@@ -195,7 +200,10 @@ private slots:
         QVERIFY(o.mainWindow->ui.launchButton->isEnabled());
         QCOMPARE(o.mainWindow->ui.statusMessage->text(), QString("The server is not running."));
         QCOMPARE(statusLineColour(o.mainWindow->ui.statusMessage), StatusColour::Red); // nobody asked
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(game.path())));
+        // The run's configuration file went with the run.
+        QCOMPARE(
+            QDir(game.path() + "/main").entryList({"yrlmoh*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{});
     }
 
     void failedConfigWriteReturnsToIdle()
@@ -217,6 +225,62 @@ private slots:
         QVERIFY(!o.launchController->runInProgress());
     }
 
+    // A port another run holds, through its configuration file or through its server, is refused with
+    // the alert before anything is written or started.
+    void portInUseIsNeverLaunched_data()
+    {
+        QTest::addColumn<bool>("serverOnPort"); // else another run's configuration file is locked
+        QTest::newRow("a server holds the port") << true;
+        QTest::newRow("another run holds the port's file") << false;
+    }
+
+    void portInUseIsNeverLaunched()
+    {
+        QFETCH(bool, serverOnPort);
+        const quint16 port = freeUdpPort();
+        QProcess server;
+        std::unique_ptr<yrl::RunConfigFile> otherRun;
+        QString expected;
+        if (serverOnPort) {
+            server.setWorkingDirectory(m_game->path());
+            server.start(m_game->path() + "/vozar_lnxded", {QString("+set net_port %1").arg(port)});
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += server.readAllStandardError()).contains("remote console on UDP"),
+                                     kWaitMs);
+            expected = QString("UDP port %1 is in use by process %2 (vozar_lnxded). A server of an earlier run may "
+                               "still be running; end it first.")
+                           .arg(port)
+                           .arg(server.processId());
+        } else {
+            otherRun = yrl::RunConfigFile::claim(m_game->path(), port);
+            QVERIFY(otherRun && otherRun->write("set sv_hostname \"Other\"\n"));
+            expected = QString("Another run in this game folder uses port %1 (its configuration file "
+                               "main/yrlmoh-%1.cfg is in use). Give this server a port of its own.")
+                           .arg(port);
+        }
+        ScriptedDialogs dialogs;
+        MainInterface iface;
+        iface.start();
+        const Outlets &o = iface.outlets();
+        o.mainWindow->ui.netPortLabel->setText(QString::number(port));
+        o.mainWindow->ui.launchButton->click();
+        // The port is looked at after the launch's pause.
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.alerts.size(), 1, kWaitMs);
+        QCOMPARE(dialogs.alerts[0].title, QString("Cannot launch the server"));
+        QCOMPARE(dialogs.alerts[0].message, expected);
+        QVERIFY(!o.launchController->runInProgress());
+        QVERIFY(o.mainWindow->ui.launchButton->isEnabled());
+        QCOMPARE(QDir(m_game->path() + "/main").entryList({"yrlmoh*"}, QDir::AllEntries | QDir::NoDotAndDotDot),
+                 serverOnPort ? QStringList{} : QStringList{QString("yrlmoh-%1.cfg").arg(port)});
+        if (!serverOnPort)
+            QCOMPARE(QFile(otherRun->path()).size(), qint64(strlen("set sv_hostname \"Other\"\n")));
+        if (serverOnPort) {
+            QCOMPARE(server.state(), QProcess::Running);
+            server.write("quit\n");
+            QVERIFY(server.waitForFinished(kWaitMs));
+        }
+    }
+
     // A port the server cannot use is refused before anything is written or started.
     void unusablePortIsNeverLaunched()
     {
@@ -231,7 +295,9 @@ private slots:
         QVERIFY(dialogs.alerts[0].message.contains("from 1 to 65535"));
         QVERIFY(!o.launchController->runInProgress());
         QVERIFY(!o.launchController->currentRun());
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path())));
+        QCOMPARE(QDir(m_game->path() + "/main")
+                     .entryList({"yrlmoh*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{});
         QVERIFY(o.mainWindow->ui.launchButton->isEnabled());
         QCOMPARE(o.mainWindow->ui.netPortLabel->text(), QString("abc99999"));
     }

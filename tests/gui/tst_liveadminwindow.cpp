@@ -12,6 +12,7 @@
 #include "run/consolechannel.h"
 #include "run/session.h"
 #include "run/supervisor.h"
+#include "freeudpport.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,6 +209,7 @@ private slots:
         s.banList = banned;
         s.enableAutoKick = true;
         s.isOnlineServer = false;
+        s.netPortLabel = QString::number(freeUdpPort());
         QTemporaryDir docs;
         const QString document = docs.path() + "/bans.yrlmoh";
         QVERIFY(yrl::writeSettingsDocument(document, s));

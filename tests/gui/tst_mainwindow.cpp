@@ -297,18 +297,22 @@ private slots:
         QCOMPARE(dialogs.beeps, 1);
         QCOMPARE(dialogs.alerts.size(), 1);
         QCOMPARE(dialogs.alerts[0].title, QString("Cannot launch the server"));
-        QCOMPARE(dialogs.alerts[0].message, QString("The server configuration file could not be saved."));
+        // With the file's path and the system's reason.
+        QVERIFY2(dialogs.alerts[0].message.startsWith("The server configuration file could not be saved. ("
+                                                      + yrl::serverConfigPath(game.path(), 12203) + ": "),
+                 qPrintable(dialogs.alerts[0].message));
         QCOMPARE(dialogs.alerts[0].buttons, (QStringList{"OK", "Online help"}));
         QCOMPARE(dialogs.openedUrls.size(), answer == 1 ? 1 : 0);
         QCOMPARE(QDir(game.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 
-    // The real program, quit by SIGTERM as a session logout would: frames stored, config file gone.
+    // The real program, quit by SIGTERM as a session logout would: frames stored. A configuration file it
+    // did not write (another run's, or a leftover for the next launch to remove) is left alone.
     void quitBySignalCleansUp_data()
     {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<bool>("withConfigFile");
-        QTest::newRow("SIGTERM, file left from a run") << int(SIGTERM) << true;
+        QTest::newRow("SIGTERM, a file that is not this program's run's") << int(SIGTERM) << true;
         QTest::newRow("SIGINT, never launched") << int(SIGINT) << false;
     }
 
@@ -326,9 +330,12 @@ private slots:
                                                       | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                       | QFileDevice::ExeOther));
-        const QString cfg = yrl::serverConfigPath(game.path());
-        if (withConfigFile)
-            QVERIFY(yrl::writeServerConfig(cfg, "set a 1\n"));
+        const QString cfg = yrl::serverConfigPath(game.path(), 12203);
+        if (withConfigFile) {
+            QFile file(cfg);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("set a 1\n");
+        }
         QDir(config.path()).mkpath("yrlmoh");
         {
             QFile conf(config.path() + "/yrlmoh/yrlmoh.conf");
@@ -348,7 +355,7 @@ private slots:
         QVERIFY2(program.waitForFinished(20000), output.constData());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QVERIFY(!QFile::exists(cfg));
+        QCOMPARE(QFile::exists(cfg), withConfigFile);
         QSettings stored(config.path() + "/yrlmoh/yrlmoh.conf", QSettings::IniFormat);
         QVERIFY(!stored.value("winMain").toByteArray().isEmpty());
         QVERIFY(!stored.value("winManagement").toByteArray().isEmpty());

@@ -6,6 +6,7 @@
 #include "settings/doccontroller.h"
 #include "app/managementwindow.h"
 #include "server/launchcontroller.h"
+#include "freeudpport.h"
 
 #include <QDir>
 #include <QFile>
@@ -842,6 +843,7 @@ void TestMaps::launchWaitsForTheMapList()
     QVERIFY(doc->mapDiscoveryListing());
     QComboBox *selector = iface.outlets().managementWindow->ui.mapSelector;
     selector->clear();
+    ui.netPortLabel->setText(QString::number(freeUdpPort()));
     iface.outlets().launchController->launchGameInit();
 
     // Waited for: the discovery is over and the server window offers the new map. Not waited for: the

@@ -244,7 +244,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(handedOver, kWaitMs); // it comes in during the pause
         QTRY_VERIFY_WITH_TIMEOUT(recorded(record).value(0).startsWith("argv: "), kWaitMs);
         QCOMPARE(s.o.docController->currentFileName, a);
-        QVERIFY(fileBytes(yrl::serverConfigPath(m_game->path())).contains("\"Launched\""));
+        QVERIFY(fileBytes(yrl::serverConfigPath(m_game->path(), 12998)).contains("\"Launched\""));
 
         QSignalSpy ended(s.o.launchController, &LaunchController::runEnded);
         s.o.launchController->quitServerThenDo([] {});
@@ -402,7 +402,7 @@ private slots:
         QVERIFY2(!output.contains("Auto-launching now."), output.constData());
         QVERIFY2(!output.contains("LAUNCHING"), output.constData());
         QVERIFY(!QFile::exists(record));
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path())));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), 12998)));
     }
 
     // The real program with unsaved changes, stopped by a signal: the changes go to the recovery
@@ -480,7 +480,7 @@ private slots:
         QVERIFY(!s.o.launchController->runInProgress());
         QVERIFY(s.state().quitting());
         QVERIFY(!QFile::exists(record));
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path())));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), 12998)));
         qunsetenv("STANDIN_RECORD");
     }
 
@@ -512,7 +512,7 @@ private slots:
         QVERIFY(o.state->quitting());
         QVERIFY(!o.launchController->runInProgress());
         QTest::qWait(0);
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path())));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), 12998)));
         QVERIFY(!QFile::exists(record));
         qunsetenv("STANDIN_RECORD");
     }

@@ -150,12 +150,12 @@ private slots:
         for (const QString &line : recorded(record))
             if (line.startsWith("say Server") || line == "quit" || line.startsWith("argv: "))
                 restartLines << line;
-        const QString argv = "argv: +exec yrlmoh.cfg|+set net_port 12346";
+        const QString argv = "argv: +exec yrlmoh-12346.cfg|+set net_port 12346";
         QCOMPARE(restartLines, QStringList({argv, "say Server restarts in 5 minutes", "say Server restarts in 1 minute",
                                             "say Server restarts in 10 seconds", "quit", argv}));
         // The new run's console: the server's own output comes when it comes.
         QTRY_VERIFY_WITH_TIMEOUT(
-            man.theText->toPlainText().contains("Command line: +exec yrlmoh.cfg +set net_port 12346"), kWaitMs);
+            man.theText->toPlainText().contains("Command line: +exec yrlmoh-12346.cfg +set net_port 12346"), kWaitMs);
 
         QSignalSpy ended(o.launchController, &LaunchController::runEnded);
         man.manQuitButton->click();

@@ -202,9 +202,10 @@ private slots:
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("Auto-launching now."), kWaitMs);
         // The stand-in writes its record as it goes: wait for the whole first line.
-        QTRY_COMPARE_WITH_TIMEOUT(firstLine(record), QByteArray("argv: +exec yrlmoh.cfg|+set net_port 12999"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(firstLine(record), QByteArray("argv: +exec yrlmoh-12999.cfg|+set net_port 12999"),
+                                  kWaitMs);
         // Written before the server was started.
-        QVERIFY(QFile::exists(game.path() + "/main/yrlmoh.cfg"));
+        QVERIFY(QFile::exists(game.path() + "/main/yrlmoh-12999.cfg"));
 
         ::kill(program.processId(), SIGTERM);
         QVERIFY2(program.waitForFinished(kWaitMs), output.constData());
@@ -215,7 +216,7 @@ private slots:
         const QByteArray lines = recorded.readAll();
         QVERIFY(lines.contains("say ---- The admin is quitting the server..."));
         QVERIFY(lines.contains("\nquit\n"));
-        QVERIFY(!QFile::exists(game.path() + "/main/yrlmoh.cfg"));
+        QVERIFY(!QFile::exists(game.path() + "/main/yrlmoh-12999.cfg"));
     }
 
     // A second start hands its document to the running program and leaves.

@@ -97,7 +97,7 @@ struct Service {
         ServerSettings s = ServerSettings::defaults();
         s.serverName = "Confined";
         s.setRconPass = kPassword;
-        s.netPortLabel = "12346";
+        s.netPortLabel = "12351"; // a port no other test uses: a launch refuses a port in use
         s.isOnlineServer = false;
         s.banList = {"10.0.0.1"};
         s.selectedMaps = {"dm/mohdm2"};
@@ -230,6 +230,7 @@ private slots:
             QCOMPARE(status.value("Uid").section(u'\t', 0, 0), QString::number(kUnprivileged));
         }
         QVERIFY(said("Bans: 1 address(es) of the document and 0 of the service's ban file"));
+        QVERIFY(fileText(yrl::serverConfigPath(service.game, 12351)).contains("set sv_hostname \"Confined\"\n"));
 
         QTRY_VERIFY2_WITH_TIMEOUT(said("Players: 2 player(s) and 1 bot(s)"), qPrintable(output), kPollWaitMs);
         program.write("!ban 1\n");
@@ -274,6 +275,8 @@ private slots:
         QVERIFY(again.waitForFinished(kWaitMs));
         secondOutput += QString::fromUtf8(again.readAll());
         QVERIFY2(again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0, qPrintable(secondOutput));
+        // The killed run's configuration file went at the second start, the second run's at its end.
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game, 12351)));
 
         QVERIFY(fileText(service.log).contains("yrlmoh: BANNED: Sniper"));
         QVERIFY(!output.contains(kPassword));

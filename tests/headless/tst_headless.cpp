@@ -24,7 +24,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +54,27 @@ QString fileText(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The children of a process, from /proc/PID/task/*/children.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &child : fileText(tasks.filePath(task + "/children")).split(u' ', Qt::SkipEmptyParts))
+            children << child.toLongLong();
+    }
+    return children;
+}
+
+// The core-file limit of a process as /proc/PID/limits shows it: "soft hard".
+QString coreLimitOf(qint64 pid)
+{
+    static const QRegularExpression row(QStringLiteral("^Max core file size\\s+(\\S+)\\s+(\\S+)"),
+                                        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = row.match(fileText(QStringLiteral("/proc/%1/limits").arg(pid)));
+    return match.hasMatch() ? match.captured(1) + u' ' + match.captured(2) : QString();
 }
 
 // A game folder with the stand-in server, a document and the stand-in's record of what it was sent.
@@ -90,6 +114,11 @@ struct Setup {
     bool writeDocument(const ServerSettings &s = settings()) const { return yrl::writeSettingsDocument(document, s); }
 
     QStringList recorded() const { return fileText(record).split(u'\n', Qt::SkipEmptyParts); }
+    // The runs' configuration files in the game folder (none once every run has ended).
+    QStringList configFiles() const
+    {
+        return QDir(game + "/main").entryList({"yrlmoh*"}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    }
     int launches() const
     {
         const QStringList lines = recorded();
@@ -424,7 +453,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(setup.launches(), 1, kWaitMs);
         program.type("!quit");
         QCOMPARE(program.exitCode(), 0);
-        QVERIFY(!QFile::exists(setup.game + "/main/yrlmoh.cfg"));
+        QCOMPARE(setup.configFiles(), QStringList{});
     }
 
     void setupProblems_data()
@@ -555,7 +584,8 @@ private slots:
         QVERIFY(program.err.contains("More bots than players"));
         // "Running" means the process exists; the server may still be reading its configuration.
         QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0),
-                                  QString("argv: +exec yrlmoh.cfg|+set net_port 23456|+set dedicated 2"), kWaitMs);
+                                  QString("argv: +exec yrlmoh-23456.cfg|+set net_port 23456|+set dedicated 2"),
+                                  kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("set bot_minplayers 8"), kWaitMs);
 
         program.type(typed);
@@ -563,7 +593,7 @@ private slots:
         QCOMPARE(setup.launches(), 1);
         QVERIFY(setup.recorded().contains("quit"));
         QCOMPARE(setup.recorded().contains("say ---- The admin is quitting the server..."), announced);
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+        QCOMPARE(setup.configFiles(), QStringList{});
     }
 
     void stopSignal_data()
@@ -589,7 +619,7 @@ private slots:
         QVERIFY(lines.indexOf("quit", announced) > announced);
         QCOMPARE(setup.launches(), 1);
         QVERIFY(program.out.contains("Please wait, server is going down..."));
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+        QCOMPARE(setup.configFiles(), QStringList{});
     }
 
     void restartOnCrash_data()
@@ -625,7 +655,7 @@ private slots:
         QCOMPARE(program.exitCode(), status);
         QVERIFY2(program.err.contains(message), qPrintable(program.err));
         QCOMPARE(setup.launches(), launches);
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+        QCOMPARE(setup.configFiles(), QStringList{});
 
         // The player history tells the same story.
         Program history(setup, {"--history", setup.document});
@@ -684,7 +714,7 @@ private slots:
         for (const QString &line : sent)
             if (line.startsWith("say Restart") || line == "quit" || line.startsWith("argv: "))
                 restartLines << line;
-        const QString argv = "argv: +exec yrlmoh.cfg|+set net_port 12345";
+        const QString argv = "argv: +exec yrlmoh-12345.cfg|+set net_port 12345";
         QCOMPARE(restartLines, QStringList({argv, "say Restart in 30 seconds", "say Restart in 15 seconds",
                                             "say Restart now, hold on", "quit", argv}));
         QVERIFY2(program.out.contains("Scheduled (daily at 05:00): restart the server"), qPrintable(program.out));
@@ -956,7 +986,7 @@ private slots:
         QVERIFY(!setup.recorded().contains("rcon: quit"));
         QCOMPARE(server.state(), QProcess::Running);
         // Nothing of ours was written into the server's game folder.
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(setup.game)));
+        QCOMPARE(setup.configFiles(), QStringList{});
     }
 
     // --status asks every server at once, with no password: one line each in the order given, or one
@@ -1057,9 +1087,9 @@ private slots:
         Program program(setup, {"--headless", setup.document, "--game-folder", setup.game, "--log", log});
 
         QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0), QString("argv: +exec yrlmoh.cfg|+set net_port 12345"),
-                                  kWaitMs);
-        const QString cfg = yrl::serverConfigPath(setup.game);
+        QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0),
+                                  QString("argv: +exec yrlmoh-12345.cfg|+set net_port 12345"), kWaitMs);
+        const QString cfg = yrl::serverConfigPath(setup.game, 12345);
         QCOMPARE(modeOf(cfg), 0600u);
         QVERIFY(fileText(cfg).contains("set sv_hostname \"Headless Test\"\n"));
         QVERIFY(fileText(cfg).contains("seta sv_maplist \"dm/mohdm2 dm/mohdm3\"\n"));
@@ -1124,10 +1154,159 @@ private slots:
         const QRegularExpression stamped("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
         for (const QString &line : std::as_const(lines))
             QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
-        QVERIFY(logText.contains(" execing yrlmoh.cfg\n"));
+        QVERIFY(logText.contains(" execing yrlmoh-12345.cfg\n"));
         // The server's error output, marked, in the log as on the terminal.
         QVERIFY(logText.contains(" stderr: vozar_lnxded: remote console on UDP 127.0.0.1:12345\n"));
         QVERIFY(logText.contains(" yrlmoh: BANNED: Sniper\n")); // without the name column's padding
+    }
+
+    // --- the runs' configuration files, the port, core dumps ---
+
+    // Two runs from one game folder on two ports: each server reads its own configuration, name and
+    // rcon password, though each stand-in reads its file only seconds after its start, when the other
+    // run has long written its own.
+    void twoRunsInOneFolder()
+    {
+        Setup setup;
+        struct Run {
+            QString name;
+            QString password;
+            quint16 port;
+            QString document;
+            QString record;
+        };
+        const quint16 firstPort = freeUdpPort();
+        quint16 secondPort = freeUdpPort();
+        while (secondPort == firstPort)
+            secondPort = freeUdpPort();
+        const QList<Run> runs{
+            {"First Server", "First-Secret-11", firstPort, setup.dir.path() + "/first.yrlmoh",
+             setup.dir.path() + "/first.txt"},
+            {"Second Server", "Second-Secret-22", secondPort, setup.dir.path() + "/second.yrlmoh",
+             setup.dir.path() + "/second.txt"},
+        };
+        for (const Run &run : runs) {
+            ServerSettings s = Setup::settings();
+            s.serverName = run.name;
+            s.setRconPass = run.password;
+            s.netPortLabel = QString::number(run.port);
+            QVERIFY(yrl::writeSettingsDocument(run.document, s));
+        }
+        // The second run starts once the first one's server waits to read its file.
+        std::vector<std::unique_ptr<Program>> programs;
+        for (const Run &run : runs) {
+            programs.push_back(
+                std::make_unique<Program>(setup, QStringList{"--headless", run.document, "--game-folder", setup.game},
+                                          QStringList{"STANDIN_RECORD=" + run.record, "STANDIN_EXEC_DELAY_MS=5000"}));
+            QTRY_VERIFY_WITH_TIMEOUT(fileText(run.record).startsWith("argv: "), kWaitMs);
+        }
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const Run &run = runs.at(i);
+            const Run &other = runs.at(1 - i);
+            QTRY_VERIFY_WITH_TIMEOUT(fileText(run.record).contains("set sv_hostname"), kWaitMs);
+            const QString record = fileText(run.record);
+            QVERIFY2(record.contains(QString("set sv_hostname \"%1\"\n").arg(run.name)), qPrintable(record));
+            QVERIFY2(record.contains(QString("set rconPassword \"%1\"\n").arg(run.password)), qPrintable(record));
+            QVERIFY2(!record.contains(other.name) && !record.contains(other.password), qPrintable(record));
+            QVERIFY2(record.startsWith(QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1\n").arg(run.port)),
+                     qPrintable(record));
+        }
+        for (const auto &program : programs) {
+            program->type("!quit");
+            QCOMPARE(program->exitCode(), 0);
+        }
+        QCOMPARE(setup.configFiles(), QStringList{});
+    }
+
+    // A server that holds the document's port (one that outlived its run) is named, and nothing starts.
+    void portInUseIsNamed()
+    {
+        Setup setup;
+        const quint16 port = freeUdpPort();
+        ServerSettings s = Setup::settings();
+        s.netPortLabel = QString::number(port);
+        QVERIFY(setup.writeDocument(s));
+        QProcess server;
+        server.setWorkingDirectory(setup.game);
+        server.start(setup.game + "/vozar_lnxded", {QString("+set net_port %1").arg(port)});
+        QByteArray serverSaid;
+        QTRY_VERIFY_WITH_TIMEOUT((serverSaid += server.readAllStandardError()).contains("remote console on UDP"),
+                                 kWaitMs);
+
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game});
+        QCOMPARE(program.exitCode(), 1);
+        const QString expected = QString("yrlmoh: Cannot launch the server: UDP port %1 is in use by process %2 "
+                                         "(vozar_lnxded). A server of an earlier run may still be running; end "
+                                         "it first.\n")
+                                     .arg(port)
+                                     .arg(server.processId());
+        QVERIFY2(program.err.contains(expected), qPrintable(program.err));
+        QCOMPARE(setup.launches(), 0);
+        QCOMPARE(setup.configFiles(), QStringList{});
+        QCOMPARE(server.state(), QProcess::Running);
+        server.write("quit\n");
+        QVERIFY(server.waitForFinished(kWaitMs));
+    }
+
+    // A run killed outright leaves its file, rcon password and all, and a server that goes on without
+    // its supervisor. The next start in the folder removes the file and names the server.
+    void killedRunIsCleanedUpByTheNextStart()
+    {
+        Setup setup;
+        const quint16 port = freeUdpPort();
+        ServerSettings s = Setup::settings();
+        s.netPortLabel = QString::number(port);
+        QVERIFY(setup.writeDocument(s));
+        // The stand-in stops writing to its console, so the killed supervisor's pipe does not end it.
+        auto killed =
+            std::make_unique<Program>(setup, QStringList{"--headless", setup.document, "--game-folder", setup.game},
+                                      QStringList{"STANDIN_CLOSE_OUTPUT_AFTER=0"});
+        QTRY_VERIFY_WITH_TIMEOUT(fileText(setup.record).contains(kPassword), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(killed->process.processId()).size(), 1, kWaitMs);
+        const qint64 server = childrenOf(killed->process.processId()).first();
+        killed->signal(SIGKILL);
+        QCOMPARE(killed->exitCode(), -1);
+        killed.reset();
+        const QStringList left = setup.configFiles();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(fileText(setup.game + "/main/" + left.first()).contains(kPassword));
+        QCOMPARE(::kill(pid_t(server), 0), 0);
+
+        Program next(setup, {"--headless", setup.document, "--game-folder", setup.game});
+        const int status = next.exitCode();
+        ::kill(pid_t(server), SIGKILL);
+        QCOMPARE(status, 1);
+        QVERIFY2(next.err.contains(QString("Removed main/yrlmoh-%1.cfg, left behind by a run that did not end "
+                                           "normally.")
+                                       .arg(port)),
+                 qPrintable(next.err));
+        QVERIFY2(
+            next.err.contains(QString("UDP port %1 is in use by process %2 (vozar_lnxded).").arg(port).arg(server)),
+            qPrintable(next.err));
+        QCOMPARE(setup.configFiles(), QStringList{});
+        QCOMPARE(setup.launches(), 1);
+    }
+
+    // The program and the server it starts write no core dump, which would hold the rcon password.
+    void noCoreDumps()
+    {
+        // As many core dumps as this test may allow, so the program has a limit to lower.
+        rlimit own{};
+        QCOMPARE(::getrlimit(RLIMIT_CORE, &own), 0);
+        own.rlim_cur = own.rlim_max;
+        QCOMPARE(::setrlimit(RLIMIT_CORE, &own), 0);
+        Setup setup;
+        ServerSettings s = Setup::settings();
+        s.netPortLabel = QString::number(freeUdpPort());
+        QVERIFY(setup.writeDocument(s));
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game});
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        const qint64 pid = program.process.processId();
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(pid).size(), 1, kWaitMs);
+        QCOMPARE(coreLimitOf(pid), QString("0 0"));
+        QCOMPARE(coreLimitOf(childrenOf(pid).first()), QString("0 0"));
+        program.type("!quit");
+        QCOMPARE(program.exitCode(), 0);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "document/serversettings.h"
 #include "document/settingsdocument.h"
 #include "notificationlistener.h"
+#include "freeudpport.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,7 @@ private slots:
         ServerSettings settings = ServerSettings::defaults();
         settings.serverName = "Crashy <b>Server</b>";
         settings.isOnlineServer = false;
+        settings.netPortLabel = QString::number(freeUdpPort());
         const QString document = dir.path() + "/crashy.yrlmoh";
         QVERIFY(yrl::writeSettingsDocument(document, settings));
 

@@ -496,6 +496,7 @@ private slots:
     void notRunningUntilMapLoads();
     void execFromGameFolder_data();
     void execFromGameFolder();
+    void execDelayReadsTheFileLate();
     void commandSplitting_data();
     void commandSplitting();
     void clientKick_data();
@@ -667,6 +668,26 @@ void TestStandinServer::execFromGameFolder()
     QVERIFY(server.quit());
     QCOMPARE(fileLines(server.path(QStringLiteral("record.txt"))).value(0),
              "argv: +exec|" + execName.toUtf8() + "|+set|net_port|12203|+set|dedicated|2");
+}
+
+// STANDIN_EXEC_DELAY_MS: the command line's file is read that much after the start, so what stands in it
+// by then counts; an exec typed later is not delayed.
+void TestStandinServer::execDelayReadsTheFileLate()
+{
+    StandinRun server({{QStringLiteral("STANDIN_EXEC_DELAY_MS"), QStringLiteral("5000")},
+                       {QStringLiteral("STANDIN_RECORD"), QStringLiteral("record.txt")}});
+    QVERIFY(server.write(QStringLiteral("main/late.cfg"), "set sv_hostname \"Written first\"\n"));
+    QVERIFY(server.start({QStringLiteral("+exec"), QStringLiteral("late.cfg")}));
+    QVERIFY(server.waitForLine("waiting 5000 ms before reading late.cfg"));
+    QVERIFY(server.write(QStringLiteral("main/late.cfg"), "set sv_hostname \"Written later\"\n"));
+    QVERIFY(server.waitForLine("execing late.cfg"));
+    server.sendLine("exec late.cfg");
+    server.sendLine("sv_hostname");
+    QVERIFY(server.waitForLine("\"sv_hostname\" is:\"Written later\""));
+    QVERIFY(server.quit());
+    const QList<QByteArray> record = fileLines(server.path(QStringLiteral("record.txt")));
+    QVERIFY(!record.contains("set sv_hostname \"Written first\""));
+    QCOMPARE(record.count("set sv_hostname \"Written later\""), 2);
 }
 
 void TestStandinServer::commandSplitting_data()

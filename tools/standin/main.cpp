@@ -127,6 +127,9 @@ int main(int argc, char **argv)
             options.players.clear();
         }
     }
+    // Milliseconds the command line's "+exec" waits before it reads its file.
+    if (const auto delay = wholeNumberFromEnvironment("STANDIN_EXEC_DELAY_MS", 0, 24L * 3600 * 1000))
+        options.execDelay = std::chrono::milliseconds(*delay);
     if (const char *changes = std::getenv("STANDIN_SCORE_CHANGES"))
         options.liveScores = std::strcmp(changes, "1") == 0;
     // A roster line, "name<TAB>address[<TAB>score<TAB>ping]".

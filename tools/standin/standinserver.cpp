@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,9 +141,10 @@ void StandinServer::start(const std::vector<std::string> &args)
         if (group.size() >= 3 && lower(group.front()) == "set")
             setCvar(group[1], joined(group, 2, ' '));
     }
+    starting_ = true;
     for (auto &group : groups) {
         if (quitting_)
-            return;
+            break;
         if (group.front().empty())
             continue;
         ConsoleCommand command;
@@ -150,6 +152,7 @@ void StandinServer::start(const std::vector<std::string> &args)
         command.args = std::move(group);
         run(joined(command.args, 0, ' '), command);
     }
+    starting_ = false;
 }
 
 void StandinServer::feed(std::string_view bytes)
@@ -303,6 +306,10 @@ void StandinServer::exec(const ConsoleCommand &command)
     if (execDepth_ >= kMaxExecDepth) {
         print("exec " + name + ": scripts nested too deep");
         return;
+    }
+    if (starting_ && options_.execDelay.count() > 0) {
+        print("waiting " + std::to_string(options_.execDelay.count()) + " ms before reading " + name);
+        std::this_thread::sleep_for(options_.execDelay);
     }
     const std::string path = "main/" + name;
     struct stat info {};

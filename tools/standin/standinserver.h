@@ -26,6 +26,9 @@ struct ServerOptions {
     // Standard output keeps the game's.
     bool siblingRemoteAnswers = false;
     unsigned seed = 0;
+    // The command line's "+exec" reads its file this much later, so a test can change the file between
+    // the start and the reading. Later execs are not delayed.
+    std::chrono::milliseconds execDelay{0};
 };
 
 // The console of the stand-in server: cvars, the map, the roster and the commands the launcher uses.
@@ -91,7 +94,8 @@ private:
     bool kicked_ = false;
     bool quitting_ = false;
     bool running_ = false;
-    bool remote_ = false; // the commands running came over the remote console
+    bool starting_ = false; // the command line is being run
+    bool remote_ = false;   // the commands running came over the remote console
     std::string mapName_;
     // Keyed by the lower-case name, as the game's cvars are case-insensitive; the value keeps the name as set.
     std::map<std::string, std::pair<std::string, std::string>> cvars_;

@@ -2,9 +2,6 @@
 
 #include "settingdescription.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -12,9 +9,14 @@
 
 namespace yrl {
 
-QString serverConfigPath(const QString &gameFolder)
+QString serverConfigFileName(int netPort)
 {
-    return gameFolder + QStringLiteral("/main/yrlmoh.cfg");
+    return QStringLiteral("yrlmoh-%1.cfg").arg(netPort);
+}
+
+QString serverConfigPath(const QString &gameFolder, int netPort)
+{
+    return gameFolder + QStringLiteral("/main/") + serverConfigFileName(netPort);
 }
 
 QString quotedConfigValue(const QString &value)
@@ -111,32 +113,9 @@ QString serverConfigText(const ServerSettings &s, const QString &productHost)
     return text;
 }
 
-bool writeServerConfig(const QString &path, const QString &text, QString *error)
+QByteArray serverConfigBytes(const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // The temporary file is created with the umask's mode; narrow it before the password goes in.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // The server reads an 8-bit file; characters outside Latin-1 become '?'.
-    file.write(text.toLatin1());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-void removeServerConfig(const QString &gameFolder)
-{
-    // No folder, no file: a remote session has none, and "/main/yrlmoh.cfg" is nobody's.
-    if (gameFolder.isEmpty())
-        return;
-    QFile::remove(serverConfigPath(gameFolder));
+    return text.toLatin1();
 }
 
 } // namespace yrl

@@ -6,8 +6,11 @@
 
 namespace yrl {
 
-// The game's start-up configuration, "main/yrlmoh.cfg" below the game folder.
-QString serverConfigPath(const QString &gameFolder);
+// The start-up configuration of a run on `netPort`: "yrlmoh-PORT.cfg", the name the server's "+exec" is
+// given, and its place "main/yrlmoh-PORT.cfg" below the game folder. Each port has a file of its own, so
+// servers started together from one game folder never read each other's (see RunConfigFile).
+QString serverConfigFileName(int netPort);
+QString serverConfigPath(const QString &gameFolder, int netPort);
 
 // Removes what could end a quoted console value early or start a new console line: double quotes and
 // every control character (line breaks included). The server executes this file, so a settings
@@ -18,11 +21,7 @@ QString quotedConfigValue(const QString &value);
 // web site in the header.
 QString serverConfigText(const ServerSettings &settings, const QString &productHost);
 
-// Writes the text atomically (temporary file beside it, then one rename) with mode 0600, since it
-// holds the rcon password. The folder is not created. Returns false and leaves nothing behind on failure.
-bool writeServerConfig(const QString &path, const QString &text, QString *error = nullptr);
-
-// Deletes the file; a missing file or a failed deletion is not an error for anyone.
-void removeServerConfig(const QString &gameFolder);
+// The bytes the server reads: it reads an 8-bit file, so characters outside Latin-1 become '?'.
+QByteArray serverConfigBytes(const QString &text);
 
 } // namespace yrl

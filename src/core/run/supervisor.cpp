@@ -1,6 +1,7 @@
 #include "supervisor.h"
 
 #include "document/configfile.h"
+#include "document/runconfigfile.h"
 #include "document/fieldrules.h"
 #include "document/serversettings.h"
 #include "history/runrecord.h"
@@ -118,7 +119,8 @@ QString Supervisor::executablePath(const QString &gameFolder)
 
 QStringList Supervisor::serverArguments(int netPort, bool onlineServer)
 {
-    QStringList arguments{QStringLiteral("+exec yrlmoh.cfg"), QStringLiteral("+set net_port %1").arg(netPort)};
+    QStringList arguments{QStringLiteral("+exec ") + serverConfigFileName(netPort),
+                          QStringLiteral("+set net_port %1").arg(netPort)};
     if (onlineServer)
         arguments << QStringLiteral("+set dedicated 2");
     return arguments;
@@ -198,6 +200,7 @@ bool Supervisor::connectRemote(std::shared_ptr<ConsoleChannel> channel, const La
     LaunchParameters remote = parameters;
     remote.gameFolder.clear();
     remote.signOn = false;
+    remote.configFile.reset();
     return begin(std::move(channel), remote);
 }
 
@@ -446,7 +449,8 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
     else
         run.appendConsoleText(QStringLiteral("\nThe session with %1 has ended.\n").arg(parameters.remoteLabel));
     endPause();
-    removeServerConfig(parameters.gameFolder);
+    // The run's configuration file goes with the run: removed, then its lock released.
+    context->parameters.configFile.reset();
     run.update([&](SessionState &state) {
         state.phase = SessionPhase::Closing;
         state.launchStatus = remote ? tr("Not connected.") : tr("The server is not running.");

@@ -16,6 +16,7 @@ struct ServerSettings;
 namespace yrl {
 
 class ConsoleReader;
+class RunConfigFile;
 class RunObserver;
 class ConsoleChannel;
 class RunClock;
@@ -31,6 +32,9 @@ struct LaunchParameters {
     QString productHost;       // host of the product web address, for the advert line
     QString remoteLabel;       // "host:port" of a server administered over its remote console; empty for ours
     std::shared_ptr<RunObserver> observer; // told of each poll and of the run's events; may be null
+    // The run's own configuration file, main/yrlmoh-PORT.cfg, written and locked by the front end; the
+    // supervisor drops it (removed, then unlocked) when the run ends. Null for a remote server.
+    std::shared_ptr<RunConfigFile> configFile;
 };
 
 // The parameters of a launch here, from the settings as the launch normalised them.
@@ -57,6 +61,7 @@ public:
     ~Supervisor() override;
 
     static QString executablePath(const QString &gameFolder);
+    // "+exec yrlmoh-PORT.cfg", the port, and the online server's switch.
     static QStringList serverArguments(int netPort, bool onlineServer);
 
     // Tests: a scripted process instead of a real one, and the loop run inside launch() itself.

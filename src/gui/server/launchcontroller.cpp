@@ -12,6 +12,7 @@
 #include "app/programstate.h"
 #include "document/configfile.h"
 #include "document/fieldrules.h"
+#include "document/runconfigfile.h"
 #include "history/historystore.h"
 #include "history/historywriter.h"
 #include "history/runrecord.h"
@@ -28,6 +29,7 @@
 #include "run/liveadmin.h"
 #include "run/session.h"
 #include "run/supervisor.h"
+#include "run/udpport.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -364,7 +366,12 @@ void LaunchController::launchAfterPause()
 {
     m_wait = Wait::None;
     // Asked to stop or to quit during the pause: the server is never started.
-    if (o.state->quitPending() || m_quitRequested || !writeServerConfigFile()) {
+    if (o.state->quitPending() || m_quitRequested) {
+        abandonLaunch();
+        return;
+    }
+    std::shared_ptr<yrl::RunConfigFile> configFile = writeServerConfigFile();
+    if (!configFile) {
         abandonLaunch();
         return;
     }
@@ -383,6 +390,7 @@ void LaunchController::launchAfterPause()
     m_unsavedHistoryKey = document.isEmpty()
                               ? QStringLiteral("unsaved:") + QUuid::createUuid().toString(QUuid::WithoutBraces)
                               : QString();
+    parameters.configFile = std::move(configFile);
     parameters.observer = prepareWatching(
         document.isEmpty() ? m_unsavedHistoryKey : yrl::HistoryStore::documentKey(document),
         document.isEmpty() ? tr("Save the settings document to keep this run's player history with it.") : QString(),
@@ -610,19 +618,28 @@ void LaunchController::abandonLaunch()
         then();
 }
 
-bool LaunchController::writeServerConfigFile()
+std::shared_ptr<yrl::RunConfigFile> LaunchController::writeServerConfigFile()
 {
-    const QString text = yrl::serverConfigText(o.docController->currentSettings(), Preferences::productHost());
-    if (yrl::writeServerConfig(yrl::serverConfigPath(o.docController->gameFolderPath()), text))
-        return true;
+    const ServerSettings settings = o.docController->currentSettings();
+    const int port = yrl::netPortNumber(settings.netPortLabel);
+    QString error;
+    std::shared_ptr<yrl::RunConfigFile> file =
+        yrl::RunConfigFile::claim(o.docController->gameFolderPath(), port, &error);
+    if (file) {
+        for (const QString &name : file->removedLeftovers())
+            qCInfo(lcRun, "Removed main/%s, left behind by a run that did not end normally.", qPrintable(name));
+        // A server left behind by a run that was killed may still hold the port.
+        error = yrl::UdpPort::launchProblem(port);
+        if (error.isEmpty() && file->write(yrl::serverConfigText(settings, Preferences::productHost()), &error))
+            return file;
+    }
     Dialogs &dialogs = Dialogs::instance();
     dialogs.beep();
     const int answer =
-        dialogs.alert(o.mainWindow, tr("Cannot launch the server"),
-                      tr("The server configuration file could not be saved."), {tr("OK"), tr("Online help")});
+        dialogs.alert(o.mainWindow, tr("Cannot launch the server"), error, {tr("OK"), tr("Online help")});
     if (answer == 1)
         dialogs.openUrl(QUrl(Preferences::productUrl()));
-    return false;
+    return nullptr;
 }
 
 void LaunchController::checkBotsValue()

@@ -17,6 +17,7 @@ namespace yrl {
 class DesktopNotifier;
 class HistoryWriter;
 class RunNotifications;
+class RunConfigFile;
 class RunObserver;
 class RunClock;
 class ServerRun;
@@ -42,8 +43,9 @@ public:
 
     void launchGameInit();
 
-    // Builds main/yrlmoh.cfg from the window and writes it; on failure beeps and shows the alert.
-    bool writeServerConfigFile();
+    // Claims the run's own main/yrlmoh-PORT.cfg, checks that the port is free and writes the file from
+    // the window. On failure beeps, shows the alert and returns null (nothing of the run is left behind).
+    std::shared_ptr<yrl::RunConfigFile> writeServerConfigFile();
     void checkBotsValue();
 
     void applyRunningState();

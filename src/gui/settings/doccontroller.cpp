@@ -12,7 +12,6 @@
 #include "app/preferences.h"
 #include "app/prefspanel.h"
 #include "app/programstate.h"
-#include "document/configfile.h"
 #include "document/fieldrules.h"
 #include "document/recoverydocument.h"
 #include "schedule/scheduletablemodel.h"
@@ -158,9 +157,6 @@ void DocController::applicationWillTerminate()
 {
     Preferences::setMainWindowFrame(o.mainWindow->saveGeometry());
     Preferences::setManagementWindowFrame(o.managementWindow->saveGeometry());
-    // The configuration file belongs to a run; while one is still under way it stays.
-    if (!o.launchController->runInProgress())
-        yrl::removeServerConfig(gameFolderPath());
     o.mainController->updateApplicationBadge(0);
 }
 

@@ -1,11 +1,7 @@
 #include "document/configfile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 using namespace yrl;
 
@@ -35,7 +31,7 @@ private:
             "sets \"Admin E-Mail\" \"admin@example.org\"",
             "sets \"Location\" \"Earth, Universe\"",
             "sets \"Hours\" \"weekdays 24 hours\"",
-            "seta rconPassword \"ChangeThisSampleRcon4Phrases\"",
+            "set rconPassword \"ChangeThisSampleRcon4Phrases\"",
             "set sv_maxclients 8",
             "seta sv_maxPing 0",
             "seta sv_minPing 0",
@@ -154,7 +150,7 @@ private slots:
                                         << "sets \"Hours\" \"abc\"";
         QTest::newRow("rcon with quote") << "setRconPass"
                                          << "pa\"ss"
-                                         << "seta rconPassword \"pass\"";
+                                         << "set rconPassword \"pass\"";
         QTest::newRow("blanks kept") << "serverLocation"
                                      << "  far away "
                                      << "sets \"Location\" \"  far away \"";
@@ -206,7 +202,7 @@ private slots:
         ServerSettings s = ServerSettings::defaults();
         s.joinPassword = value;
         const QStringList got = lines(serverConfigText(s, "h"));
-        const qsizetype rcon = got.indexOf("seta rconPassword \"ChangeThisSampleRcon4Phrases\"");
+        const qsizetype rcon = got.indexOf("set rconPassword \"ChangeThisSampleRcon4Phrases\"");
         QVERIFY(rcon > 0);
         if (line.isEmpty()) {
             QCOMPARE(got.size(), 52);
@@ -252,44 +248,25 @@ private slots:
         QVERIFY(serverConfigText(s, "h").contains("\nset g_gametype 4\n"));
     }
 
-    void writeReplacesOldFileWithOwnerOnlyMode()
+    // A password is set, never "seta": the server would archive a seta value into its own configuration
+    // file, where it outlives the run.
+    void secretsAreNeverArchived()
     {
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir("main"));
-        const QString path = serverConfigPath(dir.path());
-        {
-            QFile old(path);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write(QByteArray(5000, 'x'));
-            old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        ServerSettings s = ServerSettings::defaults();
+        s.setRconPass = QStringLiteral("Rcon-Only-Here-1");
+        s.joinPassword = QStringLiteral("Join-Only-Here-2");
+        const QStringList got = lines(serverConfigText(s, "h"));
+        for (const QString &secret : {s.setRconPass, s.joinPassword}) {
+            const qsizetype row = got.indexOf(QRegularExpression(".*" + QRegularExpression::escape(secret) + ".*"));
+            QVERIFY2(row >= 0, qPrintable(secret));
+            QVERIFY2(got.at(row).startsWith("set "), qPrintable(got.at(row)));
         }
-        QVERIFY(writeServerConfig(path, "set a 1\n"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("set a 1\n"));
-        struct stat st;
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, mode_t(0600));
-        QCOMPARE(QDir(dir.path() + "/main").entryList(QDir::Files | QDir::Hidden), QStringList{"yrlmoh.cfg"});
     }
 
-    void writeWithoutMainFolderFails()
+    void fileNameOfAPort()
     {
-        QTemporaryDir dir;
-        QString error;
-        QVERIFY(!writeServerConfig(serverConfigPath(dir.path()), "x\n", &error));
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
-    }
-
-    void removeIgnoresMissingFile()
-    {
-        QTemporaryDir dir;
-        removeServerConfig(dir.path()); // no main folder at all
-        QVERIFY(QDir(dir.path()).mkdir("main"));
-        QVERIFY(writeServerConfig(serverConfigPath(dir.path()), "x\n"));
-        removeServerConfig(dir.path());
-        QVERIFY(!QFile::exists(serverConfigPath(dir.path())));
+        QCOMPARE(serverConfigFileName(12203), QString("yrlmoh-12203.cfg"));
+        QCOMPARE(serverConfigPath("/srv/game", 27960), QString("/srv/game/main/yrlmoh-27960.cfg"));
     }
 
     void leadingIntRule_data()

@@ -3,7 +3,7 @@
 // from the old player list would throw the newcomer out, so nobody may be kicked at that poll.
 // The polls come 30 seconds apart, so this takes a good minute.
 
-#include "document/configfile.h"
+#include "document/runconfigfile.h"
 #include "run/serverrun.h"
 #include "run/supervisor.h"
 
@@ -87,8 +87,8 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
     QVERIFY(QFile::setPermissions(server, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                               | QFileDevice::ExeOther));
-    QVERIFY(
-        writeServerConfig(serverConfigPath(game.path()), QStringLiteral("set sv_maxclients 8\nmap \"dm/mohdm1\"\n")));
+    std::shared_ptr<RunConfigFile> configFile = RunConfigFile::claim(game.path(), 12203);
+    QVERIFY(configFile && configFile->write(QStringLiteral("set sv_maxclients 8\nmap \"dm/mohdm1\"\n")));
 
     // The banned player sits between two other humans, on client 1.
     const QString roster = game.filePath(QStringLiteral("roster.txt"));
@@ -126,6 +126,7 @@ void TestAutoKickRun::unreadableAnswerKicksNobody()
     LaunchParameters parameters;
     parameters.gameFolder = game.path();
     parameters.netPort = 12203;
+    parameters.configFile = std::move(configFile);
     QVERIFY(supervisor.launch(parameters));
 
     // The first poll the server answers in time: the banned player is kicked, and only he. (A poll

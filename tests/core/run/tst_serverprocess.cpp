@@ -2,6 +2,7 @@
 // console reader, and one whole run through the supervisor.
 
 #include "document/configfile.h"
+#include "document/runconfigfile.h"
 #include "run/consolereader.h"
 #include "standinswitches.h"
 #include "staterecorder.h"
@@ -45,7 +46,7 @@ struct GameFolder {
     {
         QDir(dir.path()).mkdir(QStringLiteral("main"));
         QFile::link(kStandin, Supervisor::executablePath(dir.path()));
-        QFile config(serverConfigPath(dir.path()));
+        QFile config(serverConfigPath(dir.path(), 12203));
         if (config.open(QIODevice::WriteOnly))
             config.write("set sv_hostname Engine test\nmap dm/mohdm1\n");
         record = dir.filePath(QStringLiteral("record.txt"));
@@ -118,8 +119,8 @@ void TestServerProcess::startsWithTheServerCommandLine_data()
 {
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("argv");
-    QTest::newRow("LAN server") << false << "argv: +exec yrlmoh.cfg|+set net_port 12203";
-    QTest::newRow("online server") << true << "argv: +exec yrlmoh.cfg|+set net_port 12203|+set dedicated 2";
+    QTest::newRow("LAN server") << false << "argv: +exec yrlmoh-12203.cfg|+set net_port 12203";
+    QTest::newRow("online server") << true << "argv: +exec yrlmoh-12203.cfg|+set net_port 12203|+set dedicated 2";
 }
 
 void TestServerProcess::startsWithTheServerCommandLine()
@@ -133,7 +134,7 @@ void TestServerProcess::startsWithTheServerCommandLine()
     ServerProcess process(Supervisor::executablePath(folder.path()), Supervisor::serverArguments(12203, online),
                           folder.path());
     QVERIFY2(process.start(), qPrintable(process.errorText()));
-    // The configuration is found as main/yrlmoh.cfg: the server runs in the game folder.
+    // The configuration is found as main/yrlmoh-12203.cfg: the server runs in the game folder.
     QTRY_VERIFY_WITH_TIMEOUT(folder.recorded().contains(QStringLiteral("set sv_hostname Engine test")), kWaitMs);
     QCOMPARE(folder.recorded().first(), argv);
 
@@ -301,10 +302,20 @@ void TestServerProcess::wholeRunEndsAfterQuit()
     parameters.netPort = 12204;
     parameters.servMessText = QStringLiteral("Welcome\n");
     parameters.productHost = QStringLiteral("yrl.example");
+    const QString configPath = serverConfigPath(folder.path(), 12204);
+    QString error;
+    parameters.configFile = RunConfigFile::claim(folder.path(), 12204, &error);
+    QVERIFY2(parameters.configFile, qPrintable(error));
+    QVERIFY(parameters.configFile->write(QStringLiteral("set sv_hostname Whole run\nmap dm/mohdm1\n"), &error));
     QVERIFY(supervisor.prepareRun(QStringLiteral("banner\n")));
     QVERIFY(supervisor.launch(parameters));
+    // From here on only the run holds the file, as after a front end's launch.
+    parameters.configFile.reset();
     QVERIFY(supervisor.isBusy());
     QTRY_VERIFY_WITH_TIMEOUT(supervisor.gameIsRunning(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(folder.recorded().contains(QStringLiteral("set sv_hostname Whole run")), kWaitMs);
+    QVERIFY(QFile::exists(configPath));
+    QVERIFY2(!RunConfigFile::claim(folder.path(), 12204, &error), "a second run on the port was let in");
 
     supervisor.rconCommand(QStringLiteral("hello all"));
     QTRY_VERIFY_WITH_TIMEOUT(supervisor.run()->consoleText().contains(QStringLiteral("console: hello all")), kWaitMs);
@@ -318,7 +329,9 @@ void TestServerProcess::wholeRunEndsAfterQuit()
     const qsizetype quitting = recorded.indexOf(QStringLiteral("say ---- The admin is quitting the server..."));
     QVERIFY(quitting > 0);
     QCOMPARE(recorded.indexOf(QStringLiteral("quit")), quitting + 1);
-    QVERIFY(!QFile::exists(serverConfigPath(folder.path())));
+    // The end of the run removed the file and released its lock.
+    QVERIFY(!QFile::exists(configPath));
+    QVERIFY2(RunConfigFile::claim(folder.path(), 12204, &error), qPrintable(error));
     QVERIFY(supervisor.run()->consoleText().startsWith(QStringLiteral("banner\n")));
     QVERIFY(supervisor.run()->consoleText().endsWith(QStringLiteral("\nPlease wait, server is going down...\n")));
     const QStringList events = host.events();

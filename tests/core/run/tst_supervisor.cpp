@@ -2,6 +2,7 @@
 // of a run of many minutes or hours are checked to the millisecond in an instant.
 
 #include "document/configfile.h"
+#include "document/runconfigfile.h"
 #include "run/consolechannel.h"
 #include "run/servermessages.h"
 #include "run/serverrun.h"
@@ -133,9 +134,9 @@ struct Harness {
             return std::static_pointer_cast<ConsoleChannel>(process);
         });
         QDir(gameFolder.path()).mkdir(QStringLiteral("main"));
-        QFile config(serverConfigPath(gameFolder.path()));
-        if (config.open(QIODevice::WriteOnly))
-            config.write("set sv_hostname test\n");
+        parameters.configFile = RunConfigFile::claim(gameFolder.path(), 12203);
+        if (parameters.configFile)
+            parameters.configFile->write(QStringLiteral("set sv_hostname test\n"));
         parameters.gameFolder = gameFolder.path();
         parameters.netPort = 12203;
         parameters.serverName = QStringLiteral("Test server");
@@ -368,7 +369,8 @@ void TestSupervisor::endOfRun()
     QCOMPARE(finished.size(), 1);
     QVERIFY(!h.supervisor.isBusy());
     QVERIFY(!h.supervisor.gameIsRunning());
-    QVERIFY(!QFile::exists(serverConfigPath(h.gameFolder.path())));
+    // The run let go of its configuration file: only the harness's own copy holds it now.
+    QCOMPARE(h.parameters.configFile.use_count(), 1L);
     QVERIFY(h.supervisor.run()->consoleText().endsWith(QStringLiteral("\nPlease wait, server is going down...\n")));
 }
 

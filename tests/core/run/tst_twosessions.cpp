@@ -3,7 +3,7 @@
 // auto-kick follows), the other kicks, and both end; nothing of one reaches the other. The runs keep
 // time ten times faster than real, so a poll comes every 3 seconds.
 
-#include "document/configfile.h"
+#include "document/runconfigfile.h"
 #include "document/serversettings.h"
 #include "run/rconlink.h"
 #include "run/session.h"
@@ -65,8 +65,6 @@ void TestTwoSessions::localAndRemoteSideBySide()
     QVERIFY(QFile::copy(QStringLiteral(YRL_BIN_DIR "/vozar_lnxded"), executable));
     QVERIFY(
         QFile::setPermissions(executable, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QVERIFY(
-        writeServerConfig(serverConfigPath(game.path()), QStringLiteral("set sv_maxclients 8\nmap \"dm/mohdm2\"\n")));
     const QString roster = game.filePath(QStringLiteral("roster.txt"));
     {
         QFile file(roster);
@@ -95,6 +93,8 @@ void TestTwoSessions::localAndRemoteSideBySide()
     LaunchParameters local = launchParameters(ServerSettings::defaults(), game.path(), QStringLiteral("yrl.example"));
     local.serverName = QStringLiteral("Here");
     local.netPort = freeUdpPort();
+    local.configFile = RunConfigFile::claim(game.path(), local.netPort);
+    QVERIFY(local.configFile && local.configFile->write(QStringLiteral("set sv_maxclients 8\nmap \"dm/mohdm2\"\n")));
     QVERIFY(here.prepareRun(QStringLiteral("banner\n")));
     QVERIFY(here.launch(local));
     LaunchParameters remote;
