@@ -449,7 +449,7 @@ private slots:
         Setup setup;
         QVERIFY(setup.writeDocument());
         Program program(setup, {"--headless", "server.yrlmoh", "--game-folder", "game"}, {}, setup.dir.path());
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("The server is running."), qPrintable(program.err), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(setup.launches(), 1, kWaitMs);
         program.type("!quit");
         QCOMPARE(program.exitCode(), 0);
@@ -579,7 +579,7 @@ private slots:
         document.close();
 
         Program program(setup, {"--headless", setup.document, "--restart-on-crash"});
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("The server is running."), qPrintable(program.err), kWaitMs);
         QVERIFY(program.err.contains("This file was saved with an older YRL version."));
         QVERIFY(program.err.contains("More bots than players"));
         // "Running" means the process exists; the server may still be reading its configuration.
@@ -609,7 +609,7 @@ private slots:
         Setup setup;
         QVERIFY(setup.writeDocument());
         Program program(setup, {"--headless", setup.document, "--game-folder", setup.game, "--restart-on-crash"});
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("The server is running."), qPrintable(program.err), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("Bot_Sarge entered the game"), kWaitMs);
         program.signal(signalNumber);
         QCOMPARE(program.exitCode(), 0);
@@ -1086,7 +1086,7 @@ private slots:
         QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         Program program(setup, {"--headless", setup.document, "--game-folder", setup.game, "--log", log});
 
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("The server is running."), qPrintable(program.err), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0),
                                   QString("argv: +exec yrlmoh-12345.cfg|+set net_port 12345"), kWaitMs);
         const QString cfg = yrl::serverConfigPath(setup.game, 12345);
@@ -1300,7 +1300,7 @@ private slots:
         s.netPortLabel = QString::number(freeUdpPort());
         QVERIFY(setup.writeDocument(s));
         Program program(setup, {"--headless", setup.document, "--game-folder", setup.game});
-        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("The server is running."), qPrintable(program.err), kWaitMs);
         const qint64 pid = program.process.processId();
         QTRY_COMPARE_WITH_TIMEOUT(childrenOf(pid).size(), 1, kWaitMs);
         QCOMPARE(coreLimitOf(pid), QString("0 0"));
