@@ -930,27 +930,49 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
     }
 
-    // Under systemd a launch that failed reaches the journal as an error ("<3>"); the journal is told by
-    // JOURNAL_STREAM naming the descriptor.
+    // Under systemd the problems that stop a start reach the journal as errors ("<3>"); the journal is
+    // told by JOURNAL_STREAM naming the descriptor.
+    void journalGetsPriorities_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("launch failed") << "no main folder" << 1
+                                       << "<3>yrlmoh: Cannot launch the server: The server configuration file "
+                                          "could not be saved.";
+        QTest::newRow("command line") << "unknown option" << 2 << "<3>yrlmoh: Unknown option 'frobnicate'";
+        QTest::newRow("damaged document")
+            << "damaged document" << 2 << "<3>yrlmoh: This file is damaged: The file cannot be opened.";
+        QTest::newRow("game folder") << "mode 0775" << 2 << "vozar_server is not executable";
+    }
+
     void journalGetsPriorities()
     {
+        QFETCH(QString, problem);
+        QFETCH(int, status);
+        QFETCH(QString, line);
         Setup setup;
         QVERIFY(setup.writeDocument());
-        QVERIFY(QDir(setup.game + "/main").removeRecursively());
+        QStringList arguments{"--headless", setup.document, "--game-folder", setup.game};
+        if (problem == "no main folder")
+            QVERIFY(QDir(setup.game + "/main").removeRecursively());
+        else if (problem == "unknown option")
+            arguments << "--frobnicate";
+        else if (problem == "damaged document")
+            QVERIFY(QFile(setup.document).open(QIODevice::WriteOnly | QIODevice::Truncate));
+        else if (problem == "mode 0775")
+            QCOMPARE(::chmod(QFile::encodeName(setup.game + "/vozar_lnxded").constData(), 0775), 0);
         const QString journal = setup.dir.path() + "/journal";
         QVERIFY(QFile(journal).open(QIODevice::WriteOnly));
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(journal).constData(), &info), 0);
         const QString stream = QString("%1:%2").arg(qulonglong(info.st_dev)).arg(qulonglong(info.st_ino));
-        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game},
-                        {"JOURNAL_STREAM=" + stream}, {}, {}, journal);
-        QCOMPARE(program.exitCode(), 1);
+        Program program(setup, arguments, {"JOURNAL_STREAM=" + stream}, {}, {}, journal);
+        QCOMPARE(program.exitCode(), status);
         const QString text = fileText(journal);
-        QVERIFY2(
-            text.contains("<3>yrlmoh: Cannot launch the server: The server configuration file could not be saved."),
-            qPrintable(text));
-        for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
-            QVERIFY2(QRegularExpression("^<[346]>yrlmoh: ").match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(text.contains(line), qPrintable(text));
+        for (const QString &written : text.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(QRegularExpression("^<3>yrlmoh: ").match(written).hasMatch(), qPrintable(written));
         // Standard output is not the journal: it gets no prefix.
         QVERIFY(!program.out.contains("<6>"));
     }
