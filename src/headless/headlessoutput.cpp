@@ -18,20 +18,22 @@ namespace {
 // A server that never ends its line must not grow the buffer without end.
 constexpr qsizetype kMaxPartialLine = 64 * 1024;
 
-// The notices whose words tell a problem, for the lines printed with a plain notice().
+// The notices whose words tell a problem, for the lines printed with a plain notice(): the line begins
+// with `start` and, when `also` is given, holds it further on. Only the program's own openings count, so a
+// player's name inside a line never makes it a problem.
 struct NoticeRule {
-    const char *words;
-    bool anywhere; // anywhere in the line; otherwise at its beginning
+    const char *start;
+    const char *also;
     HeadlessOutput::Priority priority;
 };
 constexpr NoticeRule kNoticeRules[] = {
-    {"Warning:", false, HeadlessOutput::Priority::Warning},
-    {"Cannot ", false, HeadlessOutput::Priority::Error},
-    {"This file is damaged", false, HeadlessOutput::Priority::Error},
-    {"The network port cannot be used", false, HeadlessOutput::Priority::Error},
-    {"\" does not exist.", true, HeadlessOutput::Priority::Error},
-    {"could not be saved", true, HeadlessOutput::Priority::Error},
-    {"holds values this version cannot use", true, HeadlessOutput::Priority::Warning},
+    {"Warning:", nullptr, HeadlessOutput::Priority::Warning},
+    {"Cannot ", nullptr, HeadlessOutput::Priority::Error},
+    {"This file is damaged", nullptr, HeadlessOutput::Priority::Error},
+    {"The network port cannot be used", nullptr, HeadlessOutput::Priority::Error},
+    {"The settings document \"", "\" does not exist.", HeadlessOutput::Priority::Error},
+    {"The settings document \"", "\" holds values this version cannot use", HeadlessOutput::Priority::Warning},
+    {"The bans of this run could not be saved", nullptr, HeadlessOutput::Priority::Error},
 };
 
 void writeAll(int fd, const QByteArray &bytes)
@@ -170,8 +172,7 @@ void HeadlessOutput::reply(const QString &text)
 HeadlessOutput::Priority HeadlessOutput::noticePriority(const QString &line)
 {
     for (const NoticeRule &rule : kNoticeRules) {
-        const QLatin1String words(rule.words);
-        if (rule.anywhere ? line.contains(words) : line.startsWith(words))
+        if (line.startsWith(QLatin1String(rule.start)) && (!rule.also || line.contains(QLatin1String(rule.also))))
             return rule.priority;
     }
     return Priority::Info;

@@ -532,6 +532,56 @@ private slots:
             QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
     }
 
+    // The notices printed without a priority of their own take it from their words: every problem the
+    // runner reports that way is a warning or an error, and ordinary news stays information.
+    void noticePriority_data()
+    {
+        using P = yrl::HeadlessOutput::Priority;
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("priority");
+        QTest::newRow("missing document")
+            << "The settings document \"/etc/yrlmoh/a.yrlmoh\" does not exist." << int(P::Error);
+        QTest::newRow("damaged document")
+            << "This file is damaged: The file cannot be opened. (/a: no dict)" << int(P::Error);
+        QTest::newRow("port") << "The network port cannot be used: \"0\" is not a network port." << int(P::Error);
+        QTest::newRow("older document") << "Warning: This file was saved with an older YRL version. Missing "
+                                           "settings will be set to current values."
+                                        << int(P::Warning);
+        QTest::newRow("configuration not written")
+            << "Cannot launch the server: The server configuration file could not be saved. (/g/main/yrlmoh.cfg: "
+               "Permission denied)"
+            << int(P::Error);
+        QTest::newRow("launch failed") << "Cannot launch the server." << int(P::Error);
+        QTest::newRow("remote refused") << "Cannot connect to game.example.org:12203." << int(P::Error);
+        QTest::newRow("bans not saved") << "The bans of this run could not be saved to \"/a.yrlmoh\": Permission "
+                                           "denied"
+                                        << int(P::Error);
+        QTest::newRow("bans left to add by hand")
+            << "The settings document \"/a.yrlmoh\" holds values this version cannot use; it is left as it is, so "
+               "they are not lost. Add the bans of this run by hand: 192.0.2.10"
+            << int(P::Warning);
+        QTest::newRow("document not read again")
+            << "Warning: the settings document cannot be read again (no dict); the bans are added to the settings "
+               "it held at the start."
+            << int(P::Warning);
+        QTest::newRow("bans saved") << "The bans of this run were saved to \"/a.yrlmoh\"." << int(P::Info);
+        QTest::newRow("bans not kept without a document")
+            << "The bans of this session were sent to the server; with no settings document given they are not "
+               "kept."
+            << int(P::Info);
+        QTest::newRow("launching") << "LAUNCHING" << int(P::Info);
+        QTest::newRow("a player's name") << "BANNED: Cannot launch" << int(P::Info);
+        QTest::newRow("a player's name with a problem's words")
+            << "AUTOKICKED: x\" does not exist. could not be saved" << int(P::Info);
+    }
+
+    void noticePriority()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, priority);
+        QCOMPARE(int(yrl::HeadlessOutput::noticePriority(line)), priority);
+    }
+
     // What a reload applies at once, and what waits for the next launch, named for the administrator.
     void reloadChanges_data()
     {
