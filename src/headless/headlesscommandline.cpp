@@ -84,6 +84,12 @@ void HeadlessCommandLine::describe(QCommandLineParser &parser)
                        "Commands while --headless runs:\n")
         + headlessInputHelp(HeadlessRunner::commands())
         + QStringLiteral("\n"
+                         "Signals while --headless runs:\n"
+                         "  SIGTERM, SIGINT  quit the server the way !quit does; a second one ends it at once\n"
+                         "  SIGHUP           read the settings document again: the server messages, the leader lines, "
+                         "auto-kick, the ban list and the schedule change at once, the other settings at the "
+                         "next launch\n"
+                         "\n"
                          "Exit status:\n"
                          "  0  after the administrator's quit (!quit, /quit, SIGTERM or SIGINT)\n"
                          "  1  when the server could not be launched or ended by itself; with --status, when any "

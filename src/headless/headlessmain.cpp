@@ -153,7 +153,8 @@ int mainWithoutDisplay(int argc, char **argv)
     QCommandLineParser parser;
     HeadlessCommandLine::describe(parser);
     if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "yrlmoh: %s\n", qPrintable(parser.errorText()));
+        // Through the output, so a service's journal files it as an error.
+        HeadlessOutput().error(parser.errorText());
         return HeadlessRunner::kExitSetupProblem;
     }
     // Both print their text and leave the program.
@@ -191,7 +192,7 @@ int mainWithoutDisplay(int argc, char **argv)
 
     HeadlessOptions options;
     if (!HeadlessCommandLine::headlessOptions(parser, options, &error)) {
-        std::fprintf(stderr, "yrlmoh: %s\n", qPrintable(error));
+        HeadlessOutput().error(error);
         return HeadlessRunner::kExitSetupProblem;
     }
 

@@ -18,6 +18,24 @@ namespace {
 // A server that never ends its line must not grow the buffer without end.
 constexpr qsizetype kMaxPartialLine = 64 * 1024;
 
+// The notices whose words tell a problem, for the lines printed with a plain notice(): the line begins
+// with `start` and, when `also` is given, holds it further on. Only the program's own openings count, so a
+// player's name inside a line never makes it a problem.
+struct NoticeRule {
+    const char *start;
+    const char *also;
+    HeadlessOutput::Priority priority;
+};
+constexpr NoticeRule kNoticeRules[] = {
+    {"Warning:", nullptr, HeadlessOutput::Priority::Warning},
+    {"Cannot ", nullptr, HeadlessOutput::Priority::Error},
+    {"This file is damaged", nullptr, HeadlessOutput::Priority::Error},
+    {"The network port cannot be used", nullptr, HeadlessOutput::Priority::Error},
+    {"The settings document \"", "\" does not exist.", HeadlessOutput::Priority::Error},
+    {"The settings document \"", "\" holds values this version cannot use", HeadlessOutput::Priority::Warning},
+    {"The bans of this run could not be saved", nullptr, HeadlessOutput::Priority::Error},
+};
+
 void writeAll(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();
@@ -38,9 +56,12 @@ void writeAll(int fd, const QByteArray &bytes)
 } // namespace
 
 HeadlessOutput::HeadlessOutput(int outFd, int errFd)
-    : m_outFd(outFd)
-    , m_errFd(errFd)
 {
+    // Each on its own: the service may send standard output to the journal and standard error elsewhere.
+    m_out.fd = outFd;
+    m_out.journal = isJournalStream(outFd);
+    m_err.fd = errFd;
+    m_err.journal = isJournalStream(errFd);
 }
 
 HeadlessOutput::~HeadlessOutput()
@@ -93,6 +114,12 @@ void HeadlessOutput::setSecrets(const QStringList &secrets)
     m_secrets = kept;
 }
 
+QStringList HeadlessOutput::secrets() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_secrets;
+}
+
 void HeadlessOutput::console(const QString &text)
 {
     std::lock_guard lock(m_mutex);
@@ -120,6 +147,11 @@ void HeadlessOutput::flushConsole()
 
 void HeadlessOutput::notice(const QString &line)
 {
+    notice(line, noticePriority(line));
+}
+
+void HeadlessOutput::notice(const QString &line, Priority priority)
+{
     std::lock_guard lock(m_mutex);
     QString text = masked(printable(line));
     text.replace(u'\n', u' ');
@@ -127,14 +159,39 @@ void HeadlessOutput::notice(const QString &line)
     while (text.endsWith(u' '))
         text.chop(1);
     text.prepend(QStringLiteral("yrlmoh: "));
-    writeAll(m_errFd, (text + u'\n').toLocal8Bit());
+    write(m_err, text + u'\n', priority);
     logLine(text);
 }
 
 void HeadlessOutput::reply(const QString &text)
 {
     std::lock_guard lock(m_mutex);
-    writeAll(m_outFd, masked(printable(text)).toLocal8Bit());
+    write(m_out, masked(printable(text)), Priority::Info);
+}
+
+HeadlessOutput::Priority HeadlessOutput::noticePriority(const QString &line)
+{
+    for (const NoticeRule &rule : kNoticeRules) {
+        if (line.startsWith(QLatin1String(rule.start)) && (!rule.also || line.contains(QLatin1String(rule.also))))
+            return rule.priority;
+    }
+    return Priority::Info;
+}
+
+bool HeadlessOutput::isJournalStream(int fd)
+{
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    const qsizetype colon = stream.indexOf(':');
+    if (fd < 0 || colon <= 0)
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const qulonglong device = stream.left(colon).toULongLong(&deviceOk);
+    const qulonglong inode = stream.mid(colon + 1).toULongLong(&inodeOk);
+    struct stat info;
+    if (!deviceOk || !inodeOk || ::fstat(fd, &info) != 0)
+        return false;
+    return qulonglong(info.st_dev) == device && qulonglong(info.st_ino) == inode;
 }
 
 QString HeadlessOutput::printable(const QString &text)
@@ -173,8 +230,39 @@ QString HeadlessOutput::masked(const QString &line) const
 void HeadlessOutput::consoleLine(const QString &line)
 {
     const QString text = masked(printable(line));
-    writeAll(m_outFd, (text + u'\n').toLocal8Bit());
+    write(m_out, text + u'\n', Priority::Info);
     logLine(text);
+}
+
+void HeadlessOutput::write(Stream &stream, const QString &text, Priority priority)
+{
+    if (!stream.journal) {
+        writeAll(stream.fd, text.toLocal8Bit());
+        if (!text.isEmpty())
+            stream.atLineStart = text.endsWith(u'\n');
+        return;
+    }
+    const QString prefix = QStringLiteral("<%1>").arg(int(priority));
+    QString out;
+    out.reserve(text.size() + prefix.size());
+    qsizetype lineLength = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!stream.atLineStart && c != u'\n' && lineLength >= kJournalLineMax && !c.isLowSurrogate()) {
+            out += u'\n';
+            stream.atLineStart = true;
+        }
+        if (stream.atLineStart) {
+            out += prefix;
+            stream.atLineStart = false;
+            lineLength = 0;
+        }
+        out += c;
+        ++lineLength;
+        if (c == u'\n')
+            stream.atLineStart = true;
+    }
+    writeAll(stream.fd, out.toLocal8Bit());
 }
 
 void HeadlessOutput::logLine(const QString &line)

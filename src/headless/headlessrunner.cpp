@@ -17,6 +17,7 @@
 #include "notify/runnotifications.h"
 #include "headlessinput.h"
 #include "headlessoutput.h"
+#include "headlessreload.h"
 #include "run/liveadmin.h"
 #include "program/programpreferences.h"
 #include "program/servicelayout.h"
@@ -27,6 +28,7 @@
 #include "run/session.h"
 #include "run/supervisor.h"
 #include "run/udpport.h"
+#include "program/hangupsignal.h"
 #include "program/terminationsignals.h"
 
 #include <QDateTime>
@@ -36,6 +38,7 @@
 
 #include <utility>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,6 +56,13 @@ constexpr qsizetype kMaxInputLine = 16 * 1024;
 int seconds(RestartPolicy::Duration duration)
 {
     return int(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+}
+
+// A status line that says the server does not answer or has gone is a warning; the line that says
+// what the runner does about it follows.
+HeadlessOutput::Priority statusPriority(StatusKind kind)
+{
+    return kind == StatusKind::NotAnswering ? HeadlessOutput::Priority::Warning : HeadlessOutput::Priority::Info;
 }
 
 } // namespace
@@ -84,10 +94,13 @@ bool HeadlessRunner::start()
 {
     // Standard output may be a pipe whose reader goes away; that must not end the server's supervision.
     ServerProcess::ignoreSigpipe();
+    // Taken from the start: a reload asked for while the run begins must not end the program.
+    m_hangup = new HangupSignal(this);
+    connect(m_hangup, &HangupSignal::hangup, this, &HeadlessRunner::reloadDocument);
     if (!m_options.logPath.isEmpty()) {
         QString error;
         if (!m_output->openLog(m_options.logPath, &error)) {
-            m_output->notice(QStringLiteral("Cannot open the log file \"%1\": %2").arg(m_options.logPath, error));
+            m_output->error(QStringLiteral("Cannot open the log file \"%1\": %2").arg(m_options.logPath, error));
             m_exitCode = kExitSetupProblem;
             return false;
         }
@@ -133,7 +146,7 @@ void HeadlessRunner::prepareWatching()
     const QString key = m_remote ? m_remote->label() : HistoryStore::documentKey(m_options.documentPath);
     m_history = std::make_shared<HistoryWriter>(HistoryStore::defaultPath(), key);
     // The writer says so from its own thread; the notice is printed here, in order with the rest.
-    connect(m_history.get(), &HistoryWriter::warning, this, [this](const QString &line) { m_output->notice(line); });
+    connect(m_history.get(), &HistoryWriter::warning, this, [this](const QString &line) { m_output->warning(line); });
     m_notifier = std::make_unique<DesktopNotifier>();
     const QString label =
         !m_remote && !m_settings.serverName.trimmed().isEmpty() ? m_settings.serverName.trimmed() : key;
@@ -152,7 +165,7 @@ bool HeadlessRunner::loadDocument()
         return false;
     }
     if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
-        m_output->notice(
+        m_output->error(
             QStringLiteral("The settings document \"%1\" cannot be read: %2.").arg(path, file.errorString()));
         return false;
     }
@@ -190,21 +203,21 @@ bool HeadlessRunner::prepareRemote()
     m_exitCode = kExitSetupProblem;
     m_remote = RemoteServer::fromText(m_options.connect);
     if (!m_remote) {
-        m_output->notice(QStringLiteral("\"%1\" is not a server address: give HOST:PORT, for example "
-                                        "game.example.org:12203.")
-                             .arg(m_options.connect));
+        m_output->error(QStringLiteral("\"%1\" is not a server address: give HOST:PORT, for example "
+                                       "game.example.org:12203.")
+                            .arg(m_options.connect));
         return false;
     }
     QFile file(m_options.rconPasswordFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_output->notice(QStringLiteral("Cannot read the rcon password file \"%1\": %2")
-                             .arg(m_options.rconPasswordFile, file.errorString()));
+        m_output->error(QStringLiteral("Cannot read the rcon password file \"%1\": %2")
+                            .arg(m_options.rconPasswordFile, file.errorString()));
         return false;
     }
     if (file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup))
-        m_output->notice(QStringLiteral("Warning: others can read the rcon password file \"%1\"; chmod 0600 on "
-                                        "it keeps the password yours.")
-                             .arg(m_options.rconPasswordFile));
+        m_output->warning(QStringLiteral("Warning: others can read the rcon password file \"%1\"; chmod 0600 on "
+                                         "it keeps the password yours.")
+                              .arg(m_options.rconPasswordFile));
     m_rconPassword = QString::fromUtf8(file.readLine(4096)).remove(u'\n').remove(u'\r');
     if (!m_options.documentPath.isEmpty()) {
         if (!loadDocument())
@@ -221,7 +234,7 @@ bool HeadlessRunner::prepareRemote()
                          .arg(m_remote->label()));
     const RconProbeResult probe = probeRemoteServer(*m_remote, m_rconPassword);
     if (probe.outcome != RconProbeResult::Connected) {
-        m_output->notice(QStringLiteral("Cannot connect to %1: %2").arg(m_remote->label(), probe.message()));
+        m_output->error(QStringLiteral("Cannot connect to %1: %2").arg(m_remote->label(), probe.message()));
         if (probe.outcome == RconProbeResult::NoAnswer || probe.outcome == RconProbeResult::NoRemoteConsole
             || probe.outcome == RconProbeResult::NothingListens)
             m_exitCode = kExitServerFailed;
@@ -246,18 +259,18 @@ bool HeadlessRunner::checkGameFolder()
         return true;
     case GameFolder::State::ExecutableMissing:
         if (!m_options.gameFolder.isEmpty())
-            m_output->notice(QStringLiteral("Dedicated server executable missing: \"vozar_lnxded\" is not in the game "
-                                            "folder given with --game-folder (%1).")
-                                 .arg(m_gameFolder));
+            m_output->error(QStringLiteral("Dedicated server executable missing: \"vozar_lnxded\" is not in the game "
+                                           "folder given with --game-folder (%1).")
+                                .arg(m_gameFolder));
         else
-            m_output->notice(QStringLiteral("%1 Dedicated server executable missing: The dedicated server executable "
-                                            "\"vozar_lnxded\" is not in the selected game folder (%2).")
-                                 .arg(GameFolder::statusText(GameFolder::State::ExecutableMissing), m_gameFolder));
+            m_output->error(QStringLiteral("%1 Dedicated server executable missing: The dedicated server executable "
+                                           "\"vozar_lnxded\" is not in the selected game folder (%2).")
+                                .arg(GameFolder::statusText(GameFolder::State::ExecutableMissing), m_gameFolder));
         break;
     case GameFolder::State::NotExecutable:
-        m_output->notice(QStringLiteral("%1 vozar_server is not executable: \"%2\" needs exactly the permission "
-                                        "bits 0755 (chmod 0755 on it fixes this).")
-                             .arg(GameFolder::statusText(GameFolder::State::NotExecutable), folder.executablePath()));
+        m_output->error(QStringLiteral("%1 vozar_server is not executable: \"%2\" needs exactly the permission "
+                                       "bits 0755 (chmod 0755 on it fixes this).")
+                            .arg(GameFolder::statusText(GameFolder::State::NotExecutable), folder.executablePath()));
         break;
     }
     // Nothing of ours may be left behind in a folder we did not run in.
@@ -276,7 +289,7 @@ LiveAdmin::ZeroBotsQuestion HeadlessRunner::zeroBotsWarning()
 
 void HeadlessRunner::warnAboutBots(const QString &message)
 {
-    m_output->notice(
+    m_output->warning(
         QStringLiteral("Warning: %1. %2 (%3)")
             .arg(QLatin1String(LiveAdmin::kMoreBotsTitle), message, QLatin1String(LiveAdmin::kNeverMindButton)));
 }
@@ -300,9 +313,9 @@ void HeadlessRunner::onStateChanged()
     const SessionState &state = m_session->state();
     const SessionState was = std::exchange(m_shownState, state);
     if (state.launchStatus != was.launchStatus && !state.launchStatus.isEmpty())
-        noticeIfChanged(m_lastStatus, state.launchStatus);
+        noticeIfChanged(m_lastStatus, state.launchStatus, statusPriority(state.launchStatusKind));
     if (state.status != was.status && !state.status.isEmpty())
-        noticeIfChanged(m_lastStatus, state.status);
+        noticeIfChanged(m_lastStatus, state.status, statusPriority(state.statusKind));
     if (!state.currentMap.isEmpty())
         noticeIfChanged(m_lastMap, QStringLiteral("Map: ") + state.currentMap);
     if (!state.playerCountText.isEmpty())
@@ -314,12 +327,12 @@ void HeadlessRunner::onStateChanged()
     }
 }
 
-void HeadlessRunner::noticeIfChanged(QString &last, const QString &text)
+void HeadlessRunner::noticeIfChanged(QString &last, const QString &text, HeadlessOutput::Priority priority)
 {
     if (text == last)
         return;
     last = text;
-    m_output->notice(text);
+    m_output->notice(text, priority);
 }
 
 void HeadlessRunner::prepareSettings()
@@ -418,7 +431,8 @@ void HeadlessRunner::onRunFinished()
         m_output->notice(left   ? QStringLiteral("Disconnected.")
                          : quit ? (m_quitRequested ? QStringLiteral("The server has quit.")
                                                    : QStringLiteral("The server has quit as scheduled."))
-                                : QStringLiteral("The session has ended: the server stopped answering."));
+                                : QStringLiteral("The session has ended: the server stopped answering."),
+                         left || quit ? HeadlessOutput::Priority::Info : HeadlessOutput::Priority::Error);
         finish(left || quit ? kExitQuit : kExitServerFailed);
         return;
     }
@@ -440,12 +454,12 @@ void HeadlessRunner::onRunFinished()
         return;
     }
     if (!m_session->state().serverSeenRunning) {
-        m_output->notice(QStringLiteral("The server could not be launched."));
+        m_output->error(QStringLiteral("The server could not be launched."));
         finish(kExitServerFailed);
         return;
     }
     if (!m_options.restartOnCrash) {
-        m_output->notice(QStringLiteral("The server ended unexpectedly."));
+        m_output->error(QStringLiteral("The server ended unexpectedly."));
         finish(kExitServerFailed);
         return;
     }
@@ -453,15 +467,15 @@ void HeadlessRunner::onRunFinished()
         const QString why = QStringLiteral("The server ended unexpectedly again less than %1 seconds after the last "
                                            "time; giving up.")
                                 .arg(seconds(m_restartPolicy.window()));
-        m_output->notice(why);
+        m_output->error(why);
         m_observers->eventHappened({QDateTime::currentMSecsSinceEpoch(), RunEventKind::RestartGaveUp, why});
         finish(kExitServerFailed);
         return;
     }
     m_observers->eventHappened({QDateTime::currentMSecsSinceEpoch(), RunEventKind::Restart, QString()});
     const int delay = int(m_restartPolicy.delay().count());
-    m_output->notice(QStringLiteral("The server ended unexpectedly; restarting it in %1 seconds.")
-                         .arg(QString::number(delay / 1000.0)));
+    m_output->warning(QStringLiteral("The server ended unexpectedly; restarting it in %1 seconds.")
+                          .arg(QString::number(delay / 1000.0)));
     m_state = State::WaitingToRestart;
     m_restartTimer.start(delay);
 }
@@ -471,7 +485,7 @@ bool HeadlessRunner::checkServiceLayout()
     if (!m_options.service)
         return true;
     if (::geteuid() == 0) {
-        m_output->notice(QStringLiteral("--service runs as the service's own user (yrlmoh), never as root."));
+        m_output->error(QStringLiteral("--service runs as the service's own user (yrlmoh), never as root."));
         return false;
     }
     const ServiceLayout layout = ServiceLayout::of(m_options.documentPath);
@@ -480,11 +494,11 @@ bool HeadlessRunner::checkServiceLayout()
         return true;
     // systemd reads the environment file as root: a service that could change it could make root run
     // code of its choosing. Root's files only, readable to the service's group.
-    m_output->notice(QStringLiteral("The service could change its own configuration, so it does not run: %1. "
-                                    "The folder, the documents and the environment files must belong to root: "
-                                    "chown root:GROUP %2 %3; chmod 0750 %2; chmod 0640 %3; and for NAME.env "
-                                    "chown root:root and chmod 0644 (GROUP: the service's group, yrlmoh).")
-                         .arg(problems.join(QStringLiteral("; ")), layout.folder, layout.document));
+    m_output->error(QStringLiteral("The service could change its own configuration, so it does not run: %1. "
+                                   "The folder, the documents and the environment files must belong to root: "
+                                   "chown root:GROUP %2 %3; chmod 0750 %2; chmod 0640 %3; and for NAME.env "
+                                   "chown root:root and chmod 0644 (GROUP: the service's group, yrlmoh).")
+                        .arg(problems.join(QStringLiteral("; ")), layout.folder, layout.document));
     return false;
 }
 
@@ -497,7 +511,7 @@ void HeadlessRunner::prepareBans()
     removeLeftoverTemporaries(m_banFile);
     const BanFile::ReadResult kept = BanFile::read(m_banFile);
     if (!kept.problem.isEmpty())
-        m_output->notice(QStringLiteral("Warning: the service's ban file %1.").arg(kept.problem));
+        m_output->warning(QStringLiteral("Warning: the service's ban file %1.").arg(kept.problem));
     m_serviceBans = kept.addresses;
     int dropped = 0;
     m_settings.banList = BanFile::merged(m_settings.banList, m_serviceBans, &dropped);
@@ -507,10 +521,10 @@ void HeadlessRunner::prepareBans()
                          .arg(m_serviceBans.size())
                          .arg(m_banFile));
     if (dropped > 0)
-        m_output->notice(QStringLiteral("Warning: the ban list holds at most %1 addresses; %2 of the service's ban "
-                                        "file are not enforced.")
-                             .arg(BanList::kCapacity)
-                             .arg(dropped));
+        m_output->warning(QStringLiteral("Warning: the ban list holds at most %1 addresses; %2 of the service's ban "
+                                         "file are not enforced.")
+                              .arg(BanList::kCapacity)
+                              .arg(dropped));
 }
 
 void HeadlessRunner::keepNewBans(const QString &bannedListString)
@@ -528,9 +542,10 @@ void HeadlessRunner::keepNewBans(const QString &bannedListString)
     if (m_options.service) {
         QString error;
         if (!BanFile::write(m_banFile, m_serviceBans + banned, &error)) {
-            m_output->notice(QStringLiteral("The ban of %1 could not be kept: %2. It holds until this program "
-                                            "ends.")
-                                 .arg(banned.join(u' '), error));
+            m_unkeptBans += banned;
+            m_output->error(QStringLiteral("The ban of %1 could not be kept: %2. It holds until this program "
+                                           "ends.")
+                                .arg(banned.join(u' '), error));
             return;
         }
         m_serviceBans += banned;
@@ -538,6 +553,7 @@ void HeadlessRunner::keepNewBans(const QString &bannedListString)
         return;
     }
     if (m_options.documentPath.isEmpty()) {
+        m_unkeptBans += banned;
         m_output->notice(QStringLiteral("The ban of %1 was sent to the server; with no settings document given it "
                                         "is not kept.")
                              .arg(banned.join(u' ')));
@@ -555,17 +571,18 @@ bool HeadlessRunner::writeBansIntoDocument(const QStringList &banned)
     if (current.status == DocumentReadResult::Ok && current.unexpectedValues) {
         // Written again, the document would lose what this version cannot read (a newer version's tasks):
         // it stays as it is, and the administrator learns which addresses to add.
-        m_output->notice(QStringLiteral("The settings document \"%1\" holds values this version cannot use; it is "
-                                        "left as it is, so they are not lost. Add this ban by hand: %2")
-                             .arg(m_options.documentPath, banned.join(u' ')));
+        m_unkeptBans += banned;
+        m_output->warning(QStringLiteral("The settings document \"%1\" holds values this version cannot use; it is "
+                                         "left as it is, so they are not lost. Add this ban by hand: %2")
+                              .arg(m_options.documentPath, banned.join(u' ')));
         return false;
     }
     if (current.status == DocumentReadResult::Ok)
         document = current.settings;
     else
-        m_output->notice(QStringLiteral("Warning: the settings document cannot be read again (%1); the ban is "
-                                        "added to the settings it held at the start.")
-                             .arg(current.problem));
+        m_output->warning(QStringLiteral("Warning: the settings document cannot be read again (%1); the ban is "
+                                         "added to the settings it held at the start.")
+                              .arg(current.problem));
     for (const QString &address : banned) {
         if (!document.banList.contains(address))
             document.banList << address;
@@ -573,8 +590,9 @@ bool HeadlessRunner::writeBansIntoDocument(const QStringList &banned)
 
     QString error;
     if (!writeSettingsDocument(m_options.documentPath, document, &error)) {
-        m_output->notice(QStringLiteral("The ban of %1 could not be saved to \"%2\": %3")
-                             .arg(banned.join(u' '), m_options.documentPath, error));
+        m_unkeptBans += banned;
+        m_output->error(QStringLiteral("The ban of %1 could not be saved to \"%2\": %3")
+                            .arg(banned.join(u' '), m_options.documentPath, error));
         return false;
     }
     m_output->notice(
@@ -596,7 +614,7 @@ void HeadlessRunner::onInput(const QByteArray &chunk)
     }
     m_inputBuffer.remove(0, start);
     if (m_inputBuffer.size() > kMaxInputLine) {
-        m_output->notice(QStringLiteral("An input line longer than %1 bytes was dropped.").arg(kMaxInputLine));
+        m_output->warning(QStringLiteral("An input line longer than %1 bytes was dropped.").arg(kMaxInputLine));
         m_inputBuffer.clear();
     }
 }
@@ -744,6 +762,62 @@ void HeadlessRunner::onTerminationSignal(int signalNumber)
     m_signalled = true;
     m_output->notice(QStringLiteral("Signal %1: quitting the server.").arg(signalNumber));
     quitServer();
+}
+
+void HeadlessRunner::reloadDocument()
+{
+    if (m_state == State::Finished)
+        return;
+    const QString &path = m_options.documentPath;
+    if (path.isEmpty()) {
+        m_output->notice(QStringLiteral("Signal %1: there is no settings document to reload.").arg(SIGHUP));
+        return;
+    }
+    m_output->notice(QStringLiteral("Signal %1: reloading the settings document \"%2\".").arg(SIGHUP).arg(path));
+    const ServerSettings before = m_document;
+    const QString botsOfTheRun = m_settings.botsLabel;
+    const QStringList secretsBefore = m_output->secrets();
+    // The start's checks, reader, rules and warnings; what they reject leaves the run as it was.
+    if (!checkServiceLayout() || !loadDocument()) {
+        m_document = before;
+        m_output->error(QStringLiteral("The settings document \"%1\" was not reloaded; the run goes on with the "
+                                       "settings it had.")
+                            .arg(path));
+        return;
+    }
+    prepareSettings();
+    // The server still knows its old passwords until its next launch.
+    m_output->setSecrets(m_output->secrets() + secretsBefore);
+    // A restart keeps the number of bots set during the run, unless the document has a new one.
+    if (m_document.botsLabel == before.botsLabel)
+        m_settings.botsLabel = botsOfTheRun;
+
+    RunOptions options = runOptions(m_settings);
+    options.servMessText = m_settings.servMessText;
+    m_session->setOptions(options);
+    applyReloadedBans(m_document);
+    m_output->notice(
+        reloadSummary(path, reloadChanges(before, m_document), m_state == State::Running, m_remote.has_value()));
+}
+
+void HeadlessRunner::applyReloadedBans(const ServerSettings &document)
+{
+    if (m_options.service) {
+        // The service's own file may have changed too: a ban lifted by hand (as the service user).
+        const BanFile::ReadResult kept = BanFile::read(m_banFile);
+        if (!kept.problem.isEmpty())
+            m_output->warning(QStringLiteral("Warning: the service's ban file %1.").arg(kept.problem));
+        m_serviceBans = kept.addresses;
+    }
+    // A ban that could not be kept anywhere holds for as long as this program runs.
+    int dropped = 0;
+    m_settings.banList = BanFile::merged(document.banList, m_serviceBans + m_unkeptBans, &dropped);
+    m_knownBans = document.banList + m_serviceBans + m_unkeptBans;
+    m_session->setBannedListString(BanList(m_settings.banList).joined());
+    if (dropped > 0)
+        m_output->warning(QStringLiteral("Warning: the ban list holds at most %1 addresses; %2 are not enforced.")
+                              .arg(BanList::kCapacity)
+                              .arg(dropped));
 }
 
 void HeadlessRunner::quitServer()

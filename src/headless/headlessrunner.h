@@ -2,6 +2,7 @@
 
 #include "headlesscommandline.h"
 #include "headlessinput.h"
+#include "headlessoutput.h"
 #include "run/restartpolicy.h"
 #include "document/serversettings.h"
 #include "run/liveadmin.h"
@@ -21,7 +22,7 @@ class DesktopNotifier;
 class HistoryWriter;
 class RunNotifications;
 class RunObserverList;
-class HeadlessOutput;
+class HangupSignal;
 class Session;
 class TerminationSignals;
 struct SessionQuestion;
@@ -32,9 +33,10 @@ struct SessionQuestion;
 // Runs one settings document on a host without a display: loads it, checks the game folder, writes
 // the configuration and launches the dedicated server through the same Supervisor the window uses.
 // Standard input carries the administrator's lines, SIGTERM and SIGINT quit the server like the quit
-// action, and with --restart-on-crash a server that ended by itself is started again. Bans made
-// during a run are kept the moment they are made: in the document, or for a service (--service), whose
-// document is root's, in a ban file of its own in its state folder.
+// action, SIGHUP reloads the document into the run under way, and with --restart-on-crash a server that
+// ended by itself is started again. Bans made during a run are kept the moment they are made: in the
+// document, or for a service (--service), whose document is root's, in a ban file of its own in its
+// state folder.
 //
 // It is a view of one Session: the session's state changes become notice lines (each only when it
 // differs from the last one), its console goes to the output, and its questions are answered by rule.
@@ -68,7 +70,8 @@ private:
     void warnAboutBots(const QString &message);
     void onStateChanged();
     void onQuestion(const SessionQuestion &question);
-    void noticeIfChanged(QString &last, const QString &text);
+    void noticeIfChanged(QString &last, const QString &text,
+                         HeadlessOutput::Priority priority = HeadlessOutput::Priority::Info);
     enum class State {
         Idle,
         Launching,
@@ -110,6 +113,12 @@ private:
     // The replies to the outcomes any session action may have: no such row, no server, already kicked.
     void reportAdminOutcome(AdminOutcome outcome, const HeadlessInput &input);
     void onTerminationSignal(int signalNumber);
+    // SIGHUP: the document is read again with the start's rules; the run takes what it can at once,
+    // the rest waits for the next launch. A document that cannot be used changes nothing.
+    void reloadDocument();
+    // The reloaded document's ban list, plus the addresses banned in this run that it does not hold
+    // (they are written back when the run ends).
+    void applyReloadedBans(const ServerSettings &document);
     void quitServer();
     void finish(int exitCode);
 
@@ -124,6 +133,7 @@ private:
     QStringList m_knownBans;   // every address enforced or kept so far; a ban of another is new
     QStringList m_serviceBans; // a service's own bans, as its ban file holds them
     QString m_banFile;         // a service's ban file
+    QStringList m_unkeptBans;  // bans that could be written nowhere: they hold while this program runs
 
     std::unique_ptr<HeadlessOutput> m_output;
     std::unique_ptr<Session> m_session;
@@ -138,6 +148,7 @@ private:
     std::shared_ptr<RunObserverList> m_observers;
     ConsoleReader *m_input = nullptr;
     TerminationSignals *m_signals = nullptr;
+    HangupSignal *m_hangup = nullptr;
     QByteArray m_inputBuffer;
     int m_savedInputFlags = -1;
 

@@ -287,6 +287,33 @@ private slots:
         qunsetenv("STANDIN_RECORD");
     }
 
+    // A hang-up (the terminal the window was started from closes) while a server runs leaves the
+    // window and the server alone: the server is never left without its supervisor and its quit.
+    void aHangupLeavesARunningServerAlone()
+    {
+        const QString record = m_game->path() + "/record.txt";
+        qputenv("STANDIN_RECORD", QFile::encodeName(record));
+        Session s;
+        s.o.launchController->launchGameInit();
+        QTRY_COMPARE_WITH_TIMEOUT(s.o.mainWindow->ui.statusMessage->text(), QString("The server is running."), kWaitMs);
+
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { messages << message; });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        QCOMPARE(::raise(SIGHUP), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(messages.contains("SIGHUP ignored: a server is running."), kWaitMs);
+        QVERIFY(s.o.launchController->runInProgress());
+        QCOMPARE(s.state().phase(), ProgramState::Phase::Running);
+        QVERIFY(!recorded(record).contains("quit"));
+
+        QSignalSpy ended(s.o.launchController, &LaunchController::runEnded);
+        s.o.launchController->quitServerThenDo([] {});
+        QVERIFY(ended.wait(kWaitMs));
+        qunsetenv("STANDIN_RECORD");
+    }
+
     // Save As asks before it replaces a file, with the name the extension completes.
     void saveAsAsksBeforeReplacing_data()
     {

@@ -1,9 +1,11 @@
 #include "document/configfile.h"
 #include "headlessinput.h"
 #include "headlessoutput.h"
+#include "headlessreload.h"
 #include "headlessrunner.h"
 #include "run/restartpolicy.h"
 #include "document/serversettings.h"
+#include "document/settingdescription.h"
 #include "document/settingsdocument.h"
 #include "history/historystore.h"
 #include "history/runrecord.h"
@@ -134,6 +136,21 @@ struct Setup {
     }
 };
 
+// The process of the dedicated server the program `programPid` runs; 0 when there is none.
+qint64 serverProcessOf(qint64 programPid)
+{
+    // A child is listed under the thread that started it: the supervision thread, not the main one.
+    const QString tasks = QString("/proc/%1/task").arg(programPid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString children = fileText(tasks + "/" + task + "/children");
+        for (const QString &child : children.split(u' ', Qt::SkipEmptyParts)) {
+            if (fileText("/proc/" + child + "/comm").trimmed() == "vozar_lnxded")
+                return child.toLongLong();
+        }
+    }
+    return 0;
+}
+
 // The real program in headless mode. The platform asks for a display that is not there, so any use
 // of the GUI platform would end the program at once.
 class Program
@@ -144,9 +161,12 @@ public:
     QString err;
 
     // `wrapper`, when given, runs the program: its words, then the program and its arguments.
+    // `errorFile`, when given, takes its standard error instead of the pipe.
     Program(const Setup &setup, const QStringList &arguments, const QStringList &environment = {},
-            const QString &workingDirectory = {}, const QStringList &wrapper = {})
+            const QString &workingDirectory = {}, const QStringList &wrapper = {}, const QString &errorFile = {})
     {
+        if (!errorFile.isEmpty())
+            process.setStandardErrorFile(errorFile, QIODevice::Append);
         if (!workingDirectory.isEmpty())
             process.setWorkingDirectory(workingDirectory);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -421,6 +441,273 @@ private slots:
         QCOMPARE(modeOf(logPath), 0600u);
     }
 
+    // Under systemd every line carries its priority, so the journal can be filtered for problems and a
+    // line from the game cannot pick its own; anywhere else the bytes are as they always were. Steps:
+    // "console:TEXT", "flush:", "notice:LINE", "warning:LINE", "error:LINE", "reply:TEXT".
+    void journalPriorities_data()
+    {
+        QTest::addColumn<QString>("journal"); // which descriptor JOURNAL_STREAM names: out, err, both, other, unset
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        const QStringList lines{"notice:LAUNCHING", "notice:Warning: This file was saved with an older YRL version.",
+                                "error:The server ended unexpectedly.", "warning:An input line was dropped.",
+                                "notice:Cannot launch the server."};
+        QTest::newRow("notices at their priorities")
+            << "both" << lines << QByteArray()
+            << QByteArray("<6>yrlmoh: LAUNCHING\n"
+                          "<4>yrlmoh: Warning: This file was saved with an older YRL version.\n"
+                          "<3>yrlmoh: The server ended unexpectedly.\n"
+                          "<4>yrlmoh: An input line was dropped.\n"
+                          "<3>yrlmoh: Cannot launch the server.\n");
+        QTest::newRow("no prefix where the journal is not")
+            << "other" << lines << QByteArray()
+            << QByteArray("yrlmoh: LAUNCHING\n"
+                          "yrlmoh: Warning: This file was saved with an older YRL version.\n"
+                          "yrlmoh: The server ended unexpectedly.\n"
+                          "yrlmoh: An input line was dropped.\n"
+                          "yrlmoh: Cannot launch the server.\n");
+        QTest::newRow("no prefix without JOURNAL_STREAM")
+            << "unset" << QStringList{"error:Cannot launch the server.", "console:<0>x\n"} << QByteArray("<0>x\n")
+            << QByteArray("yrlmoh: Cannot launch the server.\n");
+        QTest::newRow("a console line cannot choose its priority")
+            << "both" << QStringList{"console:<0>Kessler: <0>hello\n<3>forged\n"}
+            << QByteArray("<6><0>Kessler: <0>hello\n<6><3>forged\n") << QByteArray();
+        QTest::newRow("a console line split across chunks")
+            << "both" << QStringList{"console:<0", "console:>half", "console: and the rest\nnext", "flush:"}
+            << QByteArray("<6><0>half and the rest\n<6>next\n") << QByteArray();
+        QTest::newRow("a reply of several lines, then one left open")
+            << "both" << QStringList{"reply:  1  Sniper\n  2  <0>Kessler\n", "reply:> ", "console:said\n"}
+            << QByteArray("<6>  1  Sniper\n<6>  2  <0>Kessler\n<6>> said\n") << QByteArray();
+        QTest::newRow("each descriptor on its own: only standard error is the journal")
+            << "err" << QStringList{"console:<0>boom\n", "error:Cannot launch the server."} << QByteArray("<0>boom\n")
+            << QByteArray("<3>yrlmoh: Cannot launch the server.\n");
+        QTest::newRow("each descriptor on its own: only standard output is the journal")
+            << "out" << QStringList{"console:<0>boom\n", "error:Cannot launch the server."}
+            << QByteArray("<6><0>boom\n") << QByteArray("yrlmoh: Cannot launch the server.\n");
+        // The journal would break it itself, and read the rest as a line of its own.
+        const QString longLine = QString(yrl::HeadlessOutput::kJournalLineMax, u'a') + "<0>b";
+        QTest::newRow("an overlong line keeps its priority in every piece")
+            << "both" << QStringList{"console:" + longLine + "\n"}
+            << ("<6>" + QByteArray(yrl::HeadlessOutput::kJournalLineMax, 'a') + "\n<6><0>b\n") << QByteArray();
+    }
+
+    void journalPriorities()
+    {
+        QFETCH(QString, journal);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QTemporaryDir dir;
+        const auto openFile = [&](const QString &name) {
+            return ::open(QFile::encodeName(dir.path() + "/" + name).constData(), O_WRONLY | O_CREAT, 0600);
+        };
+        const int outFd = openFile("out");
+        const int errFd = openFile("err");
+        const int otherFd = openFile("other");
+        QVERIFY(outFd >= 0 && errFd >= 0 && otherFd >= 0);
+        const auto streamOf = [](int fd) {
+            struct stat info;
+            ::fstat(fd, &info);
+            return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino));
+        };
+        const QByteArray before = qgetenv("JOURNAL_STREAM");
+        const bool hadBefore = qEnvironmentVariableIsSet("JOURNAL_STREAM");
+        const auto restore = qScopeGuard([&] {
+            if (hadBefore)
+                qputenv("JOURNAL_STREAM", before);
+            else
+                qunsetenv("JOURNAL_STREAM");
+        });
+        if (journal == "unset")
+            qunsetenv("JOURNAL_STREAM");
+        else
+            qputenv("JOURNAL_STREAM", streamOf(journal == "err" ? errFd : journal == "other" ? otherFd : outFd));
+        // "both": the service sends standard output and standard error into the one stream.
+        const int errTarget = journal == "both" ? outFd : errFd;
+        const QString logPath = dir.path() + "/log";
+        {
+            yrl::HeadlessOutput output(outFd, journal == "both" ? outFd : errFd);
+            QVERIFY(output.openLog(logPath));
+            for (const QString &step : std::as_const(steps)) {
+                const QString kind = step.section(u':', 0, 0);
+                const QString text = step.section(u':', 1);
+                if (kind == "console")
+                    output.console(text);
+                else if (kind == "flush")
+                    output.flushConsole();
+                else if (kind == "notice")
+                    output.notice(text);
+                else if (kind == "warning")
+                    output.warning(text);
+                else if (kind == "error")
+                    output.error(text);
+                else if (kind == "reply")
+                    output.reply(text);
+            }
+        }
+        ::close(outFd);
+        ::close(errFd);
+        ::close(otherFd);
+        if (errTarget == outFd) {
+            QCOMPARE(fileText(dir.path() + "/out").toUtf8(), out + err);
+        } else {
+            QCOMPARE(fileText(dir.path() + "/out").toUtf8(), out);
+            QCOMPARE(fileText(dir.path() + "/err").toUtf8(), err);
+        }
+        // The log file never carries a priority of ours: each line is its stamp, then the text.
+        const QRegularExpression stamped("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (?!<[346]>yrlmoh)");
+        for (const QString &line : fileText(logPath).split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+    }
+
+    // The notices printed without a priority of their own take it from their words: every problem the
+    // runner reports that way is a warning or an error, and ordinary news stays information.
+    void noticePriority_data()
+    {
+        using P = yrl::HeadlessOutput::Priority;
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("priority");
+        QTest::newRow("missing document")
+            << "The settings document \"/etc/yrlmoh/a.yrlmoh\" does not exist." << int(P::Error);
+        QTest::newRow("damaged document")
+            << "This file is damaged: The file cannot be opened. (/a: no dict)" << int(P::Error);
+        QTest::newRow("port") << "The network port cannot be used: \"0\" is not a network port." << int(P::Error);
+        QTest::newRow("older document") << "Warning: This file was saved with an older YRL version. Missing "
+                                           "settings will be set to current values."
+                                        << int(P::Warning);
+        QTest::newRow("configuration not written")
+            << "Cannot launch the server: The server configuration file could not be saved. (/g/main/yrlmoh.cfg: "
+               "Permission denied)"
+            << int(P::Error);
+        QTest::newRow("launch failed") << "Cannot launch the server." << int(P::Error);
+        QTest::newRow("remote refused") << "Cannot connect to game.example.org:12203." << int(P::Error);
+        QTest::newRow("bans not saved") << "The bans of this run could not be saved to \"/a.yrlmoh\": Permission "
+                                           "denied"
+                                        << int(P::Error);
+        QTest::newRow("bans left to add by hand")
+            << "The settings document \"/a.yrlmoh\" holds values this version cannot use; it is left as it is, so "
+               "they are not lost. Add the bans of this run by hand: 192.0.2.10"
+            << int(P::Warning);
+        QTest::newRow("document not read again")
+            << "Warning: the settings document cannot be read again (no dict); the bans are added to the settings "
+               "it held at the start."
+            << int(P::Warning);
+        QTest::newRow("bans saved") << "The bans of this run were saved to \"/a.yrlmoh\"." << int(P::Info);
+        QTest::newRow("bans not kept without a document")
+            << "The bans of this session were sent to the server; with no settings document given they are not "
+               "kept."
+            << int(P::Info);
+        QTest::newRow("launching") << "LAUNCHING" << int(P::Info);
+        QTest::newRow("a player's name") << "BANNED: Cannot launch" << int(P::Info);
+        QTest::newRow("a player's name with a problem's words")
+            << "AUTOKICKED: x\" does not exist. could not be saved" << int(P::Info);
+    }
+
+    void noticePriority()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, priority);
+        QCOMPARE(int(yrl::HeadlessOutput::noticePriority(line)), priority);
+    }
+
+    // What a reload applies at once, and what waits for the next launch, named for the administrator.
+    void reloadChanges_data()
+    {
+        QTest::addColumn<QStringList>("edits"); // "key=value"; lists and flags as the document writes them
+        QTest::addColumn<QStringList>("applied");
+        QTest::addColumn<QStringList>("atNextLaunch");
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << QStringList{};
+        QTest::newRow("server messages") << QStringList{"servMessText=Hello", "servMessWait=2"}
+                                         << QStringList{"the server messages"} << QStringList{};
+        QTest::newRow("the run's parts in a fixed order")
+            << QStringList{"restartWarnings=1m Soon", "banList=10.0.0.9", "enableAutoKick=0", "leadMessEnabled=0",
+                           "enableServMess=0"}
+            << QStringList{"the server messages", "the leader lines", "auto-kick", "the ban list", "the schedule"}
+            << QStringList{};
+        QTest::newRow("the configuration waits, in the document's order")
+            << QStringList{"maxPlayersLabel=20", "serverName=Renamed"} << QStringList{}
+            << QStringList{"server name", "maximum players"};
+        QTest::newRow("port, game type, maps and passwords wait")
+            << QStringList{"netPortLabel=12300", "gameType=2", "selectedMaps=dm/mohdm1", "setRconPass=Other-Pass-1"}
+            << QStringList{} << QStringList{"net port", "rcon password", "map rotation", "game type"};
+        QTest::newRow("both kinds") << QStringList{"servMessText=Hello", "serverName=Renamed"}
+                                    << QStringList{"the server messages"} << QStringList{"server name"};
+    }
+
+    void reloadChanges()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, applied);
+        QFETCH(QStringList, atNextLaunch);
+        const ServerSettings before = Setup::settings();
+        ServerSettings after = before;
+        for (const QString &edit : std::as_const(edits)) {
+            const yrl::SettingDescription *setting = yrl::settingDescription(edit.section(u'=', 0, 0));
+            QVERIFY2(setting, qPrintable(edit));
+            const QString value = edit.section(u'=', 1);
+            if (setting->list)
+                after.*setting->list = value.split(u' ');
+            else
+                QVERIFY(yrl::setSettingText(after, *setting, value));
+        }
+        const yrl::ReloadChanges changes = yrl::reloadChanges(before, after);
+        QCOMPARE(changes.applied, applied);
+        QCOMPARE(changes.atNextLaunch, atNextLaunch);
+    }
+
+    // Every setting has a name for the reload's line, and nothing that goes into the server's
+    // configuration file passes for applied at once.
+    void reloadKnowsEverySetting()
+    {
+        for (const yrl::SettingDescription &setting : yrl::settingDescriptions()) {
+            const QString key = QLatin1String(setting.key);
+            QVERIFY2(!yrl::reloadSettingTitle(key).isEmpty(), qPrintable(key));
+            if (setting.config[0].prefix)
+                QVERIFY2(!yrl::reloadAppliesAtOnce(key), qPrintable(key));
+        }
+        for (const char *key : {"netPortLabel", "isOnlineServer", "showInYRLServerList", "gameType"})
+            QVERIFY2(!yrl::reloadAppliesAtOnce(QLatin1String(key)), key);
+    }
+
+    void reloadSummary_data()
+    {
+        QTest::addColumn<QStringList>("applied");
+        QTest::addColumn<QStringList>("atNextLaunch");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("expected");
+        const QString doc = "Reloaded \"/etc/yrlmoh/a.yrlmoh\"";
+        QTest::newRow("both kinds")
+            << QStringList{"the server messages", "the schedule"} << QStringList{"server name", "maximum players"}
+            << true << false
+            << doc
+                   + ": the server messages, the schedule. These changes take effect at the next restart: server "
+                     "name, maximum players.";
+        QTest::newRow("only what waits") << QStringList{} << QStringList{"server name"} << true << false
+                                         << doc
+                                                + ": nothing the run takes at once. These changes take effect at "
+                                                  "the next restart: server name.";
+        QTest::newRow("nothing changed") << QStringList{} << QStringList{} << true << false
+                                         << doc + ": nothing has changed.";
+        QTest::newRow("between runs") << QStringList{"the ban list"} << QStringList{"server name"} << false << false
+                                      << doc + ": the next launch takes all of it.";
+        QTest::newRow("remote") << QStringList{"the ban list"} << QStringList{"server name"} << true << true
+                                << doc
+                                       + ": the ban list. These changes are for the server's own host and do not "
+                                         "reach it over the remote console: server name.";
+    }
+
+    void reloadSummary()
+    {
+        QFETCH(QStringList, applied);
+        QFETCH(QStringList, atNextLaunch);
+        QFETCH(bool, running);
+        QFETCH(bool, remote);
+        QFETCH(QString, expected);
+        QCOMPARE(yrl::reloadSummary("/etc/yrlmoh/a.yrlmoh", {applied, atNextLaunch}, running, remote), expected);
+    }
+
     // --- the program ---
 
     void helpAndVersion_data()
@@ -620,6 +907,154 @@ private slots:
         QCOMPARE(setup.launches(), 1);
         QVERIFY(program.out.contains("Please wait, server is going down..."));
         QCOMPARE(setup.configFiles(), QStringList{});
+    }
+
+    // SIGHUP reloads the document into the running server: what the run reads changes at once, the
+    // rest is named for the next restart, and the server is never taken down. A document damaged
+    // meanwhile is refused, and the run goes on with what it had. A ban made during the run outlives
+    // a reload of a document that does not hold it, and is written back once.
+    void reloadWhileRunning()
+    {
+        Setup setup;
+        ServerSettings s = Setup::settings();
+        // A message every tick, so a changed one is said within seconds.
+        s.servMessTime = "0";
+        s.servMessWait = "1";
+        s.servMessText = "First words\n";
+        QVERIFY(setup.writeDocument(s));
+        Program program(setup, {"--headless", setup.document, "--game-folder", setup.game});
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server is running."), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("say First words"), kWaitMs);
+        const qint64 server = serverProcessOf(program.process.processId());
+        QVERIFY(server > 0);
+
+        s.servMessText = "Second words\n";
+        s.serverName = "Renamed";
+        s.maxPlayersLabel = "20";
+        s.banList << "192.0.2.11"; // Kessler's
+        QVERIFY(setup.writeDocument(s));
+        program.signal(SIGHUP);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("Reloaded \"" + setup.document
+                                                  + "\": the server messages, the ban list. These changes take "
+                                                    "effect at the next restart: server name, maximum players.\n"),
+                                  qPrintable(program.err), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("say Second words"), kWaitMs);
+
+        {
+            QFile damaged(setup.document);
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("<?xml version=\"1.0\"?><plist><dict><key>serverName</key>");
+        }
+        program.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("was not reloaded; the run goes on with the settings it had."),
+                                 kWaitMs);
+        QVERIFY(program.err.contains("This file is damaged"));
+        // The messages of the last good reload go on.
+        const qsizetype said = setup.recorded().count("say Second words");
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().count("say Second words") > said, kWaitMs);
+
+        // The first poll kicks the address the reload banned, and no one else.
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("Kessler was kicked"), kPollWaitMs);
+        QVERIFY(program.err.contains("AUTOKICKED: Kessler"));
+        QVERIFY(!program.out.contains("Sniper was kicked"));
+
+        // Banned now, kicked by the next poll: a reload of the document, which does not hold the
+        // address, keeps it banned.
+        program.type("!ban 1");
+        QTRY_VERIFY_WITH_TIMEOUT(!setup.recorded().filter(QRegularExpression("^say ---- Sniper .* BANNED")).isEmpty(),
+                                 kWaitMs);
+        QVERIFY(setup.writeDocument(s));
+        program.signal(SIGHUP);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("Reloaded \"" + setup.document + "\": nothing has changed.\n"),
+                                  qPrintable(program.err), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("Sniper was kicked"), kPollWaitMs);
+
+        // One server all along, never asked to quit.
+        QCOMPARE(serverProcessOf(program.process.processId()), server);
+        QCOMPARE(setup.launches(), 1);
+        QVERIFY(!setup.recorded().contains("quit"));
+        program.type("!quit");
+        QCOMPARE(program.exitCode(), 0);
+        const yrl::DocumentReadResult after = yrl::readSettingsDocumentFile(setup.document, ServerSettings::defaults());
+        QCOMPARE(after.status, yrl::DocumentReadResult::Ok);
+        QCOMPARE(after.settings.banList, QStringList({"10.0.0.1", "192.0.2.11", "192.0.2.10"}));
+    }
+
+    // SIGHUP while the run begins and between runs takes nothing down; the next launch takes the
+    // reloaded document whole.
+    void reloadBetweenRuns()
+    {
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        // Long enough that the reload surely comes while the program waits to launch again.
+        Program program(setup,
+                        {"--headless", setup.document, "--game-folder", setup.game, "--restart-on-crash",
+                         "--restart-delay-ms", "10000", "--crash-window-ms", "1"},
+                        {"STANDIN_CRASH_AFTER=2"});
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("LAUNCHING"), kWaitMs);
+        program.signal(SIGHUP);
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("Reloaded \"" + setup.document + "\": nothing has changed."),
+                                  qPrintable(program.err), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The server ended unexpectedly; restarting it in 10 seconds."),
+                                 kWaitMs);
+        ServerSettings s = Setup::settings();
+        s.serverName = "Renamed";
+        QVERIFY(setup.writeDocument(s));
+        program.signal(SIGHUP);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            program.saidErr("Reloaded \"" + setup.document + "\": the next launch takes all of it.\n"),
+            qPrintable(program.err), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(setup.launches() == 2, 2 * kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("set sv_hostname \"Renamed\""), kWaitMs);
+        program.signal(SIGTERM);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Under systemd the problems that stop a start reach the journal as errors ("<3>"); the journal is
+    // told by JOURNAL_STREAM naming the descriptor.
+    void journalGetsPriorities_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("launch failed") << "no main folder" << 1
+                                       << "<3>yrlmoh: Cannot launch the server: The server configuration file "
+                                          "could not be saved.";
+        QTest::newRow("command line") << "unknown option" << 2 << "<3>yrlmoh: Unknown option 'frobnicate'";
+        QTest::newRow("damaged document")
+            << "damaged document" << 2 << "<3>yrlmoh: This file is damaged: The file cannot be opened.";
+        QTest::newRow("game folder") << "mode 0775" << 2 << "vozar_server is not executable";
+    }
+
+    void journalGetsPriorities()
+    {
+        QFETCH(QString, problem);
+        QFETCH(int, status);
+        QFETCH(QString, line);
+        Setup setup;
+        QVERIFY(setup.writeDocument());
+        QStringList arguments{"--headless", setup.document, "--game-folder", setup.game};
+        if (problem == "no main folder")
+            QVERIFY(QDir(setup.game + "/main").removeRecursively());
+        else if (problem == "unknown option")
+            arguments << "--frobnicate";
+        else if (problem == "damaged document")
+            QVERIFY(QFile(setup.document).open(QIODevice::WriteOnly | QIODevice::Truncate));
+        else if (problem == "mode 0775")
+            QCOMPARE(::chmod(QFile::encodeName(setup.game + "/vozar_lnxded").constData(), 0775), 0);
+        const QString journal = setup.dir.path() + "/journal";
+        QVERIFY(QFile(journal).open(QIODevice::WriteOnly));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(journal).constData(), &info), 0);
+        const QString stream = QString("%1:%2").arg(qulonglong(info.st_dev)).arg(qulonglong(info.st_ino));
+        Program program(setup, arguments, {"JOURNAL_STREAM=" + stream}, {}, {}, journal);
+        QCOMPARE(program.exitCode(), status);
+        const QString text = fileText(journal);
+        QVERIFY2(text.contains(line), qPrintable(text));
+        for (const QString &written : text.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(QRegularExpression("^<3>yrlmoh: ").match(written).hasMatch(), qPrintable(written));
+        // Standard output is not the journal: it gets no prefix.
+        QVERIFY(!program.out.contains("<6>"));
     }
 
     void restartOnCrash_data()

@@ -21,6 +21,9 @@ struct RunOptions {
     int servMessWait = 8;         // seconds between the lines of one cycle
     bool signOnEnabled = false;   // showInYRLServerList and isOnlineServer both on
     ScheduleSettings schedule;
+    // The normalised server messages, when they changed while the server runs (the headless mode's
+    // reload); empty: the run keeps the text its launch was given (LaunchParameters::servMessText).
+    QString servMessText;
 
     bool operator==(const RunOptions &) const = default;
 };

@@ -312,7 +312,8 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
         RunClock::TimePoint messageDate = now + minutesOf(options.servMessTime);
         RunClock::TimePoint messageLineDate = messageDate;
         RunClock::TimePoint heartBeatDate = now + secondsOf(kHeartBeatSeconds);
-        const QStringList servMessLines = serverMessageLines(parameters.servMessText, parameters.productHost);
+        QString servMessText = parameters.servMessText;
+        QStringList servMessLines = serverMessageLines(servMessText, parameters.productHost);
         const QString advertLine = servMessLines.last();
         qsizetype lineCounter = 0;
 
@@ -356,6 +357,12 @@ void Supervisor::launchGameThread(const std::shared_ptr<Context> &context)
                 continue;
             }
             options = run.options();
+            if (!options.servMessText.isEmpty() && options.servMessText != servMessText) {
+                // New messages go on from the same place in the cycle; a shorter cycle ends at once.
+                servMessText = options.servMessText;
+                servMessLines = serverMessageLines(servMessText, parameters.productHost);
+                lineCounter = std::min(lineCounter, servMessLines.size());
+            }
 
             // What became due under the settings it was due under runs first; an edit applies from now on.
             const ScheduleStep step = schedule.tick(clock.wallNow(), steadyMs(), run.humansOnServer());

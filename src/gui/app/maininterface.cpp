@@ -10,6 +10,8 @@
 #include "server/launchcontroller.h"
 #include "servers/serverscontroller.h"
 #include "settings/doccontroller.h"
+#include "aids/logging.h"
+#include "program/hangupsignal.h"
 #include "program/terminationsignals.h"
 
 #include <QCoreApplication>
@@ -45,6 +47,8 @@ MainInterface::MainInterface(QObject *parent)
 
     m_signals = new yrl::TerminationSignals(this);
     connect(m_signals, &yrl::TerminationSignals::terminationRequested, this, &MainInterface::terminationRequested);
+    m_hangup = new yrl::HangupSignal(this);
+    connect(m_hangup, &yrl::HangupSignal::hangup, this, &MainInterface::hangupReceived);
 }
 
 MainInterface::~MainInterface()
@@ -122,6 +126,17 @@ void MainInterface::terminationRequested()
     // question was about to do is dropped.
     state.setPhase(ProgramState::Phase::Quitting);
     state.whenUnwound([this] { endAfterTermination(); });
+}
+
+void MainInterface::hangupReceived()
+{
+    // A hang-up (the terminal it was started from closed) ends the window as it always has, but never
+    // while a server of this host runs: that would leave it without its supervisor and its quit.
+    if (o.launchController->runInProgress() && !o.launchController->isRemoteSession()) {
+        qCInfo(lcRun) << "SIGHUP ignored: a server is running.";
+        return;
+    }
+    m_hangup->actAsBefore();
 }
 
 void MainInterface::endAfterTermination()

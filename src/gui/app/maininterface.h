@@ -6,8 +6,9 @@
 
 class AppController;
 namespace yrl {
+class HangupSignal;
 class TerminationSignals;
-}
+} // namespace yrl
 
 // Loads the main interface: the windows, the four application classes and their connections.
 class MainInterface : public QObject
@@ -29,6 +30,8 @@ public slots:
     // SIGTERM or SIGINT: quits without waiting for a person. A running server is quit first; unsaved
     // changes go to a recovery document.
     void terminationRequested();
+    // SIGHUP: ignored while a server of this host runs; otherwise it ends the program as it did before.
+    void hangupReceived();
 
 private:
     void onMainWindowClose();
@@ -40,5 +43,6 @@ private:
     Outlets o;
     AppController *m_appController = nullptr;
     yrl::TerminationSignals *m_signals = nullptr;
+    yrl::HangupSignal *m_hangup = nullptr;
     bool m_terminated = false;
 };
