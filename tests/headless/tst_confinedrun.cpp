@@ -4,6 +4,7 @@
 #include "document/configfile.h"
 #include "document/serversettings.h"
 #include "document/settingsdocument.h"
+#include "freeudpport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,10 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The port of the runs here: free when this program starts, so no server of a test run beside this one
+// holds it, since a launch refuses a port in use.
+const quint16 kPort = freeUdpPort();
 
 namespace {
 
@@ -92,7 +97,7 @@ struct Service {
         ServerSettings s = ServerSettings::defaults();
         s.serverName = "Confined";
         s.setRconPass = kPassword;
-        s.netPortLabel = "12351"; // a port no other test uses: a launch refuses a port in use
+        s.netPortLabel = QString::number(kPort);
         s.isOnlineServer = false;
         s.banList = {"10.0.0.1"};
         s.selectedMaps = {"dm/mohdm2"};
@@ -199,7 +204,7 @@ private slots:
                 QCOMPARE(status.value("Uid").section(u'\t', 0, 0), QString::number(kUnprivileged));
             }
         }
-        QVERIFY(fileText(yrl::serverConfigPath(service.game, 12351)).contains("set sv_hostname \"Confined\"\n"));
+        QVERIFY(fileText(yrl::serverConfigPath(service.game, kPort)).contains("set sv_hostname \"Confined\"\n"));
 
         QTRY_VERIFY2_WITH_TIMEOUT(said("Players: 2 player(s) and 1 bot(s)"), qPrintable(output), kPollWaitMs);
         program.write("!ban 1\n");
@@ -214,7 +219,7 @@ private slots:
             yrl::readSettingsDocumentFile(service.document, ServerSettings::defaults());
         QCOMPARE(after.status, yrl::DocumentReadResult::Ok);
         QCOMPARE(after.settings.banList, QStringList({"10.0.0.1", "192.0.2.10"}));
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game, 12351)));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game, kPort)));
         QVERIFY(fileText(service.log).contains("yrlmoh: BANNED: Sniper"));
         QVERIFY(!output.contains(kPassword));
         // The player history grows in the service's home, the one state folder it may write.
