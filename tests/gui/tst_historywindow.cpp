@@ -366,7 +366,7 @@ private slots:
         iface.start();
         const Outlets &o = iface.outlets();
         o.mainWindow->ui.isOnlineServer->setCheckState(Qt::Unchecked);
-        o.mainWindow->ui.netPortLabel->setText("12997");
+        o.mainWindow->ui.netPortLabel->setText(QString::number(freeUdpPort()));
         HistoryChartView *chart = o.managementWindow->ui.historyView;
         o.launchController->launchGameInit();
         QTRY_VERIFY_WITH_TIMEOUT(chart->serverKey().startsWith("unsaved:"), kWaitMs);

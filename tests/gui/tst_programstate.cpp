@@ -10,6 +10,7 @@
 #include "document/serversettings.h"
 #include "settings/doccontroller.h"
 #include "document/settingsdocument.h"
+#include "freeudpport.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,10 @@
 
 #include <csignal>
 #include <sys/stat.h>
+
+// The port of the runs here: free when this program starts, so no server of a test run beside this one
+// holds it, since a launch refuses a port in use.
+const quint16 kPort = freeUdpPort();
 
 // One program state: events that arrive inside a question, a wait or a run never change the document
 // or the run behind the administrator's back.
@@ -56,7 +61,7 @@ class TestProgramState : public QObject
         ServerSettings s = ServerSettings::defaults();
         s.serverName = serverName;
         s.isOnlineServer = false;
-        s.netPortLabel = "12998";
+        s.netPortLabel = QString::number(kPort);
         s.setRconPass = "Program-State-Test-7"; // not the sample, which is warned about
 
         if (change)
@@ -244,7 +249,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(handedOver, kWaitMs); // it comes in during the pause
         QTRY_VERIFY_WITH_TIMEOUT(recorded(record).value(0).startsWith("argv: "), kWaitMs);
         QCOMPARE(s.o.docController->currentFileName, a);
-        QVERIFY(fileBytes(yrl::serverConfigPath(m_game->path(), 12998)).contains("\"Launched\""));
+        QVERIFY(fileBytes(yrl::serverConfigPath(m_game->path(), kPort)).contains("\"Launched\""));
 
         QSignalSpy ended(s.o.launchController, &LaunchController::runEnded);
         s.o.launchController->quitServerThenDo([] {});
@@ -429,7 +434,7 @@ private slots:
         QVERIFY2(!output.contains("Auto-launching now."), output.constData());
         QVERIFY2(!output.contains("LAUNCHING"), output.constData());
         QVERIFY(!QFile::exists(record));
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), 12998)));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), kPort)));
     }
 
     // The real program with unsaved changes, stopped by a signal: the changes go to the recovery
@@ -507,7 +512,7 @@ private slots:
         QVERIFY(!s.o.launchController->runInProgress());
         QVERIFY(s.state().quitting());
         QVERIFY(!QFile::exists(record));
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), 12998)));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), kPort)));
         qunsetenv("STANDIN_RECORD");
     }
 
@@ -539,7 +544,7 @@ private slots:
         QVERIFY(o.state->quitting());
         QVERIFY(!o.launchController->runInProgress());
         QTest::qWait(0);
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), 12998)));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(m_game->path(), kPort)));
         QVERIFY(!QFile::exists(record));
         qunsetenv("STANDIN_RECORD");
     }

@@ -14,6 +14,7 @@
 #include "scripteddialogs.h"
 #include "server/launchcontroller.h"
 #include "settings/doccontroller.h"
+#include "freeudpport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,10 @@
 #include <QtTest>
 
 #include <algorithm>
+
+// The port of the runs here: free when this program starts, so no server of a test run beside this one
+// holds it, since a launch refuses a port in use.
+const quint16 kPort = freeUdpPort();
 
 namespace {
 
@@ -128,7 +133,7 @@ private slots:
     void restartInTheWindow()
     {
         const QString record = m_record;
-        const QString document = scheduledDocument("scheduled.yrlmoh", "12346");
+        const QString document = scheduledDocument("scheduled.yrlmoh", QString::number(kPort));
         QVERIFY(!document.isEmpty());
 
         ScriptedDialogs dialogs;
@@ -150,12 +155,13 @@ private slots:
         for (const QString &line : recorded(record))
             if (line.startsWith("say Server") || line == "quit" || line.startsWith("argv: "))
                 restartLines << line;
-        const QString argv = "argv: +exec yrlmoh-12346.cfg|+set net_port 12346";
+        const QString argv = QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1").arg(kPort);
         QCOMPARE(restartLines, QStringList({argv, "say Server restarts in 5 minutes", "say Server restarts in 1 minute",
                                             "say Server restarts in 10 seconds", "quit", argv}));
         // The new run's console: the server's own output comes when it comes.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            man.theText->toPlainText().contains("Command line: +exec yrlmoh-12346.cfg +set net_port 12346"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(man.theText->toPlainText().contains(
+                                     QString("Command line: +exec yrlmoh-%1.cfg +set net_port %1").arg(kPort)),
+                                 kWaitMs);
 
         QSignalSpy ended(o.launchController, &LaunchController::runEnded);
         man.manQuitButton->click();
@@ -179,8 +185,11 @@ private slots:
     // launching the old one again.
     void documentHandedOverMeanwhile()
     {
-        const QString first = scheduledDocument("first.yrlmoh", "12348");
-        const QString second = scheduledDocument("second.yrlmoh", "12349");
+        quint16 secondPort = freeUdpPort();
+        while (secondPort == kPort)
+            secondPort = freeUdpPort();
+        const QString first = scheduledDocument("first.yrlmoh", QString::number(kPort));
+        const QString second = scheduledDocument("second.yrlmoh", QString::number(secondPort));
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         ScriptedDialogs dialogs;
         MainInterface iface;

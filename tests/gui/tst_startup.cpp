@@ -5,7 +5,9 @@
 #include "server/launchcontroller.h"
 #include "document/serversettings.h"
 #include "settings/doccontroller.h"
+#include "document/configfile.h"
 #include "document/settingsdocument.h"
+#include "freeudpport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,10 @@
 #include <QtTest>
 
 #include <csignal>
+
+// The port of the runs here: free when this program starts, so no server of a test run beside this one
+// holds it, since a launch refuses a port in use.
+const quint16 kPort = freeUdpPort();
 
 // The start-up sequence: documents handed over at start, autostart, and a second start of the program.
 class TestStartup : public QObject
@@ -64,7 +70,7 @@ class TestStartup : public QObject
         ServerSettings s = ServerSettings::defaults();
         s.serverName = "Autostarted";
         s.isOnlineServer = false;
-        s.netPortLabel = "12999";
+        s.netPortLabel = QString::number(kPort);
         if (!yrl::writeSettingsDocument(path, s))
             return {};
         return path;
@@ -202,10 +208,10 @@ private slots:
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardError()).contains("Auto-launching now."), kWaitMs);
         // The stand-in writes its record as it goes: wait for the whole first line.
-        QTRY_COMPARE_WITH_TIMEOUT(firstLine(record), QByteArray("argv: +exec yrlmoh-12999.cfg|+set net_port 12999"),
-                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(firstLine(record),
+                                  QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1").arg(kPort).toUtf8(), kWaitMs);
         // Written before the server was started.
-        QVERIFY(QFile::exists(game.path() + "/main/yrlmoh-12999.cfg"));
+        QVERIFY(QFile::exists(yrl::serverConfigPath(game.path(), kPort)));
 
         ::kill(program.processId(), SIGTERM);
         QVERIFY2(program.waitForFinished(kWaitMs), output.constData());
@@ -216,7 +222,7 @@ private slots:
         const QByteArray lines = recorded.readAll();
         QVERIFY(lines.contains("say ---- The admin is quitting the server..."));
         QVERIFY(lines.contains("\nquit\n"));
-        QVERIFY(!QFile::exists(game.path() + "/main/yrlmoh-12999.cfg"));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(game.path(), kPort)));
     }
 
     // A second start hands its document to the running program and leaves.

@@ -6,6 +6,7 @@
 #include "document/configfile.h"
 #include "document/serversettings.h"
 #include "document/settingsdocument.h"
+#include "freeudpport.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,10 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The port of the runs here: free when this program starts, so no server of a test run beside this one
+// holds it, since a launch refuses a port in use.
+const quint16 kPort = freeUdpPort();
 
 namespace {
 
@@ -97,7 +102,7 @@ struct Service {
         ServerSettings s = ServerSettings::defaults();
         s.serverName = "Confined";
         s.setRconPass = kPassword;
-        s.netPortLabel = "12351"; // a port no other test uses: a launch refuses a port in use
+        s.netPortLabel = QString::number(kPort);
         s.isOnlineServer = false;
         s.banList = {"10.0.0.1"};
         s.selectedMaps = {"dm/mohdm2"};
@@ -230,7 +235,7 @@ private slots:
             QCOMPARE(status.value("Uid").section(u'\t', 0, 0), QString::number(kUnprivileged));
         }
         QVERIFY(said("Bans: 1 address(es) of the document and 0 of the service's ban file"));
-        QVERIFY(fileText(yrl::serverConfigPath(service.game, 12351)).contains("set sv_hostname \"Confined\"\n"));
+        QVERIFY(fileText(yrl::serverConfigPath(service.game, kPort)).contains("set sv_hostname \"Confined\"\n"));
 
         QTRY_VERIFY2_WITH_TIMEOUT(said("Players: 2 player(s) and 1 bot(s)"), qPrintable(output), kPollWaitMs);
         program.write("!ban 1\n");
@@ -244,6 +249,9 @@ private slots:
         program.kill();
         QVERIFY(program.waitForFinished(kWaitMs));
         output += QString::fromUtf8(program.readAll());
+        // Gone, or a zombie that holds no port any more.
+        const QString serverStat = QStringLiteral("/proc/%1/stat").arg(servers.first());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(serverStat) || fileText(serverStat).contains(") Z "), kWaitMs);
 
         // The document is as root left it; the ban survives in the ban file and the next run enforces it.
         const yrl::DocumentReadResult document =
@@ -276,7 +284,7 @@ private slots:
         secondOutput += QString::fromUtf8(again.readAll());
         QVERIFY2(again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0, qPrintable(secondOutput));
         // The killed run's configuration file went at the second start, the second run's at its end.
-        QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game, 12351)));
+        QVERIFY(!QFile::exists(yrl::serverConfigPath(service.game, kPort)));
 
         QVERIFY(fileText(service.log).contains("yrlmoh: BANNED: Sniper"));
         QVERIFY(!output.contains(kPassword));

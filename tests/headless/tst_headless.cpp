@@ -36,6 +36,16 @@
 namespace {
 
 const QString kPassword = QStringLiteral("Secret-Phrase-99");
+// The port of the runs here, and of the one document that comes with a port of its own: free when this
+// program starts, so a run of the tests beside this one (another worktree's) never holds them, since a
+// launch refuses a port in use.
+const quint16 kPort = freeUdpPort();
+const quint16 kOtherPort = [] {
+    quint16 port = freeUdpPort();
+    while (port == kPort)
+        port = freeUdpPort();
+    return port;
+}();
 // Upper bounds only, far beyond what a loaded machine needs; every wait ends on its condition.
 // A QTRY that runs out keeps watching twice as long before it reports, so three times a bound still
 // has to fit into the time a test may take.
@@ -106,7 +116,7 @@ struct Setup {
         ServerSettings s = ServerSettings::defaults();
         s.serverName = "Headless Test";
         s.setRconPass = kPassword;
-        s.netPortLabel = "12345";
+        s.netPortLabel = QString::number(kPort);
         s.isOnlineServer = false;
         s.banList = {"10.0.0.1"};
         s.selectedMaps = {"dm/mohdm2", "dm/mohdm3"};
@@ -861,8 +871,10 @@ private slots:
         QVERIFY(document.open(QIODevice::WriteOnly));
         document.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                        "<key>botsLabel</key><string>8</string><key>maxPlayersLabel</key><string>8</string>"
-                       "<key>netPortLabel</key><string>23456</string><key>isOnlineServer</key><string>1</string>"
-                       "</dict></plist>\n");
+                       "<key>netPortLabel</key><string>"
+                       + QByteArray::number(kOtherPort)
+                       + "</string><key>isOnlineServer</key><string>1</string>"
+                         "</dict></plist>\n");
         document.close();
 
         Program program(setup, {"--headless", setup.document, "--restart-on-crash"});
@@ -870,9 +882,9 @@ private slots:
         QVERIFY(program.err.contains("This file was saved with an older YRL version."));
         QVERIFY(program.err.contains("More bots than players"));
         // "Running" means the process exists; the server may still be reading its configuration.
-        QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0),
-                                  QString("argv: +exec yrlmoh-23456.cfg|+set net_port 23456|+set dedicated 2"),
-                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            setup.recorded().value(0),
+            QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1|+set dedicated 2").arg(kOtherPort), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(setup.recorded().contains("set bot_minplayers 8"), kWaitMs);
 
         program.type(typed);
@@ -1149,7 +1161,7 @@ private slots:
         for (const QString &line : sent)
             if (line.startsWith("say Restart") || line == "quit" || line.startsWith("argv: "))
                 restartLines << line;
-        const QString argv = "argv: +exec yrlmoh-12345.cfg|+set net_port 12345";
+        const QString argv = QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1").arg(kPort);
         QCOMPARE(restartLines, QStringList({argv, "say Restart in 30 seconds", "say Restart in 15 seconds",
                                             "say Restart now, hold on", "quit", argv}));
         QVERIFY2(program.out.contains("Scheduled (daily at 05:00): restart the server"), qPrintable(program.out));
@@ -1523,8 +1535,8 @@ private slots:
 
         QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("The server is running."), qPrintable(program.err), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(setup.recorded().value(0),
-                                  QString("argv: +exec yrlmoh-12345.cfg|+set net_port 12345"), kWaitMs);
-        const QString cfg = yrl::serverConfigPath(setup.game, 12345);
+                                  QString("argv: +exec yrlmoh-%1.cfg|+set net_port %1").arg(kPort), kWaitMs);
+        const QString cfg = yrl::serverConfigPath(setup.game, kPort);
         QCOMPARE(modeOf(cfg), 0600u);
         QVERIFY(fileText(cfg).contains("set sv_hostname \"Headless Test\"\n"));
         QVERIFY(fileText(cfg).contains("seta sv_maplist \"dm/mohdm2 dm/mohdm3\"\n"));
@@ -1589,9 +1601,9 @@ private slots:
         const QRegularExpression stamped("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
         for (const QString &line : std::as_const(lines))
             QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
-        QVERIFY(logText.contains(" execing yrlmoh-12345.cfg\n"));
+        QVERIFY(logText.contains(QString(" execing yrlmoh-%1.cfg\n").arg(kPort)));
         // The server's error output, marked, in the log as on the terminal.
-        QVERIFY(logText.contains(" stderr: vozar_lnxded: remote console on UDP 127.0.0.1:12345\n"));
+        QVERIFY(logText.contains(QString(" stderr: vozar_lnxded: remote console on UDP 127.0.0.1:%1\n").arg(kPort)));
         QVERIFY(logText.contains(" yrlmoh: BANNED: Sniper\n")); // without the name column's padding
     }
 
@@ -1696,9 +1708,18 @@ private slots:
         auto killed =
             std::make_unique<Program>(setup, QStringList{"--headless", setup.document, "--game-folder", setup.game},
                                       QStringList{"STANDIN_CLOSE_OUTPUT_AFTER=0"});
+        qint64 server = 0;
+        // The server outlives its supervisor by design: it is ended here however the test ends.
+        const auto endServer = qScopeGuard([&] {
+            if (killed && killed->process.state() != QProcess::NotRunning)
+                for (const qint64 child : childrenOf(killed->process.processId()))
+                    ::kill(pid_t(child), SIGKILL);
+            if (server > 0)
+                ::kill(pid_t(server), SIGKILL);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(fileText(setup.record).contains(kPassword), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(childrenOf(killed->process.processId()).size(), 1, kWaitMs);
-        const qint64 server = childrenOf(killed->process.processId()).first();
+        server = childrenOf(killed->process.processId()).first();
         killed->signal(SIGKILL);
         QCOMPARE(killed->exitCode(), -1);
         killed.reset();
@@ -1708,9 +1729,7 @@ private slots:
         QCOMPARE(::kill(pid_t(server), 0), 0);
 
         Program next(setup, {"--headless", setup.document, "--game-folder", setup.game});
-        const int status = next.exitCode();
-        ::kill(pid_t(server), SIGKILL);
-        QCOMPARE(status, 1);
+        QCOMPARE(next.exitCode(), 1);
         QVERIFY2(next.err.contains(QString("Removed main/yrlmoh-%1.cfg, left behind by a run that did not end "
                                            "normally.")
                                        .arg(port)),
