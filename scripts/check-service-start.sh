@@ -216,11 +216,12 @@ say "the service user cannot change its own configuration; no command of the uni
 
 # Reload: the document is read again and the server keeps running.
 inside systemctl reload yrlmoh@demo || { explain; fail "systemctl reload yrlmoh@demo"; }
-for _ in $(seq 60); do journal | grep -qi 'reload' && break; sleep 0.5; done
+for _ in $(seq 60); do journal | grep -q '^yrlmoh: Reloaded ' && break; sleep 0.5; done
+journal | grep -q '^yrlmoh: Reloaded ' || { explain; fail "no reload line in the journal after systemctl reload"; }
 inside systemctl is-active -q yrlmoh@demo || { explain; fail "yrlmoh@demo is not active after systemctl reload"; }
 [ "$(inside systemctl show -p MainPID --value yrlmoh@demo)" = "$main" ] || fail "systemctl reload started the program again"
 inside kill -0 "$child" 2>/dev/null || fail "the game server is gone after systemctl reload"
-say "systemctl reload re-read the document; the server kept running: $(journal | grep -i -m1 'reload' || true)"
+say "systemctl reload re-read the document; the server kept running: $(journal | grep -m1 '^yrlmoh: Reloaded ' || true)"
 
 # The first poll comes 30 s after the start and goes into the service user's player history.
 hist=
