@@ -494,11 +494,13 @@ bool HeadlessRunner::checkServiceLayout()
         return true;
     // systemd reads the environment file as root: a service that could change it could make root run
     // code of its choosing. Root's files only, readable to the service's group.
-    m_output->error(QStringLiteral("The service could change its own configuration, so it does not run: %1. "
-                                   "The folder, the documents and the environment files must belong to root: "
-                                   "chown root:GROUP %2 %3; chmod 0750 %2; chmod 0640 %3; and for NAME.env "
-                                   "chown root:root and chmod 0644 (GROUP: the service's group, yrlmoh).")
-                        .arg(problems.join(QStringLiteral("; ")), layout.folder, layout.document));
+    m_output->error(
+        QStringLiteral("The service could change its own configuration, so it does not run: %1. "
+                       "The folder, the documents and the environment files must belong to root: "
+                       "chown root:GROUP %2 %3; chmod 0750 %2; chmod 0640 %3; and for NAME.env "
+                       "chown root:root and chmod 0644 (GROUP: the service's group, yrlmoh); then systemctl "
+                       "daemon-reload.")
+            .arg(problems.join(QStringLiteral("; ")), layout.folder, layout.document));
     return false;
 }
 
@@ -539,27 +541,41 @@ void HeadlessRunner::keepNewBans(const QString &bannedListString)
     if (banned.isEmpty())
         return;
     m_knownBans += banned;
-    if (m_options.service) {
-        QString error;
-        if (!BanFile::write(m_banFile, m_serviceBans + banned, &error)) {
-            m_unkeptBans += banned;
-            m_output->error(QStringLiteral("The ban of %1 could not be kept: %2. It holds until this program "
-                                           "ends.")
-                                .arg(banned.join(u' '), error));
-            return;
-        }
-        m_serviceBans += banned;
-        m_output->notice(QStringLiteral("The ban of %1 was saved to %2.").arg(banned.join(u' '), m_banFile));
-        return;
-    }
+    // Enforced until this program ends, whatever happens to the files.
+    m_runBans += banned;
     if (m_options.documentPath.isEmpty()) {
-        m_unkeptBans += banned;
         m_output->notice(QStringLiteral("The ban of %1 was sent to the server; with no settings document given it "
                                         "is not kept.")
                              .arg(banned.join(u' ')));
         return;
     }
-    writeBansIntoDocument(banned);
+    // Written with any ban an earlier write could not keep.
+    m_unkeptBans += banned;
+    if (m_options.service ? writeBansIntoBanFile(m_unkeptBans) : writeBansIntoDocument(m_unkeptBans))
+        m_unkeptBans.clear();
+}
+
+bool HeadlessRunner::writeBansIntoBanFile(const QStringList &banned)
+{
+    // Read again first: the file may have been edited by hand since (a ban lifted). A file that cannot be
+    // read whole is not written over, so nothing in it is lost.
+    const BanFile::ReadResult kept = BanFile::read(m_banFile);
+    QString error = kept.problem;
+    QStringList all = kept.addresses;
+    for (const QString &address : banned) {
+        if (!all.contains(address))
+            all << address;
+    }
+    if (error.isEmpty() && !BanFile::write(m_banFile, all, &error))
+        error = error.isEmpty() ? QStringLiteral("it could not be written") : error;
+    if (!kept.problem.isEmpty() || !error.isEmpty()) {
+        m_output->error(QStringLiteral("The ban of %1 could not be kept: %2. It holds until this program ends.")
+                            .arg(banned.join(u' '), error));
+        return false;
+    }
+    m_serviceBans = all;
+    m_output->notice(QStringLiteral("The ban of %1 was saved to %2.").arg(banned.join(u' '), m_banFile));
+    return true;
 }
 
 bool HeadlessRunner::writeBansIntoDocument(const QStringList &banned)
@@ -571,7 +587,6 @@ bool HeadlessRunner::writeBansIntoDocument(const QStringList &banned)
     if (current.status == DocumentReadResult::Ok && current.unexpectedValues) {
         // Written again, the document would lose what this version cannot read (a newer version's tasks):
         // it stays as it is, and the administrator learns which addresses to add.
-        m_unkeptBans += banned;
         m_output->warning(QStringLiteral("The settings document \"%1\" holds values this version cannot use; it is "
                                          "left as it is, so they are not lost. Add this ban by hand: %2")
                               .arg(m_options.documentPath, banned.join(u' ')));
@@ -590,7 +605,6 @@ bool HeadlessRunner::writeBansIntoDocument(const QStringList &banned)
 
     QString error;
     if (!writeSettingsDocument(m_options.documentPath, document, &error)) {
-        m_unkeptBans += banned;
         m_output->error(QStringLiteral("The ban of %1 could not be saved to \"%2\": %3")
                             .arg(banned.join(u' '), m_options.documentPath, error));
         return false;
@@ -803,16 +817,19 @@ void HeadlessRunner::reloadDocument()
 void HeadlessRunner::applyReloadedBans(const ServerSettings &document)
 {
     if (m_options.service) {
-        // The service's own file may have changed too: a ban lifted by hand (as the service user).
+        // The service's own file may have changed too (an address added or lifted by hand).
         const BanFile::ReadResult kept = BanFile::read(m_banFile);
-        if (!kept.problem.isEmpty())
-            m_output->warning(QStringLiteral("Warning: the service's ban file %1.").arg(kept.problem));
-        m_serviceBans = kept.addresses;
+        if (kept.problem.isEmpty())
+            m_serviceBans = kept.addresses;
+        else
+            m_output->warning(QStringLiteral("Warning: the service's ban file %1; the addresses it held before "
+                                             "stay banned.")
+                                  .arg(kept.problem));
     }
-    // A ban that could not be kept anywhere holds for as long as this program runs.
+    // The bans of this program's runs hold until it ends, whatever the files say now.
     int dropped = 0;
-    m_settings.banList = BanFile::merged(document.banList, m_serviceBans + m_unkeptBans, &dropped);
-    m_knownBans = document.banList + m_serviceBans + m_unkeptBans;
+    m_settings.banList = BanFile::merged(document.banList, m_serviceBans + m_runBans, &dropped);
+    m_knownBans = document.banList + m_serviceBans + m_runBans;
     m_session->setBannedListString(BanList(m_settings.banList).joined());
     if (dropped > 0)
         m_output->warning(QStringLiteral("Warning: the ban list holds at most %1 addresses; %2 are not enforced.")

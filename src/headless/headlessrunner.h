@@ -97,6 +97,7 @@ private:
     // Keeps the addresses banned since the last call, at once: in a service's ban file, or in the document.
     void keepNewBans(const QString &bannedListString);
     bool writeBansIntoDocument(const QStringList &banned);
+    bool writeBansIntoBanFile(const QStringList &banned);
 
     void onInput(const QByteArray &chunk);
     void onInputEnded();
@@ -116,8 +117,8 @@ private:
     // SIGHUP: the document is read again with the start's rules; the run takes what it can at once,
     // the rest waits for the next launch. A document that cannot be used changes nothing.
     void reloadDocument();
-    // The reloaded document's ban list, plus the addresses banned in this run that it does not hold
-    // (they are written back when the run ends).
+    // The reloaded document's ban list, plus a service's ban file read again, plus every address banned
+    // while this program runs (those hold until it ends).
     void applyReloadedBans(const ServerSettings &document);
     void quitServer();
     void finish(int exitCode);
@@ -133,7 +134,8 @@ private:
     QStringList m_knownBans;   // every address enforced or kept so far; a ban of another is new
     QStringList m_serviceBans; // a service's own bans, as its ban file holds them
     QString m_banFile;         // a service's ban file
-    QStringList m_unkeptBans;  // bans that could be written nowhere: they hold while this program runs
+    QStringList m_runBans;     // banned while this program runs: enforced until it ends
+    QStringList m_unkeptBans;  // bans not written yet (a write failed): tried again with the next ban
 
     std::unique_ptr<HeadlessOutput> m_output;
     std::unique_ptr<Session> m_session;

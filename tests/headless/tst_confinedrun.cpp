@@ -8,6 +8,8 @@
 #include "document/settingsdocument.h"
 #include "freeudpport.h"
 
+#include "processtree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,18 +51,6 @@ QHash<QString, QString> processStatus(qint64 pid)
             fields.insert(line.left(colon), line.mid(colon + 1).trimmed());
     }
     return fields;
-}
-
-// The children of a process, from /proc/PID/task/*/children.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> children;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QString &child : fileText(tasks.filePath(task + "/children")).split(u' ', Qt::SkipEmptyParts))
-            children << child.toLongLong();
-    }
-    return children;
 }
 
 bool runsAsRoot()

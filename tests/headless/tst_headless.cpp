@@ -10,6 +10,8 @@
 #include "history/historystore.h"
 #include "history/runrecord.h"
 
+#include "processtree.h"
+
 #include <QDir>
 #include <QFile>
 #include "freeudpport.h"
@@ -66,18 +68,6 @@ QString fileText(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// The children of a process, from /proc/PID/task/*/children.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> children;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QString &child : fileText(tasks.filePath(task + "/children")).split(u' ', Qt::SkipEmptyParts))
-            children << child.toLongLong();
-    }
-    return children;
 }
 
 // The core-file limit of a process as /proc/PID/limits shows it: "soft hard".
@@ -1227,11 +1217,8 @@ private slots:
         };
         QCOMPARE(banList(), QStringList({"10.0.0.1", "192.0.2.10"}));
         // Killed with its server, as systemd ends a service's whole group.
-        const QDir tasks(QStringLiteral("/proc/%1/task").arg(program.process.processId()));
-        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            for (const QString &child : fileText(tasks.filePath(task + "/children")).split(u' ', Qt::SkipEmptyParts))
-                ::kill(pid_t(child.toInt()), SIGKILL);
-        }
+        for (const qint64 child : childrenOf(program.process.processId()))
+            ::kill(pid_t(child), SIGKILL);
         program.process.kill();
         QVERIFY(program.process.waitForFinished(kWaitMs));
         QCOMPARE(banList(), QStringList({"10.0.0.1", "192.0.2.10"}));

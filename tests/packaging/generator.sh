@@ -21,6 +21,7 @@ env_file quoted $'# a comment\nYRLMOH_GAME_FOLDER="/srv/my games/third/"' 0:0 06
 env_file last $'YRLMOH_GAME_FOLDER=/srv/first\nYRLMOH_GAME_FOLDER=\'/srv/last\'' 0:0 0640
 env_file servicesown 'YRLMOH_GAME_FOLDER=/' "$other:$other" 0644
 env_file groupwrites 'YRLMOH_GAME_FOLDER=/' "0:$other" 0664
+env_file spaced '  YRLMOH_GAME_FOLDER = /srv/spaced  ' 0:0 0644
 env_file relative 'YRLMOH_GAME_FOLDER=srv/game' 0:0 0644
 env_file specifier 'YRLMOH_GAME_FOLDER=/srv/%i' 0:0 0644
 env_file nofolder 'OTHER=1' 0:0 0644
@@ -31,6 +32,7 @@ dropin() { cat "$out/yrlmoh@$1.service.d/50-game-folder.conf" 2>/dev/null | grep
 [ "$(dropin plain)" = 'ReadWritePaths="-/srv/mohaa/second/main"' ] || fail "plain: $(dropin plain)"
 [ "$(dropin quoted)" = 'ReadWritePaths="-/srv/my games/third/main"' ] || fail "quoted: $(dropin quoted)"
 [ "$(dropin last)" = 'ReadWritePaths="-/srv/last/main"' ] || fail "last: $(dropin last)"
+[ "$(dropin spaced)" = 'ReadWritePaths="-/srv/spaced/main"' ] || fail "spaced: $(dropin spaced)"
 for refused in servicesown groupwrites relative specifier nofolder linked; do
   [ ! -e "$out/yrlmoh@$refused.service.d" ] || fail "$refused.env got a drop-in: $(dropin "$refused")"
 done

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr const char *kTemporaryInfix = ".tmp-";
 constexpr int kRandomLetters = 6; // mkostemp's XXXXXX
+// A temporary younger than this may belong to a writer that has not taken its lock yet.
+constexpr int kYoungestLeftoverSeconds = 10;
 
 QString errnoText(int error)
 {
@@ -150,6 +153,9 @@ int removeLeftoverTemporaries(const QString &path)
         const QByteArray native = QFile::encodeName(dir.filePath(name));
         struct stat seen {};
         if (::lstat(native.constData(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid())
+            continue;
+        // A writer takes its lock a moment after it made the file: a file that young may be one.
+        if (std::time(nullptr) - seen.st_mtime < kYoungestLeftoverSeconds)
             continue;
         const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)

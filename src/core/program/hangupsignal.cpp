@@ -11,7 +11,7 @@ namespace yrl {
 
 namespace {
 
-int g_fds[2] = {-1, -1};
+int g_hangupFds[2] = {-1, -1};
 
 void onHangup(int)
 {
@@ -19,7 +19,7 @@ void onHangup(int)
     const unsigned char byte = 1;
     // Only async-signal-safe work here; the owning thread does the rest. A full pipe loses nothing:
     // the reader is behind by at least one hang-up already, and several in a row mean one reload.
-    [[maybe_unused]] const ssize_t written = ::write(g_fds[0], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(g_hangupFds[0], &byte, 1);
     errno = savedErrno;
 }
 
@@ -28,11 +28,11 @@ void onHangup(int)
 HangupSignal::HangupSignal(QObject *parent)
     : QObject(parent)
 {
-    if (g_fds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0)
+    if (g_hangupFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_hangupFds) != 0)
         return;
-    ::fcntl(g_fds[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(g_fds[1], F_SETFL, O_NONBLOCK);
-    m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
+    ::fcntl(g_hangupFds[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(g_hangupFds[1], F_SETFL, O_NONBLOCK);
+    m_notifier = new QSocketNotifier(g_hangupFds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &HangupSignal::readSignal);
 
     struct sigaction action = {};
@@ -60,7 +60,7 @@ void HangupSignal::readSignal()
     // Hang-ups that came together are one request: the reload reads the newest document anyway.
     unsigned char bytes[64];
     bool any = false;
-    while (::read(g_fds[1], bytes, sizeof bytes) > 0)
+    while (::read(g_hangupFds[1], bytes, sizeof bytes) > 0)
         any = true;
     if (any)
         emit hangup();

@@ -406,6 +406,14 @@ void DocController::keepBansForRecovery()
     QString error;
     if (!checkDocumentEdited())
         return;
+    // Changes an earlier start kept and nobody has opened yet are not written over.
+    if (!bansKeptForRecovery && yrl::RecoveryDocument::exists()) {
+        qCWarning(lcDocument,
+                  "The ban is kept once the document is saved: the recovery document %ls holds "
+                  "changes of an earlier start.",
+                  qUtf16Printable(yrl::RecoveryDocument::documentPath()));
+        return;
+    }
     if (yrl::RecoveryDocument::write(currentSettings(), currentFileName, &error))
         bansKeptForRecovery = true;
     else

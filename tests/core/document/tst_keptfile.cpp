@@ -212,7 +212,15 @@ void TestKeptFile::leftoversOfKilledWritersGo()
     QVERIFY(QFile::link(path, at(".server.yrlmoh.tmp-link00")));
     QVERIFY(make(at(".other.yrlmoh.tmp-AbC123"), "doc", ::geteuid(), ::getegid(), 0600));
 
+    // A temporary made a moment ago may be a writer's that has not locked it yet; these are older.
+    for (const QString &name : QDir(m_dir->path()).entryList({".*.tmp-*"}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const struct timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(m_dir->filePath(name)).constData(), old, AT_SYMLINK_NOFOLLOW);
+    }
+    QVERIFY(make(at(".server.yrlmoh.tmp-young0"), "just made", ::geteuid(), ::getegid(), 0600));
     QCOMPARE(removeLeftoverTemporaries(path), 1);
+    QVERIFY(QFile::exists(at(".server.yrlmoh.tmp-young0")));
+    QVERIFY(QFile::remove(at(".server.yrlmoh.tmp-young0")));
     ::close(live);
     QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.sort();
