@@ -913,8 +913,8 @@ private slots:
 
     // SIGHUP reloads the document into the running server: what the run reads changes at once, the
     // rest is named for the next restart, and the server is never taken down. A document damaged
-    // meanwhile is refused, and the run goes on with what it had. A ban made during the run outlives
-    // a reload of a document that does not hold it, and is written back once.
+    // meanwhile is refused, and the run goes on with what it had. A ban made during the run is written
+    // into the document at once, and outlives a reload of a document that no longer holds it.
     void reloadWhileRunning()
     {
         Setup setup;
@@ -960,14 +960,18 @@ private slots:
         QVERIFY(program.err.contains("AUTOKICKED: Kessler"));
         QVERIFY(!program.out.contains("Sniper was kicked"));
 
-        // Banned now, kicked by the next poll: a reload of the document, which does not hold the
-        // address, keeps it banned.
+        // Banned now, kicked by the next poll: the ban goes into the document at once (over the damaged
+        // one, with the settings the run had), and a reload of a document written without the address
+        // (an editor opened earlier) keeps it banned for as long as the program runs.
         program.type("!ban 1");
         QTRY_VERIFY_WITH_TIMEOUT(!setup.recorded().filter(QRegularExpression("^say ---- Sniper .* BANNED")).isEmpty(),
                                  kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.saidErr("The ban of 192.0.2.10 was saved to"), kWaitMs);
+        QVERIFY(yrl::readSettingsDocumentFile(setup.document, ServerSettings::defaults())
+                    .settings.banList.contains("192.0.2.10"));
         QVERIFY(setup.writeDocument(s));
         program.signal(SIGHUP);
-        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("Reloaded \"" + setup.document + "\": nothing has changed.\n"),
+        QTRY_VERIFY2_WITH_TIMEOUT(program.saidErr("Reloaded \"" + setup.document + "\": the ban list.\n"),
                                   qPrintable(program.err), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(program.saidOut("Sniper was kicked"), kPollWaitMs);
 
@@ -979,7 +983,8 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         const yrl::DocumentReadResult after = yrl::readSettingsDocumentFile(setup.document, ServerSettings::defaults());
         QCOMPARE(after.status, yrl::DocumentReadResult::Ok);
-        QCOMPARE(after.settings.banList, QStringList({"10.0.0.1", "192.0.2.11", "192.0.2.10"}));
+        // The document is as its editor left it: nothing is written behind the administrator's back.
+        QCOMPARE(after.settings.banList, QStringList({"10.0.0.1", "192.0.2.11"}));
     }
 
     // SIGHUP while the run begins and between runs takes nothing down; the next launch takes the
